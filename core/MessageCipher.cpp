@@ -96,7 +96,13 @@ QString DecryptMarkedMessage(const QString &body)
     const QString password = Services().askPassword();
     if (password.isEmpty())
         return {};
+    return DecryptMarkedMessage(body, password);
+}
 
+QString DecryptMarkedMessage(const QString &body, const QString &password)
+{
+    if (!body.contains(QLatin1String(kCipherFrameStart)) || password.isEmpty())
+        return {};
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList lines = body.split(lineBreak);
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -110,6 +116,18 @@ QString DecryptMarkedMessage(const QString &body)
     const QString plain = Platform::fromAnsi(text);
     wipe(text);
     return plain;
+}
+
+bool LooksLikeDecipheredText(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || (u >= 0x7F && u <= 0x9F))
+            return false;
+    }
+    return true;
 }
 
 void ScramblerSettings::load(const Platform::IniFile &ini)

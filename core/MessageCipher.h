@@ -22,6 +22,10 @@ void DecryptText(QByteArray &text, const QString &password);
 // Asks for the password and deciphers a framed body; empty when the body has no frame or the
 // question was cancelled.
 QString DecryptMarkedMessage(const QString &body);
+// Deciphers a framed body with the given password; empty when the body has no frame.
+QString DecryptMarkedMessage(const QString &body, const QString &password);
+// Whether deciphered text reads as text: a wrong password leaves control characters in it.
+bool LooksLikeDecipheredText(const QString &text);
 
 // The values of both scramblers. The defaults are the ones the program's files were written with;
 // the main settings file may give others (section "Scrambler").

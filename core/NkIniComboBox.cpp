@@ -4,6 +4,7 @@
 #include "platform/SaveFile.h"
 
 #include <QFile>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -14,6 +15,46 @@ TNkIniComboBox::TNkIniComboBox(QWidget *parent) : QComboBox(parent)
     setCompleter(nullptr);                // completion is our own
     m_timer.setInterval(m_delay);
     connect(&m_timer, &QTimer::timeout, this, &TNkIniComboBox::complete);
+    // Any change but the completion itself (typing on, an entry picked) ends the pending state.
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (!m_completing)
+            m_typed.clear(), m_completed.clear();
+    });
+}
+
+bool TNkIniComboBox::hasPendingCompletion() const
+{
+    return !m_completed.isEmpty() && currentText() == m_completed;
+}
+
+QString TNkIniComboBox::acceptedText() const
+{
+    return hasPendingCompletion() ? m_typed : currentText();
+}
+
+void TNkIniComboBox::dropCompletion()
+{
+    m_timer.stop();
+    if (!hasPendingCompletion())
+        return;
+    const QString typed = m_typed;
+    m_typed.clear(), m_completed.clear();
+    setEditText(typed);
+}
+
+void TNkIniComboBox::focusOutEvent(QFocusEvent *event)
+{
+    // Tab takes the completion along; the list's pop-up keeps it open for a pick. Focus moved any other
+    // way (the mouse, a shortcut, another window) keeps only what was typed.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        m_typed.clear(), m_completed.clear();
+        if (lineEdit())
+            lineEdit()->deselect();
+    } else if (reason != Qt::PopupFocusReason) {
+        dropCompletion();
+    }
+    QComboBox::focusOutEvent(event);
 }
 
 void TNkIniComboBox::setNkIniAutoFindDelay(int ms)
@@ -109,13 +150,29 @@ void TNkIniComboBox::complete()
         return; // the timer tries again at its next tick
     const QString item = items.at(found);
     const int typed = int(text.size());
-    lineEdit()->setText(item);
     m_timer.stop();
+    if (item == text)
+        return;
+    m_completing = true;
+    lineEdit()->setText(item);
+    m_completing = false;
+    m_typed = text;
+    m_completed = item;
     lineEdit()->setSelection(typed, int(item.size()) - typed);
 }
 
 void TNkIniComboBox::keyPressEvent(QKeyEvent *event)
 {
+    const int key = event->key();
+    if (hasPendingCompletion()
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Right || key == Qt::Key_End)) {
+        // Accepted: the caret goes behind the whole text.
+        m_typed.clear(), m_completed.clear();
+        lineEdit()->deselect();
+        lineEdit()->end(false);
+        if (key == Qt::Key_Right || key == Qt::Key_End)
+            return;
+    }
     QComboBox::keyPressEvent(event);
     if (event->key() == Qt::Key_Backspace) {
         m_timer.stop();

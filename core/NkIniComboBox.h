@@ -41,8 +41,17 @@ public:
     // Index of the item that completes text (the shortest, the earliest on equal length), or -1.
     static int findCompletion(const QStringList &items, const QString &text, bool caseSensitive);
 
+    // A completion is the person's only once accepted (Tab, Enter, the right arrow, End, or an entry
+    // picked from the list); until then the field holds it selected behind what was typed.
+    bool hasPendingCompletion() const;
+    // The text without a completion nobody accepted.
+    QString acceptedText() const;
+    // Puts back what was typed when a completion is still pending.
+    void dropCompletion();
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void complete();
@@ -55,4 +64,7 @@ private:
     bool m_enabled = true;
     QString m_location;
     int m_maxCount = 20;
+    // The pending completion: what was typed and the whole text it was completed to.
+    QString m_typed, m_completed;
+    bool m_completing = false;
 };

@@ -6613,6 +6613,16 @@ does not exist</translation>
         <translation>Loading the text...</translation>
     </message>
     <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>&amp;Farbe wählen...</source>
+        <translation>Choose &amp;Colour...</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Kontaktfenster schließen</source>
+        <translation>Close Contact Window</translation>
+    </message>
+    <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Der Text der Nachricht konnte nicht gelesen werden.
 Die Nachricht wurde nicht gespeichert.</source>
@@ -6683,6 +6693,16 @@ Nachricht in den Ordner %2 speichern?</source>
         <translation>The message &quot;%1&quot; has been changed.
 
 Save the message in the folder %2?</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden.</source>
+        <translation>The password is wrong. The message cannot be opened.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Die Nachricht ist inzwischen gesendet und abgelegt worden.</source>
+        <translation>The message has been sent and filed in the meantime.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
@@ -6867,14 +6887,24 @@ Save the message in the folder %2?</translation>
         <translation>Translation</translation>
     </message>
     <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>Signatur bearbeiten</source>
-        <translation>Edit Signature</translation>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Menüband minimieren</source>
+        <translation>Minimise Ribbon</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Menüband anzeigen</source>
+        <translation>Show Ribbon</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Tools.cpp"/>
+        <source>Farbe wählen</source>
+        <translation>Choose Colour</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>&amp;Farbe wählen...</source>
-        <translation>Choose &amp;Colour...</translation>
+        <source>Signatur bearbeiten</source>
+        <translation>Edit Signature</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
@@ -8806,16 +8836,6 @@ Messages cannot be shown and no mails can be written.</translation>
         <location filename="shell/frame/TfmBrisel.cpp"/>
         <source>Protokolle</source>
         <translation>Logs</translation>
-    </message>
-    <message>
-        <location filename="shell/frame/ToolbarPager.cpp"/>
-        <source>Menüband minimieren</source>
-        <translation>Minimise Ribbon</translation>
-    </message>
-    <message>
-        <location filename="shell/frame/ToolbarPager.cpp"/>
-        <source>Menüband anzeigen</source>
-        <translation>Show Ribbon</translation>
     </message>
     <message>
         <location filename="shell/frame/ToolbarPager.cpp"/>

@@ -494,3 +494,12 @@ TEditorFill FillReadReceipt(const QByteArray &raw, const QString &receiptText)
     fill.body = PlainTextToHtml(receiptText);
     return fill;
 }
+
+QString MessageHtmlText(const QByteArray &raw)
+{
+    Source s;
+    if (!s.parse(raw))
+        return QString();
+    const TMimeDecoderPart *html = firstText(s.decoder.top(), QStringLiteral("HTML"));
+    return html ? partText(*html) : QString();
+}

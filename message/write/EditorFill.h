@@ -83,3 +83,6 @@ QString QuoteHeader(int mode, const QString &subject, const QDateTime &date, con
                     const QString &cc);
 // The "<<< name >>>" line of an attachment of an answered message, escaped.
 QString AttachmentQuoteLine(const QString &name);
+
+// The text of a message's HTML part as its charset says; empty when it has none.
+QString MessageHtmlText(const QByteArray &raw);

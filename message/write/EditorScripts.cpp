@@ -159,6 +159,16 @@ QString EditorPrepareScript(const QString &ownPrefix)
 (function (own) {
     tlvClean(document, own);
     try { document.execCommand('defaultParagraphSeparator', false, 'p'); } catch (e) {}
+    // The link or picture under the pointer, for the status bar: its address and its tag.
+    if (!window.tlvHoverBound) {
+        window.tlvHoverBound = true;
+        window.tlvHover = ['', ''];
+        document.addEventListener('mouseover', function (e) {
+            var t = e.target && e.target.closest ? e.target.closest('a,img') : null;
+            window.tlvHover = t ? [t.getAttribute('href') || '', t.tagName.toLowerCase()] : ['', ''];
+        }, true);
+        document.addEventListener('mouseleave', function () { window.tlvHover = ['', '']; }, true);
+    }
     return true;
 })(%1);)JS").arg(js(ownPrefix));
 }

@@ -4,6 +4,8 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "message/write/web/TfmMainWrite7.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
 
 #include <QApplication>
 #include <QTest>
@@ -35,6 +37,17 @@ inline void resetEditorSettings(const QString &signOn = QString())
     k.SignOn = signOn;
     k.Standard = true;
     Konten = {k};
+}
+
+// A stand-in main window that answers the editor's online question (425) with "online".
+inline Platform::WindowHandle registerOnlineMainWindow()
+{
+    return Platform::registerWindow(
+        nullptr,
+        [](const Platform::Message &m) -> Platform::MessageResult {
+            return m.id == Platform::WM_MAINCOMMAND && m.code() == 425 ? 1 : 0;
+        },
+        QStringLiteral("TfmBrisel"));
 }
 
 // Runs act on the next modal dialog of type T as soon as it is the active one.

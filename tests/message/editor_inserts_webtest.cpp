@@ -371,3 +371,47 @@ TEST_F(EditorInserts, TextFileEndingInALineBreakGoesInOnce)
     e->close();
     ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
 }
+
+// A draft that carries the automatic signature, opened again: the signature is not put in a second
+// time without the question; "Nein" keeps one, and a new mail gets it without a question.
+TEST_F(EditorInserts, DraftOpenedAgainAsksBeforeASecondAutomaticSignature)
+{
+    QFile sig(SignatureFile(QStringLiteral("Privat")));
+    ASSERT_TRUE(sig.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sig.write(QByteArray(kSignature).replace("XTolvar_Signature_Insert: 0", "XTolvar_Signature_Insert: 1"));
+    sig.close();
+    for (const int format : {1, 0}) {
+        SCOPED_TRACE(format);
+        States.SendformatIndex = format;
+        QPointer<TfmMainWrite7> fresh = openEditor();
+        ASSERT_TRUE(waitScaled([&] { return shownText(fresh).count(QStringLiteral("Tel. 0221 4711")) == 1; }, 15000,
+                               QStringLiteral("the automatic signature")));
+        EXPECT_TRUE(questions.isEmpty());
+        type(fresh, QStringLiteral("Hallo"));
+        QTest::qWait(scaledMs(100));
+        fresh->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
+        QByteArray draft;
+        for (const MailRecord &r : records(NodeDrafts))
+            if (!r.deleted)
+                draft = r.text; // the newest
+        ASSERT_FALSE(draft.isEmpty());
+        fresh->close();
+        ASSERT_TRUE(waitScaled([&] { return fresh.isNull(); }, 10000, QStringLiteral("the editor to close")));
+
+        answer = mrNo;
+        QPointer<TfmMainWrite7> again = new TfmMainWrite7;
+        ASSERT_TRUE(again->LoadMessageForEdit(draft, true, nullptr, NodeDrafts));
+        again->InitWindow(false, false);
+        again->show();
+        ASSERT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 15000, QStringLiteral("the signature question")));
+        EXPECT_EQ(questions.first(), QStringLiteral("Die Signatur schon vorhanden. Wollen Sie die Signatur trotzdem \neinfügen?"));
+        QTest::qWait(scaledMs(300));
+        EXPECT_EQ(shownText(again).count(QStringLiteral("Tel. 0221 4711")), 1);
+        EXPECT_FALSE(again->IsModified());
+        again->SetModified(false);
+        again->close();
+        ASSERT_TRUE(waitScaled([&] { return again.isNull(); }, 10000, QStringLiteral("the editor to close")));
+        questions.clear();
+        answer = mrYes;
+    }
+}

@@ -42,12 +42,7 @@ protected:
         OptionsIni = options.get();
         // The main window says it is online.
         Platform::unregisterWindow(window);
-        window = Platform::registerWindow(
-            nullptr,
-            [](const Platform::Message &m) -> Platform::MessageResult {
-                return m.id == Platform::WM_MAINCOMMAND && m.code() == 425 ? 1 : 0;
-            },
-            QStringLiteral("TfmBrisel"));
+        window = registerOnlineMainWindow();
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             questions << q.text + q.instruction;
             return DialogAnswer{mrYes, false, {}};

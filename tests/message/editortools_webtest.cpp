@@ -475,7 +475,8 @@ TEST_F(EditorTools, RecipientHistorySwitchedOffAndCleared)
 }
 
 // The typed start of an address is completed from the history only after "History Delay" has passed
-// (at once with a delay of 0); the To line of a closed editor heads the next one's history.
+// (at once with a delay of 0); the To line of a closed editor, completion accepted, heads the next
+// one's history.
 TEST_F(EditorTools, RecipientHistoryCompletesAfterTheDelay)
 {
     States.HistoryTo = true;
@@ -497,6 +498,9 @@ TEST_F(EditorTools, RecipientHistoryCompletesAfterTheDelay)
         // The shortest entry that starts so; the completed part is selected, so typing goes on over it.
         EXPECT_EQ(line->text(), QStringLiteral("zwei@example.org"));
         EXPECT_EQ(line->selectedText(), QStringLiteral("ei@example.org"));
+        QTest::keyClick(e->edtTo, Qt::Key_End); // accepted: the whole address is the person's
+        EXPECT_EQ(line->text(), QStringLiteral("zwei@example.org"));
+        EXPECT_FALSE(line->hasSelectedText());
         e->SetModified(false);
         QPointer<TfmMainWrite7> gone(e);
         e->close();

@@ -319,6 +319,16 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
             SetModified(true);
     });
 
+    // The enabled and checked states follow the window while it is the active one.
+    auto *states = new QTimer(this);
+    states->setObjectName(QStringLiteral("ActionStateTimer"));
+    states->setInterval(250);
+    connect(states, &QTimer::timeout, this, [this] {
+        if (isActiveWindow())
+            UpdateActionStates();
+    });
+    states->start();
+
     TimerLatching = new QTimer(this);
     TimerLatching->setObjectName(QStringLiteral("TimerLatching"));
     // "Latching Minutes" of 0 or less: no automatic draft (a zero interval would store without end).
@@ -331,6 +341,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     ToggleBcc(States.ShowBCC);
     buildToolBars();
     buildMainMenu();
+    SetRibbonExpanded(readSectionBool(QStringLiteral("ToolbarPagerExpanded"), QStringLiteral("fmMainWrite7"), true));
     // A new editor starts in the mode of its format with that mode's action states (no encryption
     // of the body in HTML); the entry operations switch to plain text where the message asks for it.
     SetHtmlMode();
@@ -401,7 +412,9 @@ QAction *TfmMainWrite7::act(const char *name) const
 void TfmMainWrite7::buildActions()
 {
     // Message.
+    // A completion of To that nobody accepted goes nowhere: the actions take only what was typed.
     makeAction("cMsgSendTread", QStringLiteral("Senden"), [this] {
+        edtTo->dropCompletion();
         if (StoreTo(TEditorTarget::Send)) {
             m_sending = true;
             EditorSendStarted();
@@ -409,10 +422,12 @@ void TfmMainWrite7::buildActions()
         }
     });
     makeAction("cSaveInAusgang", QStringLiteral("Ausgang"), [this] {
+        edtTo->dropCompletion();
         if (StoreTo(TEditorTarget::Outbox))
             close();
     });
     makeAction("cSave", QStringLiteral("Speichern"), [this] {
+        edtTo->dropCompletion();
         TimerLatching->stop();
         if (IsModified() || m_sendFormat == 2)
             StoreTo(TEditorTarget::Drafts);
@@ -420,6 +435,7 @@ void TfmMainWrite7::buildActions()
             TimerLatching->start();
     });
     makeAction("cSaveEntWurf", QStringLiteral("Entwurf"), [this] {
+        edtTo->dropCompletion();
         if (StoreTo(TEditorTarget::Drafts))
             close();
     });
@@ -438,38 +454,20 @@ void TfmMainWrite7::buildActions()
     };
     for (const auto &c : commands) {
         const QString command = QString::fromLatin1(c.command);
-        makeAction(c.name, QString::fromUtf8(c.caption), [this, command] { ExecCommand(command); });
+        // Checked while the command's state is on at the caret (UpdateActionStates).
+        makeAction(c.name, QString::fromUtf8(c.caption), [this, command] { ExecCommand(command); })->setCheckable(true);
     }
+    makeAction("ColorSelect1", QStringLiteral("&Farbe wählen..."), [this] { ChooseTextColor(); });
     makeAction("aCarriageReturn", QStringLiteral("Absatzwechsel ( Eingabetaste )"), [this] { ExecCommand(QStringLiteral("insertParagraph")); });
     makeAction("aCarriageReturnShift", QStringLiteral("Zeilenvorschub ( Shift + Eingabe )"),
                [this] { ExecCommand(QStringLiteral("insertLineBreak")); });
 
     // Edit.
-    makeAction("EditPaste1", QStringLiteral("&Einfügen"), [this] { PasteFromClipboard(); });
-    makeAction("EditUndo1", QStringLiteral("Rückgängig"), [this] {
-        if (BodyPages->currentWidget() == PlainEdit)
-            PlainEdit->undo();
-        else
-            ExecCommand(QStringLiteral("undo"));
-    });
-    makeAction("cCopy", QStringLiteral("&Kopieren"), [this] {
-        if (BodyPages->currentWidget() == PlainEdit)
-            PlainEdit->copy();
-        else
-            EWB->triggerPageAction(QWebEnginePage::Copy);
-    });
-    makeAction("EditCut1", QStringLiteral("&Ausschneiden"), [this] {
-        if (BodyPages->currentWidget() == PlainEdit)
-            PlainEdit->cut();
-        else
-            EWB->triggerPageAction(QWebEnginePage::Cut);
-    });
-    makeAction("cSelectAll", QStringLiteral("Alles markieren"), [this] {
-        if (BodyPages->currentWidget() == PlainEdit)
-            PlainEdit->selectAll();
-        else
-            ExecCommand(QStringLiteral("selectAll"));
-    });
+    makeAction("EditPaste1", QStringLiteral("&Einfügen"), [this] { EditFocused(EditCommand::Paste); });
+    makeAction("EditUndo1", QStringLiteral("Rückgängig"), [this] { EditFocused(EditCommand::Undo); });
+    makeAction("cCopy", QStringLiteral("&Kopieren"), [this] { EditFocused(EditCommand::Copy); });
+    makeAction("EditCut1", QStringLiteral("&Ausschneiden"), [this] { EditFocused(EditCommand::Cut); });
+    makeAction("cSelectAll", QStringLiteral("Alles markieren"), [this] { EditFocused(EditCommand::SelectAll); });
 
     // Search and view.
     makeAction("cSearch", QStringLiteral("Suchen..."), [this] {
@@ -642,11 +640,13 @@ void TfmMainWrite7::buildActions()
         States.SendformatIndex = 0;
         writeUserInt(QStringLiteral("Sendformat Index"), 0);
         SetPlainMode();
+        SetModified(true);
     });
     makeAction("cFormatTextAndHTML", QStringLiteral("Text und HTML"), [this] {
         States.SendformatIndex = 1;
         writeUserInt(QStringLiteral("Sendformat Index"), 1);
         SetHtmlMode();
+        SetModified(true);
     });
     makeAction("cFormatHTML", QStringLiteral("nur HTML"), [this] { SetHtmlOnlyMode(); });
     const struct { const char *name; const char *caption; int value; } priorities[] = {
@@ -737,7 +737,8 @@ void TfmMainWrite7::buildRibbon()
                             {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
                             {QStringLiteral("Einfügen"), {"cInsertImage", "cInsertSignatur", "cAttachMentInsert"}}},
                            {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
-                                                      "cAlignLeft", "cAlignCenter", "cAlignRight"}}},
+                                                      "cAlignLeft", "cAlignCenter", "cAlignRight", "aCarriageReturnShift",
+                                                      "aCarriageReturn"}}},
                            {{QStringLiteral("Texte"), {"cpmBaustein", "aSpellSymbol"}}}});
     // Fonts: size, paragraph and name boxes on the start page.
     auto *fonts = new QToolBar(QStringLiteral("Schriftart"), start);
@@ -747,6 +748,11 @@ void TfmMainWrite7::buildRibbon()
     size->addItems({QStringLiteral("8"), QStringLiteral("10"), QStringLiteral("12"), QStringLiteral("18"),
                     QStringLiteral("24"), QStringLiteral("48")});
     size->setCurrentIndex(2);
+    // A size may be typed too: only the digits 1 to 7, Backspace and Enter are taken (fontSizeKeyRefused).
+    size->setEditable(true);
+    size->setInsertPolicy(QComboBox::NoInsert);
+    size->installEventFilter(this);
+    size->lineEdit()->installEventFilter(this);
     connect(size, &QComboBox::textActivated, this, [this](const QString &t) {
         ExecCommand(QStringLiteral("fontSize"), QString::number(HtmlFontSize(t)));
     });
@@ -766,6 +772,7 @@ void TfmMainWrite7::buildRibbon()
     });
     fonts->addWidget(size);
     fonts->addWidget(block);
+    fonts->addAction(act("ColorSelect1"));
     fonts->addWidget(name);
     fonts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     if (auto *rows = qobject_cast<QVBoxLayout *>(start->layout()))
@@ -941,17 +948,33 @@ void TfmMainWrite7::buildContactPanel(QWidget *parent)
     PanelLeft->setObjectName(QStringLiteral("PanelLeft"));
     auto *l = new QVBoxLayout(PanelLeft);
     l->setContentsMargins(2, 2, 2, 2);
+    // The panel's own close control: closing it is "Kontaktfenster" switched off.
+    auto *top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
     cbSendContactGroups = new QComboBox(PanelLeft);
     cbSendContactGroups->setObjectName(QStringLiteral("cbSendContactGroups"));
+    top->addWidget(cbSendContactGroups, 1);
+    auto *closePanel = new QToolButton(PanelLeft);
+    closePanel->setObjectName(QStringLiteral("BtnCloseContacts"));
+    closePanel->setText(QStringLiteral("x"));
+    closePanel->setToolTip(QStringLiteral("Kontaktfenster schließen"));
+    closePanel->setAutoRaise(true);
+    top->addWidget(closePanel);
+    connect(closePanel, &QToolButton::clicked, this, [this] { ToggleContactPanel(false); });
     EditBtnSearch = new QLineEdit(PanelLeft);
     EditBtnSearch->setObjectName(QStringLiteral("EditBtnSearch"));
     EditBtnSearch->setPlaceholderText(QStringLiteral("Suchen"));
+    QAction *searchButton = EditBtnSearch->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                                      QLineEdit::TrailingPosition);
+    searchButton->setObjectName(QStringLiteral("EditBtnSearchButton"));
+    searchButton->setToolTip(QStringLiteral("Suchen"));
+    connect(searchButton, &QAction::triggered, this, [this] { SearchContact(EditBtnSearch->text()); });
     LVSendContacts = NewContactDragList(PanelLeft);
     LVSendContacts->setObjectName(QStringLiteral("LVSendContacts"));
     LVSendContacts->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Adresse")});
     LVSendContacts->setRootIsDecorated(false);
     LVSendContacts->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    l->addWidget(cbSendContactGroups);
+    l->addLayout(top);
     l->addWidget(EditBtnSearch);
     l->addWidget(LVSendContacts, 1);
     connect(EditBtnSearch, &QLineEdit::returnPressed, this, [this] { SearchContact(EditBtnSearch->text()); });
@@ -1023,15 +1046,41 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
     act("cEncrypt")->setChecked(false);
     m_syncPassword.clear();
     act("cZipAttach")->setChecked(false);
+    // "Nur Text" chosen for new messages holds for every way an editor opens; otherwise the format the
+    // entry operation chose stays (an answer as its source was shown, a stored message as stored).
+    // A body that never finished loading stays where it is rather than being replaced by an empty text.
+    if (States.SendformatIndex == 0 && m_sendFormat != 0 && (bodyReady() || waitForBody()))
+        SetPlainMode();
+    // An enciphered message opened again stays enciphered with the password it was opened with.
+    if (!m_keptBodyPassword.isEmpty() && m_sendFormat == 0) {
+        m_syncPassword = m_keptBodyPassword;
+        act("cEncrypt")->setChecked(true);
+    }
+    SetModified(false);
     LoadTextBlocks();
-    // The signature after the body has loaded; inserting marks nothing as changed by the user.
-    QTimer::singleShot(0, this, [self = QPointer<TfmMainWrite7>(this)] {
+    // The signature once the body has loaded (its check for a signature already there reads the body);
+    // inserting marks nothing as changed by the user.
+    auto signature = [self = QPointer<TfmMainWrite7>(this)] {
         if (!self)
             return;
         const bool was = self->IsModified();
+        // The default text colour, when one is set, for what is typed.
+        if (States.FontColorNew != -1 && self->BodyPages->currentWidget() == self->EWB && self->bodyReady()) {
+            const int c = States.FontColorNew;
+            self->EWB->execCommand(QStringLiteral("foreColor"), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF).name().toUpper());
+        }
         self->ReadSignatureInfo(true);
         self->SetModified(was);
-    });
+    };
+    if (BodyPages->currentWidget() == PlainEdit || bodyReady()) {
+        QTimer::singleShot(0, this, signature);
+    } else {
+        auto *once = new QObject(this);
+        connect(this, &TfmMainWrite7::bodyLoaded, once, [once, signature] {
+            once->deleteLater();
+            QTimer::singleShot(0, once->parent(), signature);
+        });
+    }
     ApplyFontDefaults();
     FillContacts();
     SetupHistory();
@@ -1381,6 +1430,11 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
             LoadingLabel->setGeometry(BodyPages->rect());
         return false;
     }
+    if (event->type() == QEvent::KeyPress && fontSizeKeyRefused(watched, static_cast<QKeyEvent *>(event)))
+        return true;
+    // A click into CC or BCC counts as a change of the message (the close question asks then).
+    if (event->type() == QEvent::MouseButtonPress && (watched == edtCC || watched == edtBCC))
+        SetModified(true);
     if (watched != m_watchedProxy && dropOnField(watched, event))
         return true;
     if (watched == m_watchedProxy) {
@@ -1437,6 +1491,53 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMainWrite7::EditFocused(EditCommand command)
+{
+    // The control the person works in: a ribbon button or a menu takes no focus from it.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() != this)
+        focus = nullptr;
+    QLineEdit *line = qobject_cast<QLineEdit *>(focus);
+    if (auto *combo = qobject_cast<QComboBox *>(focus))
+        line = combo->lineEdit(); // a drop-down without a text field has nothing to edit
+    if (line || qobject_cast<QComboBox *>(focus)) {
+        if (!line)
+            return;
+        switch (command) {
+        case EditCommand::Cut: line->cut(); break;
+        case EditCommand::Copy: line->copy(); break;
+        case EditCommand::Paste: line->paste(); break;
+        case EditCommand::Undo: line->undo(); break;
+        case EditCommand::SelectAll: line->selectAll(); break;
+        }
+        return;
+    }
+    if (auto *list = qobject_cast<QAbstractItemView *>(focus)) {
+        if (command == EditCommand::SelectAll)
+            list->selectAll();
+        return;
+    }
+    if (focus == PlainEdit || (BodyPages->currentWidget() == PlainEdit && !focus)) {
+        switch (command) {
+        case EditCommand::Cut: PlainEdit->cut(); break;
+        case EditCommand::Copy: PlainEdit->copy(); break;
+        case EditCommand::Paste: PasteFromClipboard(); break;
+        case EditCommand::Undo: PlainEdit->undo(); break;
+        case EditCommand::SelectAll: PlainEdit->selectAll(); break;
+        }
+        return;
+    }
+    if (focus && focus != EWB && !EWB->isAncestorOf(focus) && focus != m_watchedProxy.data())
+        return; // a button or another control: nothing of the text is meant
+    switch (command) {
+    case EditCommand::Cut: EWB->triggerPageAction(QWebEnginePage::Cut); break;
+    case EditCommand::Copy: EWB->triggerPageAction(QWebEnginePage::Copy); break;
+    case EditCommand::Paste: PasteFromClipboard(); break;
+    case EditCommand::Undo: ExecCommand(QStringLiteral("undo")); break;
+    case EditCommand::SelectAll: ExecCommand(QStringLiteral("selectAll")); break;
+    }
 }
 
 void TfmMainWrite7::ExecCommand(const QString &command, const QString &value)
@@ -1510,6 +1611,17 @@ void TfmMainWrite7::PasteFromClipboard()
 void TfmMainWrite7::SetPlainMode()
 {
     if (m_sendFormat != 0 && bodyReady()) {
+        // The quote rule of an answer becomes its line of hyphens in the text.
+        EWB->runScriptAndWait(QStringLiteral(R"JS((function () {
+            var rules = document.querySelectorAll('hr');
+            for (var i = 0; i < rules.length; ++i) {
+                if (!/color:\s*#42C1FF/i.test(rules[i].getAttribute('style') || '')) continue;
+                var line = document.createTextNode('%1');
+                rules[i].parentNode.insertBefore(line, rules[i]);
+                rules[i].parentNode.replaceChild(document.createElement('br'), rules[i]);
+            }
+            return true;
+        })())JS").arg(QString(62, QLatin1Char('-'))));
         const TMailDocument doc = Snapshot();
         if (!doc.valid) {
             // The text stays where it is rather than being replaced by an empty one.

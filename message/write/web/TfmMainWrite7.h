@@ -20,6 +20,7 @@ class QColor;
 class TEditorStore;
 enum class TSendReplyAction;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -109,6 +110,10 @@ public:
     void InsertHtml(const QString &html, bool ownLine = false);
     void InsertText(const QString &text);
     void PasteFromClipboard();
+    // "Ausschneiden", "Kopieren", "Einfügen", "Rückgängig" and "Alles markieren" on the focused control:
+    // a text field with its own functions, a list (select all), else the body.
+    enum class EditCommand { Cut, Copy, Paste, Undo, SelectAll };
+    void EditFocused(EditCommand command);
     void ExecCommand(const QString &command, const QString &value = QString());
     void AddAttachment(const QString &file, const QString &contentId = QString());
     void RemoveSelectedAttachment(bool ask = true);
@@ -157,6 +162,11 @@ public:
     void ShowTranslate();
     // "Wiederherstellen" in the focused field or the document.
     void RedoFocused();
+    // "&Farbe wählen...": the text colour at the caret.
+    void ChooseTextColor();
+    // What the window's controls allow now (line breaks in the body, attachment commands, the name
+    // check) and the style commands' state at the caret; run while the window is active.
+    void UpdateActionStates();
     // ---- recipient history and contact list ----
     void SetupHistory();
     void DeleteHistoryList();
@@ -227,8 +237,15 @@ private:
     void buildToolBars();
     // The main-menu button's menu: every ribbon page as a sub-menu, then "Senden".
     void buildMainMenu();
+public:
+    // The ribbon folded to its tab row or shown whole ("ToolbarPagerExpanded", key "fmMainWrite7").
+    void SetRibbonExpanded(bool expanded);
+    bool RibbonExpanded() const { return m_ribbonExpanded; }
+
+private:
     void watchFieldDrops();
     bool dropOnField(QObject *watched, QEvent *event);
+    bool fontSizeKeyRefused(QObject *watched, QKeyEvent *key);
     void FillFromAccounts();
     int FindFromEntry(const QString &address);
     void loadBody(const QString &html, bool isPage);
@@ -241,12 +258,19 @@ private:
     QString ownPrefix();
 
     int m_number = 0;
+    bool m_ribbonExpanded = true;
+    bool m_stateQuery = false;
+    bool m_hoverQuery = false;
+    int m_ribbonHeight = QWIDGETSIZE_MAX;
     bool m_firstActivation = true;
     QSize m_sizeBeforeClamp, m_clampedSize; // the size the screen forced at the first activation
     bool m_modified = false;
     int m_sendFormat = 1;
     int m_priority = 1;
     bool m_sending = false;
+    // The close question is open; the send ended successfully while it was.
+    bool m_askingToClose = false;
+    bool m_sentWhileAsking = false;
     bool m_signatureSeparator = false;
     // The last text selected in To, CC or BCC: a click on the ribbon's tabs takes the focus, and with it
     // the field's selection, before "Namen überprüfen" is clicked.
@@ -257,6 +281,7 @@ private:
         QString text;
     } m_nameSelection;
     QString m_syncPassword;
+    QString m_keptBodyPassword; // of an enciphered message opened again: it stays enciphered
     QString m_inReplyTo, m_references; // of an answer, so that it threads with what it answers
     QString m_messageId; // of a stored draft or outbox message opened again
     bool m_bodyLoaded = false;

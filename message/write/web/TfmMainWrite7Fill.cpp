@@ -4,6 +4,8 @@
 #include "core/AccountTable.h"
 #include "core/AddressBookService.h"
 #include "core/FolderTree.h"
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
@@ -65,6 +67,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -73,6 +76,13 @@ constexpr qint64 kMaxFillMessageFile = 64 * 1024 * 1024;
 QString fillHtmlToText(const QString &html)
 {
     return QTextDocumentFragment::fromHtml(html).toPlainText();
+}
+
+// In a text the quote rule of an answer is a line of 62 hyphens.
+QString WithQuoteRuleAsText(QString html)
+{
+    static const QRegularExpression rule(QStringLiteral("<hr style=\"color: #42C1FF\">"), QRegularExpression::CaseInsensitiveOption);
+    return html.replace(rule, QString(62, QLatin1Char('-')) + QStringLiteral("<br>"));
 }
 
 // The name the folder tree shows for a special folder (a renamed or translated one too), without the
@@ -114,7 +124,7 @@ void TfmMainWrite7::applyFill(const TEditorFill &fill)
         m_sendFormat = 1;
         SetPlainMode();
         // A stored text comes back as stored: a "<" in it ("Von: Bob <bob@example.org>") is no markup.
-        PlainEdit->setPlainText(fill.bodyIsText ? fill.body : fillHtmlToText(fill.body));
+        PlainEdit->setPlainText(fill.bodyIsText ? fill.body : fillHtmlToText(WithQuoteRuleAsText(fill.body)));
     } else {
         if (m_sendFormat == 0)
             SetHtmlMode();
@@ -157,9 +167,23 @@ bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THead
     SourceRef.recordPosition = entry ? entry->Position : -1;
     SourceRef.listEntry = entry;
     SourceRef.folderNode = node;
-    const TEditorFill fill = FillForEdit(raw, m_folder);
+    TEditorFill fill = FillForEdit(raw, m_folder);
     if (!fill.ok)
         return false;
+    if (fill.plain && fill.body.contains(QLatin1String(kCipherFrameStart))) {
+        // An enciphered text is opened deciphered, asked for as the preview asks; it stays enciphered
+        // with that password (stored again or sent it never goes out as its cipher block, nor in clear).
+        const QString password = Services().askPassword();
+        if (password.isEmpty())
+            return false;
+        const QString plain = DecryptMarkedMessage(fill.body, password);
+        if (!LooksLikeDecipheredText(plain)) {
+            NkDlg::Msg(QStringLiteral("Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden."), MsgDlgType::Error, mbOK);
+            return false;
+        }
+        fill.body = plain;
+        m_keptBodyPassword = password;
+    }
     act("cCheckReturnReciept")->setChecked(fill.receipt);
     applyFill(fill);
     if (stored)
@@ -305,8 +329,21 @@ void TfmMainWrite7::AttachMailsAsFiles(const QList<QByteArray> &messages)
             continue;
         // One's own sent copy keeps its Bcc field; the attached copy goes without it.
         const QString file = m_folder.writeFile(QStringLiteral("Attach.eml"), WithoutBccField(raw));
-        if (!file.isEmpty())
-            AddAttachment(file);
+        if (file.isEmpty())
+            continue;
+        AddAttachment(file);
+        if (TempFileList)
+            TempFileList->append(file);
+        // Its HTML text beside it, under the same name, for readers that show no attached message.
+        const QString html = MessageHtmlText(raw);
+        if (html.isEmpty())
+            continue;
+        const QString page = m_folder.writeFile(QFileInfo(file).completeBaseName() + QStringLiteral(".html"), html.toUtf8());
+        if (page.isEmpty())
+            continue;
+        AddAttachment(page);
+        if (TempFileList)
+            TempFileList->append(page);
     }
     LayoutAttachments();
 }
@@ -348,7 +385,7 @@ TMailDocument TfmMainWrite7::Snapshot(int timeoutMs)
     }
     doc.from = EdtFrom->currentText();
     doc.accountIndex = EdtFrom->currentIndex() >= 0 ? EdtFrom->currentData().toInt() : -1;
-    doc.to = CleanHeaderLine(edtTo->currentText());
+    doc.to = CleanHeaderLine(edtTo->acceptedText());
     doc.cc = CleanHeaderLine(edtCC->text());
     doc.bcc = CleanHeaderLine(edtBCC->text());
     doc.subject = CleanHeaderLine(edtSubject->text());
@@ -484,6 +521,11 @@ void TfmMainWrite7::ApplySendAction(TSendReplyAction action)
     }
     if (action == TSendReplyAction::Close) {
         SetModified(false);
+        // The close question is open: its answer closes the window (a close now would be refused).
+        if (m_askingToClose) {
+            m_sentWhileAsking = true;
+            return;
+        }
         close();
     } else {
         showNormal();
@@ -521,12 +563,12 @@ bool TfmMainWrite7::CheckAttachmentsReadable()
 
 bool TfmMainWrite7::CheckRecipients(bool askSubject, bool forOutbox)
 {
-    if (edtTo->currentText().trimmed().isEmpty() && edtCC->text().trimmed().isEmpty() && edtBCC->text().trimmed().isEmpty()) {
+    if (edtTo->acceptedText().trimmed().isEmpty() && edtCC->text().trimmed().isEmpty() && edtBCC->text().trimmed().isEmpty()) {
         NkDlg::Msg(QStringLiteral("Empfänger fehlt."), MsgDlgType::Information, mbOK);
         edtTo->setFocus();
         return false;
     }
-    if (HasBadAddress(edtTo->currentText())
+    if (HasBadAddress(edtTo->acceptedText())
         && NkDlg::Msg(QStringLiteral("Mailadressformat ist vermutlich falsch.\nGültige Adressen sind zum Beispiel: "
                                      "Max Muster <max.muster@example.de>\nKommata dienen als Trennzeichen zwischen mehreren "
                                      "E-Mail-Adressen\nund dürfen deshalb nicht Bestandteil des Names sein.\nWollen Sie den "
@@ -582,7 +624,16 @@ bool TfmMainWrite7::FormCloseQuery()
     const QString text = QStringLiteral("Die Nachricht \"%1\" ist geändert worden.\n\nNachricht in den Ordner %2 speichern?")
                              .arg(windowTitle(), outbox ? specialFolderName(NodeOutbox, QStringLiteral("Postausgang"))
                                                       : specialFolderName(NodeDrafts, QStringLiteral("Entwurf")));
+    m_askingToClose = true;
+    m_sentWhileAsking = false;
     const int answer = NkDlg::Msg(text, MsgDlgType::Confirmation, closingAll ? mbYesNo : mbYesNoCancel);
+    m_askingToClose = false;
+    if (std::exchange(m_sentWhileAsking, false)) {
+        // The send ended while the question was open: the message went out and was filed; a copy stored
+        // now would be a second message that a later "Senden" sends again.
+        NkDlg::Msg(QStringLiteral("Die Nachricht ist inzwischen gesendet und abgelegt worden."), MsgDlgType::Information, mbOK);
+        return true;
+    }
     if (answer == mrYes)
         // A store that fails keeps the window and its text.
         return StoreTo(outbox ? TEditorTarget::Outbox : TEditorTarget::Drafts, false);
@@ -594,6 +645,8 @@ bool TfmMainWrite7::FormCloseQuery()
 
 void TfmMainWrite7::closeEvent(QCloseEvent *event)
 {
+    // Closing keeps only what was typed into To.
+    edtTo->dropCompletion();
     bool mayClose = false;
     try {
         mayClose = FormCloseQuery();

@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDropEvent>
@@ -615,8 +616,37 @@ void TfmMainWrite7::buildMainMenu()
     PMMainMenu->addSeparator();
     PMMainMenu->addAction(act("cMsgSendTread"));
 
-    // The tab row's right corner: "Menü" and the "?" of "Hilfe Online".
+    // The tab row's right corner: "Menü", the "?" of "Hilfe Online" and the toggle that folds the ribbon
+    // to its tab row (a click on a tab unfolds it again); the state is kept for every editor.
     MainMenuButton = AddPagerCorner(MenuPager, PMMainMenu, act("cHelp"));
+    auto *toggle = new QToolButton(MainMenuButton->parentWidget());
+    toggle->setObjectName(QStringLiteral("PagerToggle"));
+    toggle->setAutoRaise(true);
+    if (auto *row = qobject_cast<QHBoxLayout *>(MainMenuButton->parentWidget()->layout()))
+        row->addWidget(toggle);
+    connect(toggle, &QToolButton::clicked, this, [this] {
+        SetRibbonExpanded(!m_ribbonExpanded);
+        if (OptionsIni) {
+            OptionsIni->writeBool(QStringLiteral("ToolbarPagerExpanded"), QStringLiteral("fmMainWrite7"), m_ribbonExpanded);
+            OptionsIni->updateFile();
+        }
+    });
+    connect(MenuPager, &QTabWidget::tabBarClicked, this, [this] {
+        if (!m_ribbonExpanded)
+            SetRibbonExpanded(true);
+    });
+}
+
+void TfmMainWrite7::SetRibbonExpanded(bool expanded)
+{
+    m_ribbonExpanded = expanded;
+    if (auto *toggle = MenuPager->findChild<QToolButton *>(QStringLiteral("PagerToggle"))) {
+        toggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+        toggle->setToolTip(expanded ? QStringLiteral("Menüband minimieren") : QStringLiteral("Menüband anzeigen"));
+    }
+    if (auto *stack = MenuPager->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        stack->setVisible(expanded);
+    MenuPager->setMaximumHeight(expanded ? m_ribbonHeight : MenuPager->tabBar()->sizeHint().height() + 2);
 }
 
 void TfmMainWrite7::buildToolBars()
@@ -693,6 +723,8 @@ void TfmMainWrite7::buildToolBars()
         auto *scroll = new QScrollArea;
         scroll->setObjectName(page->objectName().isEmpty() ? QStringLiteral("Page") + caption : page->objectName());
         scroll->setFrameShape(QFrame::NoFrame);
+        // A click on a ribbon button leaves the focus in the field the person works in.
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setWidget(page);
@@ -701,7 +733,8 @@ void TfmMainWrite7::buildToolBars()
     }
     MenuPager->setCurrentIndex(0);
     MenuPager->setMaximumHeight(QWIDGETSIZE_MAX);
-    MenuPager->setMaximumHeight(pageHeight + MenuPager->tabBar()->sizeHint().height() + 4);
+    m_ribbonHeight = pageHeight + MenuPager->tabBar()->sizeHint().height() + 4;
+    MenuPager->setMaximumHeight(m_ribbonHeight);
 
     // The contact list's menu.
     auto *contacts = new QMenu(this);
@@ -736,4 +769,101 @@ void TfmMainWrite7::buildToolBars()
         if (actions.size() > 1)
             body->insertAction(actions.at(1), act("cRedo"));
     }
+}
+
+// ---- states at the caret and of the window's controls ----
+
+bool TfmMainWrite7::fontSizeKeyRefused(QObject *watched, QKeyEvent *key)
+{
+    // The box passes its keys to its text field past every filter: both are watched.
+    auto *size = qobject_cast<QComboBox *>(watched);
+    if (!size)
+        if (auto *field = qobject_cast<QLineEdit *>(watched))
+            size = qobject_cast<QComboBox *>(field->parentWidget());
+    if (!size || size->objectName() != QLatin1String("FontSize"))
+        return false;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        ExecCommand(QStringLiteral("fontSize"), QString::number(HtmlFontSize(size->currentText())));
+        return true;
+    }
+    const QString text = key->text();
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
+        || (text.size() == 1 && text.at(0) >= u'1' && text.at(0) <= u'7'))
+        return false;
+    QApplication::beep();
+    return true;
+}
+
+void TfmMainWrite7::ChooseTextColor()
+{
+    const int option = States.FontColorNew;
+    const QColor start = option == -1 ? QColor(Qt::black) : QColor(option & 0xFF, (option >> 8) & 0xFF, (option >> 16) & 0xFF);
+    const QColor color = QColorDialog::getColor(start, this, QStringLiteral("Farbe wählen"));
+    if (!color.isValid())
+        return;
+    // The option's colour is the text's own already.
+    if (color.red() + (color.green() << 8) + (color.blue() << 16) == option)
+        return;
+    ExecCommand(QStringLiteral("foreColor"), color.name(QColor::HexRgb).toUpper());
+    EWB->setFocus();
+}
+
+void TfmMainWrite7::UpdateActionStates()
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool inBody = BodyPages->currentWidget() == EWB && focus
+                        && (focus == EWB || EWB->isAncestorOf(focus) || focus == m_watchedProxy.data());
+    act("aCarriageReturn")->setEnabled(inBody);
+    act("aCarriageReturnShift")->setEnabled(inBody);
+    const bool attachment = lvAttach->currentItem() && lvAttach->currentItem()->isSelected();
+    act("aOpenAttach")->setEnabled(attachment);
+    act("aDeleteAttach")->setEnabled(attachment);
+    act("cZipAttach")->setEnabled(lvAttach->count() > 0);
+    bool names = false;
+    for (QLineEdit *f : {edtCC, edtTo->lineEdit(), edtBCC})
+        names = names || (f && f->hasSelectedText());
+    // The selection a click on the ribbon's tab took away still counts (see "Namen überprüfen").
+    names = names || (m_nameSelection.field && !m_nameSelection.text.isEmpty());
+    act("cNamenSuch")->setEnabled(names);
+    // A background only while new messages go out as text and HTML.
+    if (auto *background = findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround")))
+        background->setEnabled(States.SendformatIndex == 1);
+    if (BodyPages->currentWidget() == EWB && bodyReady() && !m_hoverQuery && EWB->underMouse()) {
+        // The address of the link under the pointer in the status bar, its tag as the hint.
+        m_hoverQuery = true;
+        EWB->runScript(QStringLiteral(R"JS(window.tlvHover || ['', ''])JS"), [self = QPointer<TfmMainWrite7>(this)](const QVariant &v) {
+            if (!self)
+                return;
+            self->m_hoverQuery = false;
+            const QVariantList hover = v.toList();
+            self->StatusLabel->setText(hover.value(0).toString());
+            self->StatusLabel->setToolTip(hover.value(1).toString());
+        });
+    }
+    if (!inBody || !bodyReady() || m_stateQuery)
+        return;
+    // The style commands show their state at the caret.
+    m_stateQuery = true;
+    EWB->runScript(QStringLiteral(R"JS((function () {
+        var names = ['bold', 'italic', 'underline', 'strikethrough', 'insertUnorderedList', 'insertOrderedList',
+                     'justifyLeft', 'justifyCenter', 'justifyRight'], out = {};
+        for (var i = 0; i < names.length; ++i) {
+            try { out[names[i]] = document.queryCommandState(names[i]); } catch (e) { out[names[i]] = false; }
+        }
+        return out;
+    })())JS"),
+                   [self = QPointer<TfmMainWrite7>(this)](const QVariant &result) {
+                       if (!self)
+                           return;
+                       self->m_stateQuery = false;
+                       const QVariantMap states = result.toMap();
+                       const struct { const char *action, *command; } map[] = {
+                           {"cBold", "bold"}, {"cItalic", "italic"}, {"cUnderline", "underline"},
+                           {"cStrikeOut", "strikethrough"}, {"cBullets", "insertUnorderedList"},
+                           {"cMSHTMLSortedList", "insertOrderedList"}, {"cAlignLeft", "justifyLeft"},
+                           {"cAlignCenter", "justifyCenter"}, {"cAlignRight", "justifyRight"}};
+                       for (const auto &m : map)
+                           if (QAction *a = self->act(m.action))
+                               a->setChecked(states.value(QString::fromLatin1(m.command)).toBool());
+                   });
 }

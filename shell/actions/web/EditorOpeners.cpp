@@ -237,7 +237,12 @@ TfmMainWrite7 *EditStoredMail(TfmBrisel *w, bool stored)
         return nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TfmMainWrite7 *editor = newEditor();
-    editor->LoadMessageForEdit(raw, stored, s.item, s.node);
+    if (!editor->LoadMessageForEdit(raw, stored, s.item, s.node)) {
+        // An enciphered message without its password (or with a wrong one) opens nothing.
+        QApplication::restoreOverrideCursor();
+        editor->deleteLater(); // never shown: nothing of it is kept
+        return nullptr;
+    }
     showEditor(editor, false, true);
     QApplication::restoreOverrideCursor();
     return editor;

@@ -1,0 +1,612 @@
+// The editor sends and stores only what the person chose, driven as a person drives it (clicks and keys,
+// through the X server when the test runs on one): the ribbon's edit commands on the field in use, a
+// completion of To nobody accepted, an enciphered message opened again, the signature of a draft opened
+// again, messages attached with their HTML text, "Nur Text" for every editor, the quote rule as hyphens,
+// the controls' states, the ribbon folded, the contact panel's own close control and search button.
+#include "support/WebScript.h"
+#include "support/TestTime.h"
+#include "support/XTestInput.h"
+#include "EditorWindows.h"
+#include "message/write/web/TfmMainWrite7.h"
+
+#include "core/AddressBookService.h"
+#include "core/MessageCipher.h"
+#include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
+#include "core/UnitStates.h"
+#include "core/unitGlobal.h"
+#include "core/uToolsCompStyle.h"
+#include "message/compose/EditorStore.h"
+#include "message/compose/Signatures.h"
+#include "platform/CodePage.h"
+#include "platform/IniFile.h"
+#include "platform/web/WebView.h"
+#include "store/StoreTestTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Clicks and keys as a person gives them: through the X server when there is one (focus then goes as
+// the window manager and Qt give it), else delivered to the widget as Qt delivers input.
+class ChoicesInput
+{
+public:
+    bool real() const { return m_x.ok(); }
+    void click(QWidget *w, QPoint at = QPoint(-1, -1))
+    {
+        const QPoint p = at.x() < 0 ? w->rect().center() : at;
+        if (m_x.ok()) {
+            m_x.click(w->mapToGlobal(p));
+        } else {
+            // The browser view takes input through its own child.
+            QWidget *target = w->focusProxy() ? w->focusProxy() : w;
+            QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFromGlobal(w->mapToGlobal(p)));
+        }
+        QTest::qWait(scaledMs(80));
+    }
+    // One key with modifiers to the focused widget: {"Control_L", "a"}, {"Tab"}.
+    void key(std::initializer_list<const char *> xNames, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        if (m_x.ok())
+            m_x.keys(xNames);
+        else if (QWidget *f = QApplication::focusWidget())
+            QTest::keyClick(f, key, mods);
+        QTest::qWait(scaledMs(80));
+    }
+    // Text typed into the focused widget (ASCII letters, digits, "@", ".", ",", "-" and blanks).
+    void type(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (!m_x.ok()) {
+                if (QWidget *f = QApplication::focusWidget())
+                    QTest::keyClick(f, c.toLatin1());
+                continue;
+            }
+            const QByteArray name = c == u'@' ? "2" : c == u'.' ? "period" : c == u',' ? "comma" : c == u'-' ? "minus"
+                                  : c == u' ' ? "space" : QByteArray(1, c.toLower().toLatin1());
+            if (c == u'@' || c.isUpper())
+                m_x.keys({"Shift_L", name.constData()});
+            else
+                m_x.keys({name.constData()});
+            QTest::qWait(10);
+        }
+        QTest::qWait(scaledMs(80));
+    }
+
+private:
+    XTestInput m_x;
+};
+
+class ChoicesBook : public AddressBookService
+{
+public:
+    QList<TBookEntry> entries() override { return book; }
+    QList<TBookEntry> find(const QString &, int) override { return {}; }
+    bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }
+    bool addContact(const QString &, const QString &) override { return false; }
+    QList<TBookEntry> book;
+};
+
+class EditorChoices : public StoreTestTree
+{
+protected:
+    void SetUp() override
+    {
+        StoreTestTree::SetUp();
+        resetEditorSettings();
+        CurrentUser = QStringLiteral("Tester");
+        options = std::make_unique<Platform::IniFile>(mailRoot.root + QStringLiteral("Options9.ini"));
+        OptionsIni = options.get();
+        savedTemps = TempFileList;
+        TempFileList = &temps;
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            questions << (q.text.isEmpty() ? q.instruction : q.text);
+            return DialogAnswer{answer, false, {}};
+        });
+    }
+    void TearDown() override
+    {
+        NkDlg::setTestHook({});
+        SetEditorStoreHandler({});
+        SetAddressBookService(nullptr);
+        closeEditorWindows();
+        for (const QString &t : temps)
+            QFile::remove(t);
+        TempFileList = savedTemps;
+        OptionsIni = nullptr;
+        Konten.clear();
+        StoreTestTree::TearDown();
+    }
+    TfmMainWrite7 *show(TfmMainWrite7 *e, bool focusRecipient = false)
+    {
+        e->InitWindow(focusRecipient, false);
+        e->show();
+        e->raise();
+        e->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000)));
+        if (e->SendFormat() != 0) {
+            EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
+        }
+        return e;
+    }
+    TfmMainWrite7 *openEditor(const QString &to = QString())
+    {
+        auto *e = new TfmMainWrite7;
+        e->NewMailTo(to);
+        return show(e, true);
+    }
+    QString bodyText(TfmMainWrite7 *e)
+    {
+        if (e->SendFormat() == 0)
+            return e->PlainEdit->toPlainText();
+        return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
+    // The button of a ribbon action on its bar (the bar's page shown first).
+    QWidget *ribbonButton(TfmMainWrite7 *e, const char *bar, const char *action)
+    {
+        QAction *a = e->findChild<QAction *>(QString::fromLatin1(action));
+        for (QToolBar *tb : e->findChildren<QToolBar *>(QString::fromUtf8(bar))) {
+            QWidget *button = a ? tb->widgetForAction(a) : nullptr;
+            if (!button)
+                continue;
+            for (int i = 0; i < e->MenuPager->count(); ++i)
+                if (e->MenuPager->widget(i)->isAncestorOf(tb))
+                    e->MenuPager->setCurrentIndex(i);
+            QTest::qWait(scaledMs(50));
+            return button;
+        }
+        ADD_FAILURE() << "no button of " << action << " on " << bar;
+        return e->MenuPager; // a harmless place to click
+    }
+    QAction *action(TfmMainWrite7 *e, const char *name) { return e->findChild<QAction *>(QString::fromLatin1(name)); }
+    void writeHistory(const QStringList &entries)
+    {
+        TNkIniComboBox box;
+        for (const QString &entry : entries)
+            box.addItem(entry);
+        ASSERT_TRUE(box.SaveHistory(GetHistoryFile()));
+    }
+
+    ChoicesInput person;
+    std::unique_ptr<Platform::IniFile> options;
+    QStringList temps;
+    QStringList *savedTemps = nullptr;
+    QStringList questions;
+    int answer = mrYes;
+};
+
+} // namespace
+
+// A text copied from "Betreff" with the ribbon's "Kopieren" and put into "CC" with its "Einfügen" lands
+// in CC; "Rückgängig" takes it out of CC again; the body keeps its text all along.
+TEST_F(EditorChoices, RibbonEditCommandsActOnTheFieldInUse)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    person.click(e->EWB);
+    person.type(QStringLiteral("Hallo Text"));
+    ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo Text")); }, 10000, QStringLiteral("the typed body")));
+    person.click(e->edtSubject);
+    person.type(QStringLiteral("Betreff Zeile"));
+    ASSERT_EQ(e->edtSubject->text(), QStringLiteral("Betreff Zeile"));
+    person.key({"Control_L", "a"}, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(e->edtSubject->selectedText(), QStringLiteral("Betreff Zeile"));
+    QWidget *copy = ribbonButton(e, "BarBearbeiten", "cCopy");
+    ASSERT_TRUE(copy);
+    person.click(copy);
+
+    ASSERT_TRUE(waitScaled([] { return QApplication::clipboard()->text() == QStringLiteral("Betreff Zeile"); }, 5000,
+                           QStringLiteral("the subject on the clipboard")));
+    person.click(e->edtCC);
+    person.click(ribbonButton(e, "BarBearbeiten", "EditPaste1"));
+    EXPECT_EQ(e->edtCC->text(), QStringLiteral("Betreff Zeile"));
+    person.click(ribbonButton(e, "BarBearbeiten", "EditUndo1"));
+    EXPECT_EQ(e->edtCC->text(), QString());
+    QTest::qWait(scaledMs(200));
+    EXPECT_EQ(bodyText(e).trimmed(), QStringLiteral("Hallo Text"));
+}
+
+// History: a whole earlier To line. Typing its first address completes the line behind the caret; a
+// click into "Betreff" keeps only what was typed, and so do "Speichern" and closing; Tab, Enter and End
+// accept the completion.
+TEST_F(EditorChoices, ACompletionNobodyAcceptedReachesNobody)
+{
+    const QString line = QStringLiteral("carol@beispiel.test, dave@beispiel.test, erin@beispiel.test");
+    const QString typed = QStringLiteral("carol@beispiel.test");
+    States.HistoryTo = true;
+    States.HistoryDelay = 0;
+    writeHistory({line});
+    QStringList storedTo;
+    SetEditorStoreHandler([&](TEditorStoreRequest &r) {
+        storedTo << r.document.to;
+        return TEditorStoreResult::Done;
+    });
+    TfmMainWrite7 *e = openEditor();
+    auto completeTo = [&] {
+        e->edtTo->setEditText(QString());
+        person.click(e->edtTo);
+        person.type(typed);
+        EXPECT_EQ(e->edtTo->currentText().toStdString(), line.toStdString()); // offered behind the caret, selected
+        EXPECT_EQ(e->edtTo->lineEdit()->selectedText().toStdString(), line.mid(typed.size()).toStdString());
+    };
+    completeTo();
+    person.click(e->edtSubject);
+    EXPECT_EQ(e->edtTo->currentText().toStdString(), typed.toStdString());
+
+    completeTo();
+    person.click(ribbonButton(e, "BarNachricht", "cSave"));
+    ASSERT_EQ(storedTo.size(), 1) << questions.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedTo.last(), typed);
+    EXPECT_EQ(e->edtTo->currentText().toStdString(), typed.toStdString());
+
+    // Accepted by a key: the whole line is the person's.
+    const struct { std::initializer_list<const char *> x; Qt::Key key; } accepts[] = {
+        {{"Tab"}, Qt::Key_Tab}, {{"Return"}, Qt::Key_Return}, {{"End"}, Qt::Key_End}};
+    for (const auto &a : accepts) {
+        SCOPED_TRACE(int(a.key));
+        completeTo();
+        person.key(a.x, a.key);
+        person.click(e->edtSubject);
+        EXPECT_EQ(e->edtTo->currentText().toStdString(), line.toStdString());
+    }
+
+    // Closing with a completion pending: the history learns only what was typed.
+    completeTo();
+    QPointer<TfmMainWrite7> gone(e);
+    answer = mrNo;
+    e->close();
+    ASSERT_TRUE(waitScaled([&] { return gone.isNull(); }, 10000, QStringLiteral("the editor to close")));
+    TfmMainWrite7 *next = openEditor();
+    ASSERT_GE(next->edtTo->count(), 1);
+    EXPECT_EQ(next->edtTo->itemText(0), typed);
+}
+
+// A message stored with "Verschlüsseln" and opened again from the outbox shows its text once the
+// password is given, and stays enciphered; a wrong password or none opens nothing.
+TEST_F(EditorChoices, EncipheredMessageOpensDecipheredAndStaysEnciphered)
+{
+    const QString text = QStringLiteral("Geheimer Plan für Dienstag\nZweite Zeile");
+    QByteArray cipher = Platform::toAnsi(QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    EncryptText(cipher, QStringLiteral("geheim"));
+    const QByteArray raw = "From: ich@example.org\r\nTo: bob@example.org\r\nSubject: Plan\r\n"
+                           "Content-Type: text/plain; charset=\"utf-8\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                           + QByteArray(kCipherFrameStart) + "\r\n\r\n" + cipher + "\r\n\r\n" + kCipherFrameEnd + "\r\n";
+    const struct {
+        QString password;
+        bool opens;
+        QString said;
+    } cases[] = {{QStringLiteral("falsch"), false, QStringLiteral("Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden.")},
+                 {QString(), false, QString()},
+                 {QStringLiteral("geheim"), true, QString()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        questions.clear();
+        ScopedHeadlessServices services;
+        services->addPasswordAnswer(c.password);
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        const bool opened = e->LoadMessageForEdit(raw, true, nullptr, NodeOutbox);
+        EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
+        ASSERT_EQ(opened, c.opens);
+        EXPECT_EQ(questions.join(QString()).toStdString(), c.said.toStdString());
+        if (!opened) {
+            delete e;
+            continue;
+        }
+        show(e);
+        EXPECT_EQ(e->SendFormat(), 0);
+        EXPECT_EQ(e->PlainEdit->toPlainText(), text);
+        EXPECT_FALSE(e->PlainEdit->toPlainText().contains(QLatin1String(kCipherFrameStart)));
+        EXPECT_TRUE(action(e, "cEncrypt")->isChecked());
+        const TMailDocument doc = e->Snapshot();
+        EXPECT_TRUE(doc.encryptBody);
+        EXPECT_EQ(doc.bodyPassword, QStringLiteral("geheim"));
+    }
+}
+
+// "Als Anhang versenden": each message as "Attach.eml" and its HTML text beside it under the same name
+// with ".html", both temporary files of the program.
+TEST_F(EditorChoices, MessagesAttachedWithTheirHtmlText)
+{
+    const QByteArray withHtml = "From: a@example.org\r\nTo: b@example.org\r\nSubject: Bild\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                                "Content-Type: text/plain; charset=utf-8\r\n\r\nGr=C3=BC=C3=9Fe\r\n--b1\r\n"
+                                "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                "<html><body><b>Gr=FC=DFe</b></body></html>\r\n--b1--\r\n";
+    const QByteArray plainOnly = "From: a@example.org\r\nTo: b@example.org\r\nSubject: Text\r\n\r\nNur Text\r\n";
+    auto *e = new TfmMainWrite7;
+    e->AttachMailsAsFiles({withHtml, plainOnly});
+    show(e);
+    ASSERT_EQ(e->lvAttach->count(), 3);
+    EXPECT_EQ(e->lvAttach->item(0)->text(), QStringLiteral("Attach.eml"));
+    EXPECT_EQ(e->lvAttach->item(1)->text(), QStringLiteral("Attach.html"));
+    EXPECT_EQ(e->lvAttach->item(2)->text(), QStringLiteral("Attach(1).eml"));
+    const QString html = e->lvAttach->item(1)->data(Qt::UserRole).toString();
+    QFile f(html);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Python's email reads the same HTML text out of the message.
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys,email,email.policy;m=email.message_from_bytes(sys.stdin.buffer.read(),"
+                                                   "policy=email.policy.default);sys.stdout.buffer.write(m.get_body(('html',)).get_content().encode('utf-8'))")});
+    py.write(withHtml);
+    py.closeWriteChannel();
+    ASSERT_TRUE(py.waitForFinished(scaledMs(20000)));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).trimmed(), QString::fromUtf8(py.readAllStandardOutput()).trimmed());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(temps.contains(e->lvAttach->item(i)->data(Qt::UserRole).toString())) << i;
+}
+
+// "Nur Text" chosen for new messages holds for every way an editor opens; switching the format marks
+// the message changed, so closing asks.
+TEST_F(EditorChoices, PlainTextFormatForEveryEditorAndAFormatChangeIsAChange)
+{
+    States.SendformatIndex = 0;
+    const QByteArray message = "From: a@example.org\r\nTo: b@example.org\r\nSubject: S\r\n\r\nText\r\n";
+    const struct {
+        const char *name;
+        std::function<void(TfmMainWrite7 *)> fill;
+        QString body;
+    } cases[] = {
+        {"mailto", [](TfmMainWrite7 *e) { e->LoadMailtoUrl(QStringLiteral("mailto:bob@example.org?subject=Hallo&body=Zeile%20eins")); },
+         QStringLiteral("Zeile eins")},
+        {"attach as files", [&](TfmMainWrite7 *e) { e->AttachMailsAsFiles({message}); }, QString()},
+        {"support mail", [](TfmMainWrite7 *e) { e->FillNewMail(QStringLiteral("s@example.org"), QStringLiteral("Hilfe"), {}, QStringLiteral("Bitte")); },
+         QStringLiteral("Bitte")},
+        {"template", [](TfmMainWrite7 *e) { e->SetBodyHtml(QStringLiteral("<p>Vorlage <b>fett</b></p>")); }, QStringLiteral("Vorlage fett")},
+        {"answer shown as HTML", [&](TfmMainWrite7 *e) {
+             e->SourceRef.mode = 1;
+             e->LoadReply(message, true, QString(), QStringLiteral("Privat"));
+         }, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *e = new TfmMainWrite7;
+        c.fill(e);
+        show(e);
+        EXPECT_EQ(e->SendFormat(), 0);
+        EXPECT_EQ(e->BodyPages->currentWidget(), e->PlainEdit);
+        const bool isAnswer = QByteArray(c.name).startsWith("answer");
+        if (isAnswer) {
+            EXPECT_TRUE(e->PlainEdit->toPlainText().contains(QStringLiteral("Text"))); // the quoted text
+        } else {
+            EXPECT_EQ(e->PlainEdit->toPlainText().trimmed(), c.body);
+        }
+    }
+    closeEditorWindows();
+
+    QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
+    ASSERT_FALSE(e->IsModified());
+    person.click(ribbonButton(e, "BarFormat", "cFormatTextAndHTML"));
+    EXPECT_EQ(e->SendFormat(), 1);
+    EXPECT_TRUE(e->IsModified());
+    answer = mrNo;
+    e->close();
+    EXPECT_EQ(questions.size(), 1);
+    ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+}
+
+// The ribbon folds to its tab row with its toggle and unfolds with a click on a tab; every editor opens
+// as the last one was left (Options9.ini, section "ToolbarPagerExpanded", key "fmMainWrite7").
+TEST_F(EditorChoices, RibbonFoldsAndKeepsItsState)
+{
+    QPointer<TfmMainWrite7> e = openEditor();
+    auto *toggle = e->MenuPager->findChild<QToolButton *>(QStringLiteral("PagerToggle"));
+    ASSERT_TRUE(toggle);
+    const int whole = e->MenuPager->height();
+    person.click(toggle);
+    EXPECT_FALSE(e->RibbonExpanded());
+    ASSERT_TRUE(waitScaled([&] { return e->MenuPager->height() < whole / 2; }, 5000, QStringLiteral("the ribbon folded")));
+    EXPECT_FALSE(Platform::IniFile(mailRoot.root + QStringLiteral("Options9.ini"))
+                     .readBool(QStringLiteral("ToolbarPagerExpanded"), QStringLiteral("fmMainWrite7"), true));
+    e->close();
+    ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+
+    TfmMainWrite7 *next = openEditor();
+    EXPECT_FALSE(next->RibbonExpanded());
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty())
+        next->grab().save(keep + QStringLiteral("/editor-ribbon-folded.png"));
+    QTabBar *tabs = next->MenuPager->tabBar();
+    person.click(tabs, tabs->tabRect(1).center());
+    EXPECT_TRUE(next->RibbonExpanded());
+    EXPECT_TRUE(waitScaled([&] { return next->MenuPager->height() >= whole - 2; }, 5000, QStringLiteral("the ribbon unfolded")));
+}
+
+// In "Nur Text" the quote rule of an answer is its line of 62 hyphens, in an answer shown as text and in
+// an HTML answer switched to "Nur Text".
+TEST_F(EditorChoices, QuoteRuleBecomesHyphensInText)
+{
+    const QByteArray source = "From: Bob <bob@example.org>\r\nTo: ich@example.org\r\nSubject: Frage\r\n"
+                              "Date: Tue, 1 Dec 2026 10:00:00 +0100\r\n\r\nWie geht es?\r\n";
+    const QString hyphens = QStringLiteral("--------------------------------------------------------------");
+    ASSERT_EQ(hyphens.size(), 62);
+    for (const bool htmlPage : {false, true}) {
+        SCOPED_TRACE(htmlPage);
+        auto *e = new TfmMainWrite7;
+        e->SourceRef.mode = 1;
+        ASSERT_TRUE(e->LoadReply(source, htmlPage, QString(), QStringLiteral("Privat")));
+        show(e);
+        if (htmlPage)
+            person.click(ribbonButton(e, "BarFormat", "cFormatText"));
+        ASSERT_EQ(e->SendFormat(), 0);
+        const QStringList lines = e->PlainEdit->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(hyphens)) << e->PlainEdit->toPlainText().toStdString();
+        EXPECT_TRUE(e->PlainEdit->toPlainText().contains(QStringLiteral("Wie geht es?")));
+        States.SendformatIndex = 1;
+    }
+}
+
+// The controls follow the window: the line-break commands only in the body, "Anlage packen" only with
+// attachments, "Öffnen" and "Anhang entfernen" only with one selected, "Namen überprüfen" only with a
+// selected recipient text; "Fett" shows the state at the caret; the font-size box takes only 1 to 7.
+TEST_F(EditorChoices, ControlsFollowTheWindow)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org, eve@example.org"));
+    auto settle = [] { QTest::qWait(scaledMs(400)); };
+    ASSERT_FALSE(e->IsModified());
+    person.click(e->edtSubject);
+    settle();
+    EXPECT_FALSE(e->IsModified());
+    person.click(e->edtCC); // a click into CC marks the message changed
+    EXPECT_TRUE(e->IsModified());
+    person.click(e->edtSubject);
+    EXPECT_FALSE(action(e, "aCarriageReturn")->isEnabled());
+    EXPECT_FALSE(action(e, "aCarriageReturnShift")->isEnabled());
+    EXPECT_FALSE(action(e, "cZipAttach")->isEnabled());
+    EXPECT_FALSE(action(e, "aOpenAttach")->isEnabled());
+    EXPECT_FALSE(action(e, "aDeleteAttach")->isEnabled());
+    EXPECT_FALSE(action(e, "cNamenSuch")->isEnabled());
+    EXPECT_TRUE(e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"))->isEnabled());
+    // Both line-break commands stand on the style bar.
+    EXPECT_TRUE(ribbonButton(e, "BarStil", "aCarriageReturn"));
+    EXPECT_TRUE(ribbonButton(e, "BarStil", "aCarriageReturnShift"));
+
+    const QString file = mailRoot.root + QStringLiteral("anhang.txt");
+    QFile a(file);
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("x");
+    a.close();
+    e->AddAttachment(file);
+    settle();
+    EXPECT_TRUE(action(e, "cZipAttach")->isEnabled());
+    EXPECT_FALSE(action(e, "aOpenAttach")->isEnabled());
+    ASSERT_TRUE(e->lvAttach->isVisible());
+    e->lvAttach->setCurrentRow(0); // the attachment picked
+    settle();
+    EXPECT_TRUE(action(e, "aOpenAttach")->isEnabled());
+    EXPECT_TRUE(action(e, "aDeleteAttach")->isEnabled());
+
+    person.click(e->edtTo);
+    person.key({"Home"}, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        person.key({"Shift_L", "Right"}, Qt::Key_Right, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(action(e, "cNamenSuch")->isEnabled());
+
+    // Bold text typed, then the caret in it: "Fett" is checked; in plain text again it is not.
+    person.click(e->EWB);
+    person.click(ribbonButton(e, "BarStil", "cBold"));
+    person.click(e->EWB);
+    person.type(QStringLiteral("dick"));
+    ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.querySelectorAll('b,strong').length")).toInt() > 0; },
+                           5000, QStringLiteral("bold text")));
+    EXPECT_TRUE(waitScaled([&] { return action(e, "cBold")->isChecked(); }, 5000, QStringLiteral("Fett checked at the caret")));
+    EXPECT_TRUE(action(e, "aCarriageReturn")->isEnabled());
+    scriptResult(e->EWB, QStringLiteral("(function(){var r=document.createRange();r.setStart(document.body,0);r.collapse(true);"
+                                        "var s=getSelection();s.removeAllRanges();s.addRange(r);"
+                                        "document.body.insertBefore(document.createTextNode('mager '),document.body.firstChild);return 1;})()"));
+    EXPECT_TRUE(waitScaled([&] { return !action(e, "cBold")->isChecked(); }, 5000, QStringLiteral("Fett unchecked outside bold text")));
+
+    // "Hintergrund" only while new messages go out as text and HTML.
+    person.click(ribbonButton(e, "BarFormat", "cFormatText"));
+    settle();
+    EXPECT_FALSE(e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"))->isEnabled());
+    person.click(ribbonButton(e, "BarFormat", "cFormatTextAndHTML"));
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
+    settle();
+    EXPECT_TRUE(e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"))->isEnabled());
+
+    // The size box: a typed 9 is dropped, a typed 5 stays.
+    auto *size = e->findChild<QComboBox *>(QStringLiteral("FontSize"));
+    ASSERT_TRUE(size && size->isEditable());
+    ribbonButton(e, "BarSchriftart", "ColorSelect1");
+    person.click(size->lineEdit(), QPoint(size->lineEdit()->width() - 3, size->lineEdit()->height() / 2));
+    for (int i = 0; i < 3; ++i)
+        person.key({"BackSpace"}, Qt::Key_Backspace);
+    ASSERT_EQ(size->currentText(), QString());
+    person.type(QStringLiteral("95"));
+    EXPECT_EQ(size->currentText(), QStringLiteral("5"));
+}
+
+// "&Farbe wählen..." on the font bar colours the text at the caret; the link under the pointer shows
+// its address in the status bar.
+TEST_F(EditorChoices, TextColourAndLinkAddress)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    QWidget *colour = ribbonButton(e, "BarSchriftart", "ColorSelect1");
+    ASSERT_TRUE(colour);
+    EXPECT_EQ(action(e, "ColorSelect1")->text(), QStringLiteral("&Farbe wählen..."));
+    person.click(e->EWB);
+    whenModal<QColorDialog>([](QColorDialog *d) {
+        d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        d->accept();
+    });
+    person.click(colour);
+    e->activateWindow(); // back from the colour dialog
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000)));
+    person.click(e->EWB);
+    person.type(QStringLiteral("bunt"));
+    ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("bunt")); }, 5000, QStringLiteral("the typed text")));
+    const QString shown = scriptResult(e->EWB, QStringLiteral("(function(){var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT);"
+                                                              "for(var n=w.nextNode();n;n=w.nextNode()) if(n.data.indexOf('bunt')>=0)"
+                                                              " return getComputedStyle(n.parentElement).color; return '';})()"))
+                              .toString();
+    EXPECT_EQ(shown, QStringLiteral("rgb(18, 52, 86)"));
+
+    e->InsertHtml(QStringLiteral("<p><a href=\"https://beispiel.test/seite\" id=\"l\" style=\"font-size:40px\">Verweis</a></p>"));
+    ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("!!document.getElementById('l')")).toBool(); }, 5000,
+                           QStringLiteral("the link")));
+    const QVariantList box = scriptResult(e->EWB, QStringLiteral("(function(){var b=document.getElementById('l').getBoundingClientRect();"
+                                                                 "return [b.left,b.top,b.width,b.height];})()"))
+                                 .toList();
+    ASSERT_EQ(box.size(), 4);
+    const QRect r(int(box[0].toDouble()), int(box[1].toDouble()), int(box[2].toDouble()), int(box[3].toDouble()));
+    ASSERT_TRUE(r.isValid());
+    // The page hears of the pointer only from a real one.
+    if (!person.real())
+        GTEST_SKIP() << "the link under the pointer needs the X server's pointer";
+    person.click(e->EWB, r.center());
+    EXPECT_TRUE(waitScaled([&] { return e->StatusLabel->text() == QStringLiteral("https://beispiel.test/seite"); }, 5000,
+                           QStringLiteral("the link's address in the status bar")))
+        << e->StatusLabel->text().toStdString();
+}
+
+// The contact panel closes with its own control ("Kontaktfenster" unchecked, "Contact Window" written);
+// its search box has a button that searches as Enter does.
+TEST_F(EditorChoices, ContactPanelClosesItselfAndSearchesByItsButton)
+{
+    ChoicesBook book;
+    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QString(), false},
+                 {QStringLiteral("2"), QStringLiteral("Jo Berg"), {QStringLiteral("jo@x.de")}, QString(), false}};
+    SetAddressBookService(&book);
+    QPointer<TfmMainWrite7> e = openEditor();
+    ASSERT_TRUE(e->PanelLeft->isVisible());
+    ASSERT_EQ(e->LVSendContacts->topLevelItemCount(), 2);
+    person.click(e->EditBtnSearch);
+    person.type(QStringLiteral("mei"));
+    auto *button = e->EditBtnSearch->findChild<QToolButton *>();
+    ASSERT_TRUE(button);
+    person.click(button);
+    ASSERT_EQ(e->LVSendContacts->selectedItems().size(), 1);
+    EXPECT_EQ(e->LVSendContacts->selectedItems().first()->text(0), QStringLiteral("Ann Meier"));
+
+    auto *close = e->PanelLeft->findChild<QToolButton *>(QStringLiteral("BtnCloseContacts"));
+    ASSERT_TRUE(close);
+    person.click(close);
+    EXPECT_FALSE(e->PanelLeft->isVisible());
+    EXPECT_FALSE(action(e, "cContactWindow")->isChecked());
+    EXPECT_FALSE(Platform::IniFile(mailRoot.root + QStringLiteral("Options9.ini"))
+                     .readBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window"), true));
+}
