@@ -3,12 +3,14 @@
 #include "pendrel/uWebCopyMain.h"
 
 #include "HttpFixture.h"
+#include "support/SmallDisk.h"
 #include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -86,6 +88,25 @@ QByteArray readFile(const QString &path)
 QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A line of /proc/self/status in MB ("VmRSS:", "VmHWM:"), or -1.
+qint64 statusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() / 1024;
+    return -1;
+}
+
+// Starts counting the peak resident size anew from the current size.
+bool resetResidentPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 } // namespace
@@ -262,6 +283,78 @@ TEST(WebCopyWindow, CancelDuringASlowFileLeavesNoPartialFile)
     ASSERT_TRUE(w.waitClosed()); // cancelled without an earlier error: the window closes
     EXPECT_TRUE(entries(dir.path()).isEmpty());
     EXPECT_EQ(w.report.data, QByteArray(1, '\0'));
+}
+
+// A body is written to its file as it comes: 160 MB without a stated length arrive whole while the
+// process grows by a few megabytes, not by the body (the network waits for the disk).
+TEST(WebCopyWindow, ABodyGoesToItsFileAsItComes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator and shadow memory make the peak meaningless";
+#endif
+    constexpr qint64 kBytes = 160 << 20;
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    Window w;
+    w.send(3, folder);
+    w.send(2, http.url("/endless/big.bin?bytes=" + QString::number(kBytes)));
+    ASSERT_TRUE(resetResidentPeak()) << "/proc/self/clear_refs cannot be written";
+    const qint64 before = statusMb("VmRSS:");
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitClosed(60000));
+    const qint64 grown = statusMb("VmHWM:") - before;
+    EXPECT_EQ(entries(dir.path()), QStringList{"big.bin"});
+    EXPECT_EQ(QFileInfo(folder + "big.bin").size(), kBytes);
+    EXPECT_LT(grown, 40) << "peak grew by " << grown << " MB";
+}
+
+// A server that sends more than its stated length, or stops short of it, fails the file with a German
+// text, and nothing is left in the folder, not even the partial file.
+TEST(WebCopyWindow, ABodyPastOrShortOfItsStatedLengthLeavesNothing)
+{
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    Window w;
+    w.send(1, QStringLiteral("german"));
+    w.send(3, folder);
+    w.send(2, http.url("/overlong/more.bin") + "\r\n" + http.url("/short/less.bin") + "\r\n" + http.url("/f/ok.txt"));
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitRunEnded());
+    QTreeWidget *lv = w.lv();
+    ASSERT_EQ(lv->topLevelItemCount(), 3);
+    EXPECT_EQ(lv->topLevelItem(0)->text(1), QStringLiteral("Der Server sendet mehr als die angekündigten 1000 Bytes"));
+    EXPECT_EQ(lv->topLevelItem(0)->data(0, TfmWebCopyMain::ImageRole).toInt(), 1);
+    EXPECT_EQ(lv->topLevelItem(1)->data(0, TfmWebCopyMain::ImageRole).toInt(), 1);
+    EXPECT_NE(lv->topLevelItem(1)->text(1), QStringLiteral("erfolgreich"));
+    EXPECT_EQ(lv->topLevelItem(2)->text(1), QStringLiteral("erfolgreich"));
+    EXPECT_EQ(entries(dir.path()), QStringList{"ok.txt"});
+}
+
+// A server that states a length of 1 TB and never stops fills the disk, not the memory: the file fails
+// with the write error once the disk is full, and its partial file is gone.
+TEST(WebCopyWindow, AnEndlessBodyEndsAtAFullDiskAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("small")), 24 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk: " << disk.reason().toStdString();
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    const QString folder = dir.filePath(QStringLiteral("small")) + u'/';
+    Window w;
+    w.send(1, QStringLiteral("german"));
+    w.send(3, folder);
+    w.send(2, http.url("/huge/endless.iso"));
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitRunEnded(60000));
+    ASSERT_EQ(w.lv()->topLevelItemCount(), 1);
+    EXPECT_TRUE(w.lv()->topLevelItem(0)->text(1).startsWith(QStringLiteral("Fehler beim Schreiben: ")))
+        << w.lv()->topLevelItem(0)->text(1).toStdString();
+    EXPECT_TRUE(entries(folder).isEmpty()) << entries(folder).join(u' ').toStdString();
 }
 
 TEST(WebCopyWindow, CommandsSetTheirValues)
