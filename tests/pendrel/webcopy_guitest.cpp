@@ -6,6 +6,7 @@
 #include "support/SmallDisk.h"
 #include "platform/WindowMessages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSslConfiguration>
+#include <QStyle>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -355,6 +357,50 @@ TEST(WebCopyWindow, AnEndlessBodyEndsAtAFullDiskAndLeavesNothing)
     EXPECT_TRUE(w.lv()->topLevelItem(0)->text(1).startsWith(QStringLiteral("Fehler beim Schreiben: ")))
         << w.lv()->topLevelItem(0)->text(1).toStdString();
     EXPECT_TRUE(entries(folder).isEmpty()) << entries(folder).join(u' ').toStdString();
+}
+
+// A file already there fails with a text longer than the status column: the row shows it whole, on as
+// many lines as it needs within the list. Cancelling the next file takes its share off the caption.
+TEST(WebCopyWindow, AnErrorTextIsShownWholeAndCancellingClearsTheCaption)
+{
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    {
+        QFile old(folder + "klein1.bin");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    Window w;
+    w.send(1, QStringLiteral("german"));
+    w.send(3, folder);
+    w.send(2, http.url("/f/klein1.bin") + "\r\n" + http.url("/slow/gross.iso"));
+    w.send(5, QString());
+    ASSERT_TRUE(waitScaled([&] { return w.form->windowTitle().contains(u'%'); }, 20000, QStringLiteral("a share in the caption")));
+    EXPECT_TRUE(w.form->windowTitle().startsWith(QStringLiteral("Downloading : "))) << w.form->windowTitle().toStdString();
+    EXPECT_TRUE(w.form->windowTitle().endsWith(QStringLiteral("% fertiggestellt"))) << w.form->windowTitle().toStdString();
+    EXPECT_EQ(w.button()->text(), QStringLiteral("Abbrechen"));
+    w.button()->click();
+    ASSERT_TRUE(w.waitRunEnded());
+    EXPECT_EQ(w.form->windowTitle(), QStringLiteral("Downloading ..."));
+    EXPECT_EQ(w.button()->text(), QStringLiteral("Schliessen"));
+    EXPECT_TRUE(entries(dir.path()) == QStringList{"klein1.bin"}) << entries(dir.path()).join(u' ').toStdString();
+
+    QTreeWidget *lv = w.lv();
+    ASSERT_EQ(lv->topLevelItemCount(), 2);
+    QTreeWidgetItem *row = lv->topLevelItem(0);
+    const QString text = QStringLiteral("Die Datei \"klein1.bin\" ist schon vorhanden");
+    ASSERT_EQ(row->text(1), text);
+    EXPECT_TRUE(lv->topLevelItem(1)->text(1).isEmpty()); // the cancelled file has no status
+    // What the row has room for: the status column up to the list's edge, the row's height.
+    QApplication::processEvents();
+    const QRect cell = lv->visualRect(lv->indexFromItem(row, 1));
+    EXPECT_LE(cell.right(), lv->viewport()->width() + 1) << "the status column reaches past the list";
+    // The style draws the text this far inside its cell on either side.
+    const int margin = lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv) + 1;
+    const QRect needed = lv->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 2 * margin, 1000), Qt::TextWordWrap, text);
+    EXPECT_GE(cell.height(), needed.height()) << "the row is lower than its text";
+    EXPECT_LE(needed.width(), cell.width()) << "the text is wider than its column";
 }
 
 TEST(WebCopyWindow, CommandsSetTheirValues)
