@@ -3,6 +3,7 @@
 #include "pendrel/uWebCopyMain.h"
 
 #include "HttpFixture.h"
+#include "support/ResidentMemory.h"
 #include "support/SmallDisk.h"
 #include "platform/WindowMessages.h"
 
@@ -55,6 +56,13 @@ struct Window
     {
         return Platform::sendCopyData(form->handle(), code, Sender, text.toLatin1() + '\0');
     }
+    // German texts, the folder and the list of a run, not yet started.
+    void prepare(const QString &folder, const QStringList &urls)
+    {
+        send(1, QStringLiteral("german"));
+        send(3, folder);
+        send(2, urls.join(QStringLiteral("\r\n")));
+    }
     bool waitClosed(int ms = 20000)
     {
         // A close outside any event loop leaves its deferred delete for an outer loop.
@@ -90,25 +98,6 @@ QByteArray readFile(const QString &path)
 QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// A line of /proc/self/status in MB ("VmRSS:", "VmHWM:"), or -1.
-qint64 statusMb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
-}
-
-// Starts counting the peak resident size anew from the current size.
-bool resetResidentPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 } // namespace
@@ -300,13 +289,12 @@ TEST(WebCopyWindow, ABodyGoesToItsFileAsItComes)
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     Window w;
-    w.send(3, folder);
-    w.send(2, http.url("/endless/big.bin?bytes=" + QString::number(kBytes)));
+    w.prepare(folder, {http.url("/endless/big.bin?bytes=" + QString::number(kBytes))});
     ASSERT_TRUE(resetResidentPeak()) << "/proc/self/clear_refs cannot be written";
-    const qint64 before = statusMb("VmRSS:");
+    const qint64 before = residentNowMb();
     w.send(5, QString());
     ASSERT_TRUE(w.waitClosed(60000));
-    const qint64 grown = statusMb("VmHWM:") - before;
+    const qint64 grown = residentPeakMb() - before;
     EXPECT_EQ(entries(dir.path()), QStringList{"big.bin"});
     EXPECT_EQ(QFileInfo(folder + "big.bin").size(), kBytes);
     EXPECT_LT(grown, 40) << "peak grew by " << grown << " MB";
@@ -321,9 +309,7 @@ TEST(WebCopyWindow, ABodyPastOrShortOfItsStatedLengthLeavesNothing)
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
     Window w;
-    w.send(1, QStringLiteral("german"));
-    w.send(3, folder);
-    w.send(2, http.url("/overlong/more.bin") + "\r\n" + http.url("/short/less.bin") + "\r\n" + http.url("/f/ok.txt"));
+    w.prepare(folder, {http.url("/overlong/more.bin"), http.url("/short/less.bin"), http.url("/f/ok.txt")});
     w.send(5, QString());
     ASSERT_TRUE(w.waitRunEnded());
     QTreeWidget *lv = w.lv();
@@ -348,9 +334,7 @@ TEST(WebCopyWindow, AnEndlessBodyEndsAtAFullDiskAndLeavesNothing)
     ASSERT_TRUE(http.ok());
     const QString folder = dir.filePath(QStringLiteral("small")) + u'/';
     Window w;
-    w.send(1, QStringLiteral("german"));
-    w.send(3, folder);
-    w.send(2, http.url("/huge/endless.iso"));
+    w.prepare(folder, {http.url("/huge/endless.iso")});
     w.send(5, QString());
     ASSERT_TRUE(w.waitRunEnded(60000));
     ASSERT_EQ(w.lv()->topLevelItemCount(), 1);
@@ -372,9 +356,7 @@ TEST(WebCopyWindow, AnErrorTextIsShownWholeAndCancellingClearsTheCaption)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     }
     Window w;
-    w.send(1, QStringLiteral("german"));
-    w.send(3, folder);
-    w.send(2, http.url("/f/klein1.bin") + "\r\n" + http.url("/slow/gross.iso"));
+    w.prepare(folder, {http.url("/f/klein1.bin"), http.url("/slow/gross.iso")});
     w.send(5, QString());
     ASSERT_TRUE(waitScaled([&] { return w.form->windowTitle().contains(u'%'); }, 20000, QStringLiteral("a share in the caption")));
     EXPECT_TRUE(w.form->windowTitle().startsWith(QStringLiteral("Downloading : "))) << w.form->windowTitle().toStdString();

@@ -1,5 +1,6 @@
 // The protocol clients against a hostile server (tests/servers/hostile.py): each misbehaviour ends the
 // command with an error within its deadline, without a crash and without the process growing.
+#include "support/ResidentMemory.h"
 #include "support/TestTime.h"
 #include <gtest/gtest.h>
 
@@ -166,36 +167,6 @@ TEST(HostileServer, RunningCommandIsAbortable)
 }
 
 namespace {
-
-// The process's peak resident size in MB since the last reset (VmHWM of /proc/self/status).
-qint64 residentPeakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
-}
-
-// Starts counting the peak anew from the current size.
-bool resetResidentPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
-qint64 residentNowMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
-}
 
 // Runs fn in a child process, which the kernel measures on its own; what fn said, or "" when the child
 // failed.

@@ -1,6 +1,7 @@
 // A mailbox's first listing against a server that sends enormous envelopes (tests/servers/hostile.py):
 // the header values kept for the index are cut to a sane length, and what the listing keeps in
 // memory is bounded like every other answer kept of a server, refused with the same German message.
+#include "support/ResidentMemory.h"
 #include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
@@ -30,17 +31,6 @@ quint16 startEnvelopeServer(QProcess &proc, int count, int subjectBytes)
     return quint16(proc.readLine().trimmed().toUInt());
 }
 
-qint64 statusMb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
-}
-
 } // namespace
 
 class ImapBoundsTest : public ImapEngineTest
@@ -58,6 +48,27 @@ protected:
         client->Port = port;
         client->UseTLS = utNoTLSSupport;
         return n;
+    }
+
+    // Runs the mailbox's first listing under a bound of boundMb until it is taken or refused (an error
+    // asks for the disconnect); how many MB the process grew by at its peak, or -1 when it did not end.
+    qint64 listingGrowth(TTreeNode *inbox, qint64 boundMb)
+    {
+        connection()->Client->Limits.MaxKept = boundMb << 20;
+        connection()->Client->ReadTimeout = 60000;
+        const int requestsBefore = countOf(WM_IMAPCOMMAND, kImapDisconnectRequest);
+        if (!resetResidentPeak()) {
+            ADD_FAILURE() << "/proc/self/clear_refs cannot be written";
+            return -1;
+        }
+        const qint64 before = residentNowMb();
+        if (!IMAPStartSyncFolder(connection(), inbox, false)
+            || !waitScaled([&] {
+                   return (countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore || countOf(WM_IMAPCOMMAND, kImapNewMail) > 0)
+                       && connection()->BusyCount <= 0;
+               }, 120000, QStringLiteral("the listing to end")))
+            return -1;
+        return residentPeakMb() - before;
     }
 };
 
@@ -107,21 +118,8 @@ TEST_F(ImapBoundsTest, EnvelopeListingIsBoundedInBytes)
     ASSERT_NE(port, 0) << server.readAllStandardError().constData();
     TTreeNode *inbox = inboxAt(port);
     TIdIMAP5 *client = connection()->Client.get();
-    client->Limits.MaxKept = kBoundMb << 20;
-    client->ReadTimeout = 60000;
-    const int requestsBefore = countOf(WM_IMAPCOMMAND, kImapDisconnectRequest);
-
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1) << "/proc/self/clear_refs cannot be written";
-    refs.close();
-    const qint64 before = statusMb("VmRSS:");
-    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    // Refused (an error asks for the disconnect) or, wrongly, taken.
-    ASSERT_TRUE(waitScaled([&] {
-        return (countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore || countOf(WM_IMAPCOMMAND, kImapNewMail) > 0)
-            && connection()->BusyCount <= 0;
-    }, 120000, QStringLiteral("the listing to end")));
-    const qint64 grown = statusMb("VmHWM:") - before;
+    const qint64 grown = listingGrowth(inbox, kBoundMb);
+    ASSERT_GE(grown, 0);
 
     EXPECT_EQ(client->ErrorText().toStdString(),
               "Die Antworten des IMAP-Servers 127.0.0.1 auf einen Befehl sind zu groß (über 64 MB).");
@@ -150,22 +148,8 @@ TEST_F(ImapBoundsTest, EnvelopeListingJustUnderTheBoundIsHeldOnce)
     ASSERT_NE(port, 0) << server.readAllStandardError().constData();
     TTreeNode *inbox = inboxAt(port);
     TIdIMAP5 *client = connection()->Client.get();
-    client->Limits.MaxKept = kBoundMb << 20;
-    client->ReadTimeout = 60000;
-
-    const int requestsBefore = countOf(WM_IMAPCOMMAND, kImapDisconnectRequest);
-
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1) << "/proc/self/clear_refs cannot be written";
-    refs.close();
-    const qint64 before = statusMb("VmRSS:");
-    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    // Taken or, wrongly, refused (an error asks for the disconnect).
-    ASSERT_TRUE(waitScaled([&] {
-        return (countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore || countOf(WM_IMAPCOMMAND, kImapNewMail) > 0)
-            && connection()->BusyCount <= 0;
-    }, 120000, QStringLiteral("the listing to end")));
-    const qint64 grown = statusMb("VmHWM:") - before;
+    const qint64 grown = listingGrowth(inbox, kBoundMb);
+    ASSERT_GE(grown, 0);
     EXPECT_EQ(client->ErrorText().toStdString(), "");
     TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
     EXPECT_EQ(index->count(), kCount);
