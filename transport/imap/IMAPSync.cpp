@@ -256,10 +256,10 @@ void TIMAPMessagesThread::syncPass()
         TIdMessage msg;
         const QList<TImapToken> &e = env->items;
         msg.Headers = {{QStringLiteral("Date"), listedValue(text(e[0]))},
-                        {QStringLiteral("Subject"), listedValue(text(e[1]))},
-                        {QStringLiteral("From"), listedValue(addressList(e[2]))},
-                        {QStringLiteral("To"), listedValue(addressList(e[5]))},
-                        {QStringLiteral("Cc"), listedValue(addressList(e[6]))}};
+                       {QStringLiteral("Subject"), listedValue(text(e[1]))},
+                       {QStringLiteral("From"), listedValue(addressList(e[2]))},
+                       {QStringLiteral("To"), listedValue(addressList(e[5]))},
+                       {QStringLiteral("Cc"), listedValue(addressList(e[6]))}};
         QString id = listedValue(text(e[9]).trimmed());
         if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
             id = QLatin1Char('<') + id + QLatin1Char('>');
