@@ -15,6 +15,7 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <malloc.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -180,6 +181,8 @@ QByteArray inChild(const std::function<QByteArray()> &fn)
         return {};
     if (child == 0) {
         ::close(report[0]);
+        // What earlier tests freed goes back to the system, so that memory used again counts as growth.
+        ::malloc_trim(0);
         const QByteArray said = fn();
         const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
         ::_exit(written ? 0 : 1);

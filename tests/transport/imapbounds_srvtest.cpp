@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <malloc.h>
+
 using Platform::WM_IMAPCOMMAND;
 using Platform::WM_MAINCOMMAND;
 
@@ -57,6 +59,8 @@ protected:
         connection()->Client->Limits.MaxKept = boundMb << 20;
         connection()->Client->ReadTimeout = 60000;
         const int requestsBefore = countOf(WM_IMAPCOMMAND, kImapDisconnectRequest);
+        // What earlier tests freed goes back to the system, so that memory used again counts as growth.
+        ::malloc_trim(0);
         if (!resetResidentPeak()) {
             ADD_FAILURE() << "/proc/self/clear_refs cannot be written";
             return -1;
