@@ -163,6 +163,8 @@ void WebCopy::startFile()
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // HTTP/1.1, whose reads stop at the reply's buffer; that HTTP/2 keeps to it is not known.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_reply = m_net->get(request);
     m_reply->setReadBufferSize(kReadAhead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
