@@ -165,6 +165,8 @@ def pop3_long_listing(conn, count=3000000):
             conn.sendall(b".\r\n")
         elif command.startswith(b"STAT"):
             conn.sendall(b"+OK %d %d\r\n" % (count, count * 1000))
+        elif command.startswith(b"CAPA"):
+            conn.sendall(b"+OK\r\nUIDL\r\n.\r\n")
         elif command.startswith(b"QUIT"):
             conn.sendall(b"+OK bye\r\n")
             return
