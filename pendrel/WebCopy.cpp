@@ -20,7 +20,11 @@ namespace Pendrel {
 namespace {
 
 // Our own refusals, beside the network's error codes.
-enum : int { ErrNoFolder = -1, ErrScheme = -2, ErrName = -3, ErrExists = -4, ErrWrite = -5 };
+enum : int { ErrNoFolder = -1, ErrScheme = -2, ErrName = -3, ErrExists = -4, ErrWrite = -5, ErrTooLong = -6 };
+
+// What the network may read ahead of the file: the rest waits on the socket until the disk has taken
+// what came, so memory holds this much whatever the size of the file.
+constexpr qint64 kReadAhead = 1 << 20;
 
 QString systemError(int err)
 {
@@ -154,24 +158,44 @@ void WebCopy::startFile()
         return failFile(ErrWrite, QStringLiteral("Die Datei \"%1\" kann nicht angelegt werden: %2").arg(name, why));
     }
     m_writeFailed = false;
+    m_tooLong = false;
+    m_written = 0;
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // HTTP/1.1, whose reads stop at the reply's buffer; that HTTP/2 keeps to it is not known.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     m_reply = m_net->get(request);
+    m_reply->setReadBufferSize(kReadAhead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 done, qint64 total) {
         if (!m_cancelled)
             emit progress(done, total);
     });
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        if (!m_reply || !m_part || m_writeFailed)
-            return;
-        const QByteArray chunk = m_reply->readAll();
-        if (m_part->write(chunk) != chunk.size()) {
-            m_writeFailed = true;
-            m_reply->abort();
-        }
-    });
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] { writeArrived(m_reply); });
     connect(m_reply, &QNetworkReply::finished, this, &WebCopy::finishFile);
+}
+
+void WebCopy::writeArrived(QNetworkReply *reply)
+{
+    if (!reply || !m_part || m_writeFailed || m_tooLong)
+        return;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 stated = length.isValid() ? length.toLongLong() : -1;
+    char block[64 * 1024];
+    for (qint64 n; (n = reply->read(block, sizeof block)) > 0;) {
+        // A server that sends more than it said is cut off: the file would not be the one announced.
+        if (stated >= 0 && m_written + n > stated) {
+            m_tooLong = true;
+            reply->abort();
+            return;
+        }
+        if (m_part->write(block, n) != n) {
+            m_writeFailed = true;
+            reply->abort();
+            return;
+        }
+        m_written += n;
+    }
 }
 
 void WebCopy::failFile(int code, const QString &text)
@@ -192,8 +216,12 @@ void WebCopy::finishFile()
         m_part.reset();
         return endFile(Outcome::Cancelled, {});
     }
+    writeArrived(reply); // what came with the end
     if (m_writeFailed)
         return failFile(ErrWrite, QStringLiteral("Fehler beim Schreiben: %1").arg(m_part->errorString()));
+    if (m_tooLong)
+        return failFile(ErrTooLong, QStringLiteral("Der Server sendet mehr als die angekündigten %1 Bytes")
+                                        .arg(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
         QString text = reply->errorString();
@@ -203,10 +231,7 @@ void WebCopy::finishFile()
         }
         return failFile(status >= 300 ? status : int(reply->error()), text);
     }
-    const QByteArray rest = reply->readAll();
-    if (m_part->write(rest) != rest.size())
-        m_writeFailed = true;
-    if (m_writeFailed || !m_part->flush() || !Platform::syncDescriptor(m_part->handle()))
+    if (!m_part->flush() || !Platform::syncDescriptor(m_part->handle()))
         return failFile(ErrWrite, QStringLiteral("Fehler beim Schreiben: %1").arg(m_part->errorString()));
     // A hard link puts the complete file in place and fails, rather than replaces, when the name is taken.
     const QByteArray from = QFile::encodeName(m_part->fileName());

@@ -106,6 +106,8 @@ signals:
 
 private:
     void startFile();
+    // Writes what has arrived to the partial file.
+    void writeArrived(QNetworkReply *reply);
     void failFile(int code, const QString &text);
     void finishFile();
     void endFile(Outcome outcome, const QString &path);
@@ -119,6 +121,8 @@ private:
     std::unique_ptr<QTemporaryFile> m_part;
     QString m_target;
     bool m_writeFailed = false;
+    bool m_tooLong = false; // the server sent more than its stated length
+    qint64 m_written = 0;
 };
 
 } // namespace Pendrel

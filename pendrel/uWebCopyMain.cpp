@@ -16,11 +16,44 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace Pendrel {
+
+namespace {
+
+// Rows as high as their texts need within their columns' widths: an error text longer than the status
+// column is shown whole, on as many lines as it takes.
+class WrappingRows : public QStyledItemDelegate
+{
+public:
+    explicit WrappingRows(QTreeWidget *view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QStyle *style = m_view->style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, m_view) + 1;
+        int width = m_view->columnWidth(index.column()) - 2 * margin;
+        if (!opt.icon.isNull())
+            width -= opt.decorationSize.width() + 2 * margin;
+        if (width > 0 && !opt.text.isEmpty()) {
+            const QRect text = opt.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, opt.text);
+            size.setHeight(qMax(size.height(), text.height() + 2 * margin));
+        }
+        return size;
+    }
+
+private:
+    QTreeWidget *m_view;
+};
+
+} // namespace
 
 QStringList webCopyScript()
 {
@@ -112,6 +145,15 @@ TfmWebCopyMain::TfmWebCopyMain(QWidget *parent) : QWidget(parent, Qt::Dialog | Q
     m_lv->setHeaderLabels({QStringLiteral("Datei"), QStringLiteral("Status")});
     m_lv->setColumnWidth(0, 200);
     m_lv->setColumnWidth(1, 90);
+    // An error text is longer than its column: the row grows to show it whole, in the width the
+    // status column has up to the list's edge.
+    m_lv->setWordWrap(true);
+    m_lv->setTextElideMode(Qt::ElideNone);
+    m_lv->setUniformRowHeights(false);
+    m_lv->header()->setStretchLastSection(true);
+    m_lv->setItemDelegate(new WrappingRows(m_lv));
+    // A column that changes its width changes the rows' heights.
+    connect(m_lv->header(), &QHeaderView::sectionResized, m_lv, [this] { m_lv->doItemsLayout(); });
     m_cancel = new QAction(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("aCancel"));
     m_close = new QAction(QStringLiteral("Close"), this);
@@ -315,11 +357,15 @@ void TfmWebCopyMain::onFileDone(int, WebCopy::Outcome outcome, const QString &pa
             m_results << path;
         } else if (outcome == WebCopy::Outcome::Failed) {
             row->setText(1, m_statusText);
+            row->setToolTip(1, m_statusText);
             row->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxCritical));
             row->setData(0, ImageRole, 1);
         }
     }
     m_sizeLbl->clear();
+    // The caption's share of a file that did not arrive is no longer true.
+    if (outcome != WebCopy::Outcome::Fetched)
+        setWindowTitle(m_wc->DlgCaption + QStringLiteral(" ..."));
 }
 
 void TfmWebCopyMain::onCopyDone()

@@ -15,6 +15,13 @@ namespace Platform {
 bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions, QString *error,
                         const std::function<void()> &beforeReplace)
 {
+    return saveFileAtomically(path, [&bytes](const WriteBytes &write) { return write(bytes.constData(), bytes.size()); },
+                              permissions, error, beforeReplace);
+}
+
+bool saveFileAtomically(const QString &path, const std::function<bool(const WriteBytes &write)> &produce,
+                        QFileDevice::Permissions permissions, QString *error, const std::function<void()> &beforeReplace)
+{
     QSaveFile file(path);
     // The temporary file is removed when file goes out of scope uncommitted.
     const auto fail = [&](const QString &why) {
@@ -32,13 +39,20 @@ bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevic
         permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (permissions && !file.setPermissions(permissions))
         return fail(file.errorString());
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return fail(writeErrorText(errno));
-        done += n;
-    }
+    int writeError = 0;
+    const WriteBytes write = [&](const char *data, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = file.write(data + done, size - done);
+            if (n <= 0) {
+                writeError = errno != 0 ? errno : EIO;
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    };
+    if (!produce(write))
+        return fail(writeErrorText(writeError != 0 ? writeError : EIO));
     if (!syncDescriptor(int(file.handle())))
         return fail(writeErrorText(errno));
     if (beforeReplace)

@@ -18,4 +18,11 @@ namespace Platform {
 bool saveFileAtomically(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {},
                         QString *error = nullptr, const std::function<void()> &beforeReplace = {});
 
+// The same for bytes too many to hold at once: produce hands them to write piece by piece, and returns
+// false when a write failed (write says so) or it could not go on.
+using WriteBytes = std::function<bool(const char *data, qint64 size)>;
+bool saveFileAtomically(const QString &path, const std::function<bool(const WriteBytes &write)> &produce,
+                        QFileDevice::Permissions permissions = {}, QString *error = nullptr,
+                        const std::function<void()> &beforeReplace = {});
+
 } // namespace Platform

@@ -426,9 +426,10 @@ bool TMailIndex::Flush()
 {
     if (!m_changed || m_indexPath.isEmpty())
         return true;
-    const QByteArray image = SaveToStream();
-    // A crash while writing leaves the old file whole: the new one replaces it only when complete.
-    if (!Platform::saveFileAtomically(m_indexPath, image, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A crash while writing leaves the old file whole: the new one replaces it only when complete. The
+    // entries go out piece by piece, never as one image of them all beside them.
+    if (!Platform::saveFileAtomically(m_indexPath, [this](const Platform::WriteBytes &write) { return writeEntries(write); },
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     m_changed = false;
     m_staleMarked = false;
@@ -541,6 +542,26 @@ QByteArray TMailIndex::SaveToStream() const
     for (const auto &e : m_entries)
         p = putEntry(p, *e);
     return out;
+}
+
+bool TMailIndex::writeEntries(const std::function<bool(const char *, qint64)> &write) const
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    std::shared_lock lock(m_lock);
+    QByteArray piece;
+    piece.reserve(kPiece);
+    for (const auto &e : m_entries) {
+        const qsizetype n = entryBytes(*e);
+        if (!piece.isEmpty() && piece.size() + n > kPiece) {
+            if (!write(piece.constData(), piece.size()))
+                return false;
+            piece.resize(0);
+        }
+        const qsizetype at = piece.size();
+        piece.resize(at + n);
+        putEntry(piece.data() + at, *e);
+    }
+    return write(piece.constData(), piece.size());
 }
 
 qint64 TMailIndex::fileBytesLocked() const
@@ -1224,6 +1245,12 @@ static std::unique_ptr<TMIdx> entryFromMessage(const TIdMessage &msg, const QByt
     return e;
 }
 
+static int flagStatus(const TIdMessage &msg)
+{
+    return (msg.FlagSeen ? msRead : 0) | (msg.FlagAnswered ? msAnswered : 0) | (msg.FlagDeleted ? msImapDeleted : 0)
+         | (msg.FlagForwarded ? msForwarded : 0) | (msg.FlagFlagged ? msImapFlagged : 0);
+}
+
 TMIdx *TMailIndex::AddMessage(qint32 position, quint8 deleted, int mark, qint32 size, const TIdMessage &msg,
                               int status, const QString &account)
 {
@@ -1232,9 +1259,7 @@ TMIdx *TMailIndex::AddMessage(qint32 position, quint8 deleted, int mark, qint32 
     e->Position = position;
     e->Deleted = deleted;
     e->Size = size;
-    e->Status = status | (msg.FlagSeen ? msRead : 0) | (msg.FlagAnswered ? msAnswered : 0)
-              | (msg.FlagDeleted ? msImapDeleted : 0) | (msg.FlagForwarded ? msForwarded : 0)
-              | (msg.FlagFlagged ? msImapFlagged : 0);
+    e->Status = status | flagStatus(msg);
     e->Texts[TMIdx::Account] = ansi(account);
     if (e->Date == 0)
         e->Date = keptOrNow(e->markKey());
@@ -1337,6 +1362,40 @@ TMIdx *TMailIndex::AddIfMissing(const QString &account, const TIdMessage &msg, q
     if (TMIdx *found = FindByUid(msg))
         return found;
     AddMessage(-1, 0, -1, size, msg, 0, account);
+    return nullptr;
+}
+
+std::unique_ptr<TMIdx> TMailIndex::ListedEntry(const QString &account, const TIdMessage &msg, qint32 size)
+{
+    auto e = entryFromMessage(msg, QByteArray());
+    e->Size = size;
+    e->Status = flagStatus(msg);
+    e->Texts[TMIdx::Account] = ansi(account);
+    for (QByteArray &t : e->Texts)
+        t.squeeze();
+    return e;
+}
+
+qint64 TMailIndex::ListedEntryBytes(const TMIdx &entry)
+{
+    // The entry's block, and each text's: its header, its bytes and the allocator's own words.
+    qint64 bytes = qint64(sizeof(TMIdx)) + 16;
+    for (const QByteArray &t : entry.Texts)
+        if (!t.isNull())
+            bytes += 32 + t.capacity();
+    // Its place in the entry list and its nodes in the UID and Message-ID maps, each twice while they grow
+    // into blocks of double size.
+    return bytes + 2 * (qint64(sizeof(TMIdxPtr)) + 2 * 40);
+}
+
+TMIdx *TMailIndex::AddListedIfMissing(std::unique_ptr<TMIdx> entry)
+{
+    if (TMIdx *found = FindEntryByUid(QString::fromLatin1(entry->Texts[TMIdx::Uid])))
+        return found;
+    if (entry->Date == 0)
+        entry->Date = keptOrNow(entry->markKey());
+    entry->Mark = LookupColourMark(entry->markKey());
+    addEntry(std::move(entry));
     return nullptr;
 }
 

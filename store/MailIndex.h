@@ -145,6 +145,13 @@ public:
     TMIdx *AddRawEntry(qint32 position, quint8 deleted, qint32 length, const QByteArray &header, int status,
                        const QString &account);
     TMIdx *AddIfMissing(const QString &account, const TIdMessage &msg, qint32 size);
+    // A mailbox listing's entry, made apart from any index (on the listing's thread) as AddIfMissing
+    // makes it; the kept date and the colour mark are looked up when it is added.
+    static std::unique_ptr<TMIdx> ListedEntry(const QString &account, const TIdMessage &msg, qint32 size);
+    // What such an entry takes in memory once it is in an index, with its places in the look-up maps.
+    static qint64 ListedEntryBytes(const TMIdx &entry);
+    // Takes a listed entry as it is unless an entry has its UID: null when added, else the entry found.
+    TMIdx *AddListedIfMissing(std::unique_ptr<TMIdx> entry);
     TMIdx *AddEntryCopy(const TMIdx &entry);
     // The entry of the UID now has a stored record (an IMAP cache fill; status -1 keeps the entry's);
     // null when no entry has it.
@@ -208,6 +215,8 @@ private:
     TMIdx *addEntry(std::unique_ptr<TMIdx> entry);
     void addToMapsLocked(TMIdx *e);
     qint64 fileBytesLocked() const;
+    // The file's bytes, handed to write in pieces (under the read lock).
+    bool writeEntries(const std::function<bool(const char *, qint64)> &write) const;
     double keptOrNow(const QByteArray &key) const;
     void invalidateMapsLocked();
     void movePositionLocked(TMIdx *e, qint32 oldPosition, qint32 newPosition);

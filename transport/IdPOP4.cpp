@@ -147,7 +147,7 @@ bool TIdPOP4::readMultiLine(QByteArray &data)
         if (line.startsWith('.'))
             line.remove(0, 1);
         if (data.size() + line.size() + 2 > Limits.MaxResponse)
-            return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
+            return tooLarge(Limits.MaxResponse);
         roomForAnswer(data, line.size() + 2, Limits.MaxResponse);
         data += line;
         data += "\r\n";
@@ -164,32 +164,85 @@ int TIdPOP4::CheckMessages()
     return ok ? n : -1;
 }
 
-bool TIdPOP4::ListSizes(QList<QPair<int, qint64>> &sizes)
+bool TIdPOP4::tooLarge(qint64 bound)
 {
-    sizes.clear();
-    QByteArray data;
-    if (!command("LIST") || !readMultiLine(data))
-        return false;
-    for (const QByteArray &l : rawLines(data)) {
-        const QList<QByteArray> p = l.split(' ');
-        if (p.size() >= 2)
-            sizes.append({p[0].toInt(), p[1].toLongLong()});
+    return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(bound >> 20));
+}
+
+bool TIdPOP4::readListing(const std::function<qint64(const QByteArray &line)> &take)
+{
+    QByteArray line;
+    qint64 wire = 0;
+    qint64 kept = 0;
+    for (;;) {
+        if (!readLine(line))
+            return false;
+        if (line == ".")
+            return true;
+        if (line.startsWith('.'))
+            line.remove(0, 1);
+        wire += line.size() + 2;
+        if (wire > Limits.MaxResponse)
+            return tooLarge(Limits.MaxResponse);
+        kept += take(line);
+        if (kept > Limits.MaxKept)
+            return tooLarge(Limits.MaxKept);
     }
+}
+
+namespace {
+
+// What a hash entry takes beside its value's own block: its node (key and value), twice while the table
+// grows into a larger one, and its share of the buckets.
+template<typename T> constexpr qint64 kHashEntryBytes = 2 * qint64(8 + sizeof(T)) + 8;
+
+// A number and the word after it ("3 1200"); false for any other line.
+bool numberAndWord(const QByteArray &line, int &number, QByteArray &word)
+{
+    const qsizetype space = line.indexOf(' ');
+    if (space <= 0)
+        return false;
+    number = line.left(space).toInt();
+    const qsizetype end = line.indexOf(' ', space + 1);
+    word = line.mid(space + 1, end < 0 ? -1 : end - space - 1);
     return true;
 }
 
-bool TIdPOP4::UIDL(QList<QPair<int, QByteArray>> &ids)
+} // namespace
+
+bool TIdPOP4::ListSizes(QHash<int, qint64> &sizes)
+{
+    sizes.clear();
+    const bool ok = command("LIST") && readListing([&sizes](const QByteArray &l) -> qint64 {
+        int number = 0;
+        QByteArray size;
+        if (!numberAndWord(l, number, size))
+            return 0;
+        sizes.insert(number, size.toLongLong());
+        return kHashEntryBytes<qint64>;
+    });
+    if (!ok)
+        sizes = {};
+    return ok;
+}
+
+bool TIdPOP4::UIDL(QHash<int, QByteArray> &ids)
 {
     ids.clear();
-    QByteArray data;
-    if (!command("UIDL") || !readMultiLine(data))
-        return false;
-    for (const QByteArray &l : rawLines(data)) {
-        const QList<QByteArray> p = l.split(' ');
-        if (p.size() >= 2)
-            ids.append({p[0].toInt(), p[1]});
-    }
-    return true;
+    const bool ok = command("UIDL") && readListing([&ids](const QByteArray &l) -> qint64 {
+        int number = 0;
+        QByteArray id;
+        if (!numberAndWord(l, number, id))
+            return 0;
+        id.squeeze();
+        // The id's block: its header, its bytes and the allocator's own words.
+        const qint64 bytes = kHashEntryBytes<QByteArray> + 32 + id.capacity();
+        ids.insert(number, std::move(id));
+        return bytes;
+    });
+    if (!ok)
+        ids = {};
+    return ok;
 }
 
 bool TIdPOP4::RetrieveTop(int number, TRawMessage &msg, int lineCount)
@@ -233,7 +286,7 @@ bool TIdPOP4::readMessageBlock(QByteArray &data)
             const char *nl = static_cast<const char *>(memchr(p + i, '\n', size_t(n - i)));
             const qsizetype end = nl ? (nl - p) + 1 : n;
             if (data.size() + (end - i) > Limits.MaxResponse)
-                return limitError(QStringLiteral("Die Antwort des POP3-Servers %1 ist zu groß (über %2 MB).").arg(Host).arg(Limits.MaxResponse >> 20));
+                return tooLarge(Limits.MaxResponse);
             roomForAnswer(data, end - i, Limits.MaxResponse);
             data.append(p + i, end - i);
             lineStart = nl != nullptr;

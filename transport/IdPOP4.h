@@ -4,8 +4,11 @@
 #include "transport/MailClient.h"
 #include "transport/RawMessage.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
+
+#include <functional>
 
 enum TIdPOP3AuthenticationType { patUserPass = 0, patAPOP = 1 };
 
@@ -29,8 +32,10 @@ public:
     void Disconnect();
 
     int CheckMessages(); // STAT: number of messages, -1 on error
-    bool ListSizes(QList<QPair<int, qint64>> &sizes);
-    bool UIDL(QList<QPair<int, QByteArray>> &ids);
+    // LIST and UIDL: message number to size or unique id. What the parsed answer keeps counts against
+    // Limits.MaxKept; past it the answer is refused and the connection dropped, nothing kept.
+    bool ListSizes(QHash<int, qint64> &sizes);
+    bool UIDL(QHash<int, QByteArray> &ids);
     bool RetrieveTop(int number, TRawMessage &msg, int lineCount);
     // The message as lines, exactly as the server sent them (dot-unstuffed).
     bool RetrieveToList(int number, QList<QByteArray> &list);
@@ -50,6 +55,9 @@ public:
 private:
     bool command(const QByteArray &cmd, const QByteArray &masked = QByteArray());
     bool readMultiLine(QByteArray &data);
+    // A multi-line answer line by line: take parses each line and gives the bytes it keeps in memory.
+    bool readListing(const std::function<qint64(const QByteArray &line)> &take);
+    bool tooLarge(qint64 bound);
     // The same for a message: the bytes as they came, dot-unstuffed, scanned in blocks.
     bool readMessageBlock(QByteArray &data);
     QByteArray FTimestamp;

@@ -36,7 +36,7 @@ struct TClientLimits
     qint64 MaxLiteral = qint64(1) << 30;                    // one IMAP literal: a whole message
     qint64 MaxResponse = (qint64(1) << 30) + (64 << 20);    // one response with its literals; one POP3 multi-line answer
     int MaxUntagged = 1000000;                              // untagged IMAP responses during one command
-    qint64 MaxKept = qint64(512) << 20;                     // what one IMAP command keeps of them, in memory
+    qint64 MaxKept = qint64(512) << 20;                     // what one command keeps of them once parsed, in memory
     int MaxReplyLines = 1000;                               // lines of one SMTP reply
     qint64 MaxReply = 1 << 20;                              // bytes of one SMTP reply
     int CommandTimeout = 0;                                 // ms for one whole command; 0: ReadTimeout

@@ -3,16 +3,21 @@
 #include "pendrel/uWebCopyMain.h"
 
 #include "HttpFixture.h"
+#include "support/ResidentMemory.h"
+#include "support/SmallDisk.h"
 #include "platform/WindowMessages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QSslConfiguration>
+#include <QStyle>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -50,6 +55,13 @@ struct Window
     Platform::MessageResult send(quintptr code, const QString &text)
     {
         return Platform::sendCopyData(form->handle(), code, Sender, text.toLatin1() + '\0');
+    }
+    // German texts, the folder and the list of a run, not yet started.
+    void prepare(const QString &folder, const QStringList &urls)
+    {
+        send(1, QStringLiteral("german"));
+        send(3, folder);
+        send(2, urls.join(QStringLiteral("\r\n")));
     }
     bool waitClosed(int ms = 20000)
     {
@@ -262,6 +274,115 @@ TEST(WebCopyWindow, CancelDuringASlowFileLeavesNoPartialFile)
     ASSERT_TRUE(w.waitClosed()); // cancelled without an earlier error: the window closes
     EXPECT_TRUE(entries(dir.path()).isEmpty());
     EXPECT_EQ(w.report.data, QByteArray(1, '\0'));
+}
+
+// A body is written to its file as it comes: 160 MB without a stated length arrive whole while the
+// process grows by a few megabytes, not by the body (the network waits for the disk).
+TEST(WebCopyWindow, ABodyGoesToItsFileAsItComes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator and shadow memory make the peak meaningless";
+#endif
+    constexpr qint64 kBytes = 160 << 20;
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    Window w;
+    w.prepare(folder, {http.url("/endless/big.bin?bytes=" + QString::number(kBytes))});
+    ASSERT_TRUE(resetResidentPeak()) << "/proc/self/clear_refs cannot be written";
+    const qint64 before = residentNowMb();
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitClosed(60000));
+    const qint64 grown = residentPeakMb() - before;
+    EXPECT_EQ(entries(dir.path()), QStringList{"big.bin"});
+    EXPECT_EQ(QFileInfo(folder + "big.bin").size(), kBytes);
+    EXPECT_LT(grown, 40) << "peak grew by " << grown << " MB";
+}
+
+// A server that sends more than its stated length, or stops short of it, fails the file with a German
+// text, and nothing is left in the folder, not even the partial file.
+TEST(WebCopyWindow, ABodyPastOrShortOfItsStatedLengthLeavesNothing)
+{
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    Window w;
+    w.prepare(folder, {http.url("/overlong/more.bin"), http.url("/short/less.bin"), http.url("/f/ok.txt")});
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitRunEnded());
+    QTreeWidget *lv = w.lv();
+    ASSERT_EQ(lv->topLevelItemCount(), 3);
+    EXPECT_EQ(lv->topLevelItem(0)->text(1), QStringLiteral("Der Server sendet mehr als die angekündigten 1000 Bytes"));
+    EXPECT_EQ(lv->topLevelItem(0)->data(0, TfmWebCopyMain::ImageRole).toInt(), 1);
+    EXPECT_EQ(lv->topLevelItem(1)->data(0, TfmWebCopyMain::ImageRole).toInt(), 1);
+    EXPECT_NE(lv->topLevelItem(1)->text(1), QStringLiteral("erfolgreich"));
+    EXPECT_EQ(lv->topLevelItem(2)->text(1), QStringLiteral("erfolgreich"));
+    EXPECT_EQ(entries(dir.path()), QStringList{"ok.txt"});
+}
+
+// A server that states a length of 1 TB and never stops fills the disk, not the memory: the file fails
+// with the write error once the disk is full, and its partial file is gone.
+TEST(WebCopyWindow, AnEndlessBodyEndsAtAFullDiskAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("small")), 24 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk: " << disk.reason().toStdString();
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    const QString folder = dir.filePath(QStringLiteral("small")) + u'/';
+    Window w;
+    w.prepare(folder, {http.url("/huge/endless.iso")});
+    w.send(5, QString());
+    ASSERT_TRUE(w.waitRunEnded(60000));
+    ASSERT_EQ(w.lv()->topLevelItemCount(), 1);
+    EXPECT_TRUE(w.lv()->topLevelItem(0)->text(1).startsWith(QStringLiteral("Fehler beim Schreiben: ")))
+        << w.lv()->topLevelItem(0)->text(1).toStdString();
+    EXPECT_TRUE(entries(folder).isEmpty()) << entries(folder).join(u' ').toStdString();
+}
+
+// A file already there fails with a text longer than the status column: the row shows it whole, on as
+// many lines as it needs within the list. Cancelling the next file takes its share off the caption.
+TEST(WebCopyWindow, AnErrorTextIsShownWholeAndCancellingClearsTheCaption)
+{
+    HttpServer http;
+    ASSERT_TRUE(http.ok());
+    QTemporaryDir dir;
+    const QString folder = dir.path() + u'/';
+    {
+        QFile old(folder + "klein1.bin");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    Window w;
+    w.prepare(folder, {http.url("/f/klein1.bin"), http.url("/slow/gross.iso")});
+    w.send(5, QString());
+    ASSERT_TRUE(waitScaled([&] { return w.form->windowTitle().contains(u'%'); }, 20000, QStringLiteral("a share in the caption")));
+    EXPECT_TRUE(w.form->windowTitle().startsWith(QStringLiteral("Downloading : "))) << w.form->windowTitle().toStdString();
+    EXPECT_TRUE(w.form->windowTitle().endsWith(QStringLiteral("% fertiggestellt"))) << w.form->windowTitle().toStdString();
+    EXPECT_EQ(w.button()->text(), QStringLiteral("Abbrechen"));
+    w.button()->click();
+    ASSERT_TRUE(w.waitRunEnded());
+    EXPECT_EQ(w.form->windowTitle(), QStringLiteral("Downloading ..."));
+    EXPECT_EQ(w.button()->text(), QStringLiteral("Schliessen"));
+    EXPECT_TRUE(entries(dir.path()) == QStringList{"klein1.bin"}) << entries(dir.path()).join(u' ').toStdString();
+
+    QTreeWidget *lv = w.lv();
+    ASSERT_EQ(lv->topLevelItemCount(), 2);
+    QTreeWidgetItem *row = lv->topLevelItem(0);
+    const QString text = QStringLiteral("Die Datei \"klein1.bin\" ist schon vorhanden");
+    ASSERT_EQ(row->text(1), text);
+    EXPECT_TRUE(lv->topLevelItem(1)->text(1).isEmpty()); // the cancelled file has no status
+    // What the row has room for: the status column up to the list's edge, the row's height.
+    QApplication::processEvents();
+    const QRect cell = lv->visualRect(lv->indexFromItem(row, 1));
+    EXPECT_LE(cell.right(), lv->viewport()->width() + 1) << "the status column reaches past the list";
+    // The style draws the text this far inside its cell on either side.
+    const int margin = lv->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lv) + 1;
+    const QRect needed = lv->fontMetrics().boundingRect(QRect(0, 0, cell.width() - 2 * margin, 1000), Qt::TextWordWrap, text);
+    EXPECT_GE(cell.height(), needed.height()) << "the row is lower than its text";
+    EXPECT_LE(needed.width(), cell.width()) << "the text is wider than its column";
 }
 
 TEST(WebCopyWindow, CommandsSetTheirValues)

@@ -151,6 +151,29 @@ def pop3_long_capa(conn):
             conn.sendall(b"+OK\r\n")
 
 
+def pop3_long_listing(conn, count=3000000):
+    """Answers UIDL and LIST with count short lines (some 50 MB on the wire, far within the bound of one
+    answer) and STAT with as many messages; other commands get +OK."""
+    conn.sendall(b"+OK hostile ready\r\n")
+    for line in lines(conn):
+        command = line.upper()
+        if command.startswith(b"UIDL") or command.startswith(b"LIST"):
+            form = b"%d u%07d\r\n" if command.startswith(b"UIDL") else b"%d %d\r\n"
+            conn.sendall(b"+OK\r\n")
+            for first in range(1, count + 1, 10000):
+                conn.sendall(b"".join(form % (n, n) for n in range(first, min(first + 10000, count + 1))))
+            conn.sendall(b".\r\n")
+        elif command.startswith(b"STAT"):
+            conn.sendall(b"+OK %d %d\r\n" % (count, count * 1000))
+        elif command.startswith(b"CAPA"):
+            conn.sendall(b"+OK\r\nUIDL\r\n.\r\n")
+        elif command.startswith(b"QUIT"):
+            conn.sendall(b"+OK bye\r\n")
+            return
+        else:
+            conn.sendall(b"+OK\r\n")
+
+
 def silent(conn):
     """Accepts and never says a word (no greeting, no TLS handshake)."""
     for _ in lines(conn):
@@ -173,6 +196,7 @@ CASES = {
     "imap-envelopes": imap_envelopes,
     "pop3-no-dot": pop3_no_dot,
     "pop3-long-capa": pop3_long_capa,
+    "pop3-long-listing": pop3_long_listing,
     "smtp-continuation": smtp_continuation,
     "silent": silent,
 }

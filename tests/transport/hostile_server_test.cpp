@@ -1,5 +1,6 @@
 // The protocol clients against a hostile server (tests/servers/hostile.py): each misbehaviour ends the
 // command with an error within its deadline, without a crash and without the process growing.
+#include "support/ResidentMemory.h"
 #include "support/TestTime.h"
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 
 #include <cerrno>
+#include <malloc.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,34 +169,37 @@ TEST(HostileServer, RunningCommandIsAbortable)
 
 namespace {
 
-// The process's peak resident size in MB since the last reset (VmHWM of /proc/self/status).
-qint64 residentPeakMb()
+// Runs fn in a child process, which the kernel measures on its own; what fn said, or "" when the child
+// failed.
+QByteArray inChild(const std::function<QByteArray()> &fn)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
-}
-
-// Starts counting the peak anew from the current size.
-bool resetResidentPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
-qint64 residentNowMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
+    int report[2];
+    if (::pipe(report) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        ::close(report[0]);
+        // What earlier tests freed goes back to the system, so that memory used again counts as growth.
+        ::malloc_trim(0);
+        const QByteArray said = fn();
+        const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(report[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            said.append(buffer, n);
+        else if (errno != EINTR)
+            break;
+    ::close(report[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    return said;
 }
 
 } // namespace
@@ -247,12 +254,7 @@ TEST(HostileServer, WhatACommandKeepsIsBoundedInBytes)
         QProcess proc;
         const quint16 port = startHostile(proc, QString::fromLatin1(c.name));
         ASSERT_NE(port, 0) << proc.readAllStandardError().constData();
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
+        const QByteArray said = inChild([&] {
             TIdIMAP5 imap;
             imap.Host = QStringLiteral("127.0.0.1");
             imap.Port = port;
@@ -266,21 +268,8 @@ TEST(HostileServer, WhatACommandKeepsIsBoundedInBytes)
                 said = QByteArray::number(ok) + ' ' + QByteArray::number(imap.Connected()) + ' '
                      + QByteArray::number(residentPeakMb() - before) + ' ' + imap.ErrorText().toUtf8();
             }
-            const bool written = ::write(report[1], said.constData(), size_t(said.size())) == said.size();
-            ::_exit(written ? 0 : 1);
-        }
-        ::close(report[1]);
-        QByteArray said;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) != 0;)
-            if (n > 0)
-                said.append(buffer, n);
-            else if (errno != EINTR)
-                break;
-        ::close(report[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            return said;
+        });
         const QList<QByteArray> fields = said.split(' ');
         ASSERT_GE(fields.size(), 4) << said.constData();
         EXPECT_EQ(fields[0].toStdString(), "0") << "the command ended OK";
@@ -290,6 +279,50 @@ TEST(HostileServer, WhatACommandKeepsIsBoundedInBytes)
         EXPECT_GE(grown, kBoundMb / 2) << "the answers were not kept up to the bound";
         const QString error = QString::fromUtf8(said.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3));
         EXPECT_EQ(error.toStdString(), "Die Antworten des IMAP-Servers 127.0.0.1 auf einen Befehl sind zu groß (über 64 MB).");
+        proc.kill();
+        finishProcess(proc, {}, 5000);
+    }
+}
+
+// A POP3 server's UIDL and LIST answers are bounded on the wire, and what their parsed lists keep is
+// bounded as every answer kept of a server is: 3 million short lines (50 MB on the wire) are refused
+// at the bound with the message of the other bounds, and the process grows by about the bound.
+TEST(HostileServer, PopListingsAreBoundedAfterParsing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator and shadow memory make the peak meaningless";
+#endif
+    constexpr qint64 kBoundMb = 64;
+    for (const bool uidl : {true, false}) {
+        SCOPED_TRACE(uidl ? "UIDL" : "LIST");
+        QProcess proc;
+        const quint16 port = startHostile(proc, QStringLiteral("pop3-long-listing"));
+        ASSERT_NE(port, 0) << proc.readAllStandardError().constData();
+        const QByteArray said = inChild([&] {
+            TIdPOP4 pop;
+            pop.SetupConnection(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port, false, nullptr);
+            pop.UseTLS = utNoTLSSupport;
+            pop.ReadTimeout = 20000;
+            pop.Limits.CommandTimeout = 60000;
+            pop.Limits.MaxKept = kBoundMb << 20;
+            if (!pop.Connect() || !resetResidentPeak())
+                return QByteArray("no connection");
+            const qint64 before = residentNowMb();
+            QHash<int, QByteArray> ids;
+            QHash<int, qint64> sizes;
+            const bool ok = uidl ? pop.UIDL(ids) : pop.ListSizes(sizes);
+            return QByteArray::number(ok) + ' ' + QByteArray::number(ids.size() + sizes.size()) + ' '
+                 + QByteArray::number(residentPeakMb() - before) + ' ' + pop.ErrorText().toUtf8();
+        });
+        const QList<QByteArray> fields = said.split(' ');
+        ASSERT_GE(fields.size(), 4) << said.constData();
+        EXPECT_EQ(fields[0].toStdString(), "0") << "the answer was taken";
+        EXPECT_EQ(fields[1].toStdString(), "0") << "entries were left after the refusal";
+        const qint64 grown = fields[2].toLongLong();
+        EXPECT_LE(grown, kBoundMb * 11 / 10) << "peak grew by " << grown << " MB";
+        EXPECT_GE(grown, kBoundMb / 2) << "the list was not kept up to the bound";
+        const QString error = QString::fromUtf8(said.mid(fields[0].size() + fields[1].size() + fields[2].size() + 3));
+        EXPECT_EQ(error.toStdString(), "Die Antwort des POP3-Servers 127.0.0.1 ist zu groß (über 64 MB).");
         proc.kill();
         finishProcess(proc, {}, 5000);
     }

@@ -1,6 +1,7 @@
 // A mailbox's first listing against a server that sends enormous envelopes (tests/servers/hostile.py):
 // the header values kept for the index are cut to a sane length, and what the listing keeps in
 // memory is bounded like every other answer kept of a server, refused with the same German message.
+#include "support/ResidentMemory.h"
 #include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <malloc.h>
 
 using Platform::WM_IMAPCOMMAND;
 using Platform::WM_MAINCOMMAND;
@@ -28,17 +31,6 @@ quint16 startEnvelopeServer(QProcess &proc, int count, int subjectBytes)
         return 0;
     waitScaled([&] { return proc.canReadLine() || proc.waitForReadyRead(50); }, 10000, QStringLiteral("the port of the hostile server"));
     return quint16(proc.readLine().trimmed().toUInt());
-}
-
-qint64 statusMb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() / 1024;
-    return -1;
 }
 
 } // namespace
@@ -58,6 +50,29 @@ protected:
         client->Port = port;
         client->UseTLS = utNoTLSSupport;
         return n;
+    }
+
+    // Runs the mailbox's first listing under a bound of boundMb until it is taken or refused (an error
+    // asks for the disconnect); how many MB the process grew by at its peak, or -1 when it did not end.
+    qint64 listingGrowth(TTreeNode *inbox, qint64 boundMb)
+    {
+        connection()->Client->Limits.MaxKept = boundMb << 20;
+        connection()->Client->ReadTimeout = 60000;
+        const int requestsBefore = countOf(WM_IMAPCOMMAND, kImapDisconnectRequest);
+        // What earlier tests freed goes back to the system, so that memory used again counts as growth.
+        ::malloc_trim(0);
+        if (!resetResidentPeak()) {
+            ADD_FAILURE() << "/proc/self/clear_refs cannot be written";
+            return -1;
+        }
+        const qint64 before = residentNowMb();
+        if (!IMAPStartSyncFolder(connection(), inbox, false)
+            || !waitScaled([&] {
+                   return (countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore || countOf(WM_IMAPCOMMAND, kImapNewMail) > 0)
+                       && connection()->BusyCount <= 0;
+               }, 120000, QStringLiteral("the listing to end")))
+            return -1;
+        return residentPeakMb() - before;
     }
 };
 
@@ -92,7 +107,7 @@ TEST_F(ImapBoundsTest, ListedHeaderValuesAreCutForTheIndex)
     server.waitForFinished(5000);
 }
 
-// 20,000 envelopes with subjects of 10 kB (200 MB on the wire) against a bound of 64 MB: the listing
+// 30,000 envelopes with subjects of 10 kB (300 MB on the wire) against a bound of 64 MB: the listing
 // is refused with the message of every other answer kept past the bound, the index gets nothing, and
 // the process grows by about the bound, not by what the server sent.
 TEST_F(ImapBoundsTest, EnvelopeListingIsBoundedInBytes)
@@ -103,25 +118,12 @@ TEST_F(ImapBoundsTest, EnvelopeListingIsBoundedInBytes)
 #endif
     constexpr qint64 kBoundMb = 64;
     QProcess server;
-    const quint16 port = startEnvelopeServer(server, 20000, 10000);
+    const quint16 port = startEnvelopeServer(server, 30000, 10000);
     ASSERT_NE(port, 0) << server.readAllStandardError().constData();
     TTreeNode *inbox = inboxAt(port);
     TIdIMAP5 *client = connection()->Client.get();
-    client->Limits.MaxKept = kBoundMb << 20;
-    client->ReadTimeout = 60000;
-    const int requestsBefore = countOf(WM_IMAPCOMMAND, kImapDisconnectRequest);
-
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    ASSERT_TRUE(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1) << "/proc/self/clear_refs cannot be written";
-    refs.close();
-    const qint64 before = statusMb("VmRSS:");
-    ASSERT_TRUE(IMAPStartSyncFolder(connection(), inbox, false));
-    // Refused (an error asks for the disconnect) or, wrongly, taken.
-    ASSERT_TRUE(waitScaled([&] {
-        return (countOf(WM_IMAPCOMMAND, kImapDisconnectRequest) > requestsBefore || countOf(WM_IMAPCOMMAND, kImapNewMail) > 0)
-            && connection()->BusyCount <= 0;
-    }, 120000, QStringLiteral("the listing to end")));
-    const qint64 grown = statusMb("VmHWM:") - before;
+    const qint64 grown = listingGrowth(inbox, kBoundMb);
+    ASSERT_GE(grown, 0);
 
     EXPECT_EQ(client->ErrorText().toStdString(),
               "Die Antworten des IMAP-Servers 127.0.0.1 auf einen Befehl sind zu groß (über 64 MB).");
@@ -130,6 +132,43 @@ TEST_F(ImapBoundsTest, EnvelopeListingIsBoundedInBytes)
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapNewMail), 0);
     EXPECT_LE(grown, kBoundMb * 11 / 10) << "peak grew by " << grown << " MB";
     EXPECT_GE(grown, kBoundMb / 2) << "the listing was not kept up to the bound";
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+// A listing just under the bound is taken whole, and the process grows by about the bound, not twice
+// as much: the listing is held once (as the index's own entries), and the index goes to its file piece
+// by piece. The file read back holds every message as the server listed it.
+TEST_F(ImapBoundsTest, EnvelopeListingJustUnderTheBoundIsHeldOnce)
+{
+    SERVERS_OR_SKIP();
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own allocator and shadow memory make the peak meaningless";
+#endif
+    constexpr qint64 kBoundMb = 64;
+    constexpr int kCount = 21000; // subjects of 2,000 bytes: some 57 MB in memory, 46 MB on the wire
+    QProcess server;
+    const quint16 port = startEnvelopeServer(server, kCount, 2000);
+    ASSERT_NE(port, 0) << server.readAllStandardError().constData();
+    TTreeNode *inbox = inboxAt(port);
+    TIdIMAP5 *client = connection()->Client.get();
+    const qint64 grown = listingGrowth(inbox, kBoundMb);
+    ASSERT_GE(grown, 0);
+    EXPECT_EQ(client->ErrorText().toStdString(), "");
+    TMailIndex *index = MailIndexOf(OrdnerDataOf(inbox));
+    EXPECT_EQ(index->count(), kCount);
+    EXPECT_LE(grown, kBoundMb * 11 / 10) << "peak grew by " << grown << " MB";
+    EXPECT_GE(grown, kBoundMb / 2) << "the listing was not kept";
+
+    const QString path = index->indexFilePath();
+    FreeFolderIndex(OrdnerDataOf(inbox));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray image = file.readAll();
+    const QByteArray subject = QByteArray("=?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?= ").repeated(50).left(2000);
+    EXPECT_EQ(image.count(subject), kCount);
+    EXPECT_TRUE(image.contains("<m1@tolvar.test>"));
+    EXPECT_TRUE(image.contains("<m21000@tolvar.test>"));
     server.kill();
     server.waitForFinished(5000);
 }

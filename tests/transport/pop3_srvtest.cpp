@@ -76,13 +76,14 @@ TEST_F(Pop3Client, LoginsAndRetrieveByteIdentical)
         const qsizetype headerEnd = message.indexOf("\r\n\r\n") + 4;
         EXPECT_EQ(top.Header, message.left(headerEnd));
         EXPECT_EQ(top.Body, QByteArray("Zeile 1\r\n.Punkt vorne\r\n..zwei Punkte\r\nZeile 4\r\nZeile 5\r\n"));
-        QList<QPair<int, QByteArray>> ids;
+        QHash<int, QByteArray> ids;
         ASSERT_TRUE(pop.UIDL(ids));
         ASSERT_EQ(ids.size(), 1);
-        QList<QPair<int, qint64>> sizes;
+        EXPECT_FALSE(ids.value(1).isEmpty());
+        QHash<int, qint64> sizes;
         ASSERT_TRUE(pop.ListSizes(sizes));
         ASSERT_EQ(sizes.size(), 1);
-        EXPECT_EQ(sizes[0].second, message.size());
+        EXPECT_EQ(sizes.value(1), message.size());
         pop.Disconnect();
         EXPECT_FALSE(pop.Connected());
         log.Close();

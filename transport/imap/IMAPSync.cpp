@@ -103,24 +103,6 @@ QString listedValue(QString v)
     return listed;
 }
 
-// What a text takes in memory: its characters and its block.
-qint64 textBytes(const QString &s)
-{
-    return s.capacity() > 0 ? 2 * qint64(s.capacity()) + 48 : 0;
-}
-
-// What a listed message takes in memory, with its places in the pass's lists (thrice: a growing list
-// holds its old block and one of twice the size side by side).
-qint64 keptBytes(const TIdMessage &m)
-{
-    qint64 bytes = qint64(sizeof(TIdMessage)) + 48 + textBytes(m.UID) + m.Body.capacity()
-                 + 3 * qint64(sizeof(void *) + sizeof(qint32));
-    bytes += qint64(m.Headers.capacity()) * qint64(sizeof(TIdMessage::Header)) + 48;
-    for (const TIdMessage::Header &h : m.Headers)
-        bytes += textBytes(h.first) + textBytes(h.second);
-    return bytes;
-}
-
 bool syncFd(QFile &file)
 {
     return file.flush() && Platform::syncDescriptorData(file.handle());
@@ -209,7 +191,6 @@ void TIMAPMessagesThread::run()
 void TIMAPMessagesThread::syncPass()
 {
     m_collected.clear();
-    m_sizes.clear();
     m_serverFlags.clear();
     m_flagsKnown = false;
     m_kept = 0;
@@ -249,21 +230,22 @@ void TIMAPMessagesThread::syncPass()
         m_highest = MailIndexOf(data) ? MailIndexOf(data)->GetHighestUid() : 0;
     });
 
-    // A listed message with its UID, flags and size, from the envelope or the header fetch alike. What
-    // the pass keeps is bounded as every answer kept of a server is: past the bound the command fails.
-    const auto keep = [&](std::unique_ptr<TIdMessage> msg, quint32 uid, TImapFetch &f) {
-        msg->UID = QString::number(uid);
+    // A listed message with its UID, flags and size, from the envelope or the header fetch alike, kept
+    // as the index entry it becomes: the index takes the entries as they are, so the listing is never
+    // held twice. What the pass keeps is bounded as every answer kept of a server is: past the bound the
+    // command fails.
+    const auto keep = [&](TIdMessage &msg, quint32 uid, TImapFetch &f) {
+        msg.UID = QString::number(uid);
         const int status = ImapFlagsToStatus(flagList(f.item("FLAGS")));
-        msg->FlagSeen = status & msRead;
-        msg->FlagAnswered = status & msAnswered;
-        msg->FlagDeleted = status & msImapDeleted;
-        msg->FlagForwarded = status & msForwarded;
-        msg->FlagFlagged = status & msImapFlagged;
+        msg.FlagSeen = status & msRead;
+        msg.FlagAnswered = status & msAnswered;
+        msg.FlagDeleted = status & msImapDeleted;
+        msg.FlagForwarded = status & msForwarded;
+        msg.FlagFlagged = status & msImapFlagged;
         const TImapToken *size = f.item("RFC822.SIZE");
-        if (!Client->Keep(m_kept, keptBytes(*msg)))
-            return;
-        m_sizes.push_back(size ? size->text.toInt() : -1);
-        m_collected.push_back(std::move(msg));
+        std::unique_ptr<TMIdx> entry = TMailIndex::ListedEntry(AccountName, msg, size ? size->text.toInt() : -1);
+        if (Client->Keep(m_kept, TMailIndex::ListedEntryBytes(*entry)))
+            m_collected.push_back(std::move(entry));
     };
     const auto collect = [&](TImapFetch &f) {
         bool ok = false;
@@ -271,19 +253,19 @@ void TIMAPMessagesThread::syncPass()
         const TImapToken *env = f.item("ENVELOPE");
         if (!ok || qint64(uid) <= m_highest || !env || env->kind != TImapToken::List || env->items.size() < 10)
             return;
-        auto msg = std::make_unique<TIdMessage>();
+        TIdMessage msg;
         const QList<TImapToken> &e = env->items;
-        msg->Headers = {{QStringLiteral("Date"), listedValue(text(e[0]))},
-                        {QStringLiteral("Subject"), listedValue(text(e[1]))},
-                        {QStringLiteral("From"), listedValue(addressList(e[2]))},
-                        {QStringLiteral("To"), listedValue(addressList(e[5]))},
-                        {QStringLiteral("Cc"), listedValue(addressList(e[6]))}};
+        msg.Headers = {{QStringLiteral("Date"), listedValue(text(e[0]))},
+                       {QStringLiteral("Subject"), listedValue(text(e[1]))},
+                       {QStringLiteral("From"), listedValue(addressList(e[2]))},
+                       {QStringLiteral("To"), listedValue(addressList(e[5]))},
+                       {QStringLiteral("Cc"), listedValue(addressList(e[6]))}};
         QString id = listedValue(text(e[9]).trimmed());
         if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
             id = QLatin1Char('<') + id + QLatin1Char('>');
         if (!id.isEmpty())
-            msg->Headers.append({QStringLiteral("Message-ID"), id});
-        keep(std::move(msg), uid, f);
+            msg.Headers.append({QStringLiteral("Message-ID"), id});
+        keep(msg, uid, f);
     };
 
     const QByteArray items = GetSize && !States.DetailView ? "UID ENVELOPE FLAGS RFC822.SIZE" : "UID ENVELOPE FLAGS";
@@ -291,7 +273,6 @@ void TIMAPMessagesThread::syncPass()
         if (Client->MailBox.TotalMsgs > 0 && !IMAPCheck(Client, Client->UIDFetch("1:*", items, collect))) {
             // A server that refuses the envelope fetch: one header after the other.
             m_collected.clear();
-            m_sizes.clear();
             const qint64 total = Client->MailBox.TotalMsgs;
             StatusProgress progress;
             const QByteArray headerItems = GetSize && !States.DetailView ? "UID FLAGS RFC822.SIZE RFC822.HEADER" : "UID FLAGS RFC822.HEADER";
@@ -300,15 +281,15 @@ void TIMAPMessagesThread::syncPass()
                     const TImapToken *header = f.item("RFC822.HEADER");
                     bool ok = false;
                     const quint32 uid = f.uid().toUInt(&ok);
-                    auto msg = std::make_unique<TIdMessage>();
-                    if (!header || !ok || !LoadMessageFromStrings(*msg, header->text, 0))
+                    TIdMessage msg;
+                    if (!header || !ok || !LoadMessageFromStrings(msg, header->text, 0))
                         return;
-                    for (TIdMessage::Header &h : msg->Headers)
+                    for (TIdMessage::Header &h : msg.Headers)
                         h.second = listedValue(h.second);
-                    QString id = msg->MsgId().trimmed();
+                    QString id = msg.MsgId().trimmed();
                     if (!id.isEmpty() && !id.startsWith(QLatin1Char('<')))
-                        msg->setHeader(QStringLiteral("Message-ID"), QLatin1Char('<') + id + QLatin1Char('>'));
-                    keep(std::move(msg), uid, f);
+                        msg.setHeader(QStringLiteral("Message-ID"), QLatin1Char('<') + id + QLatin1Char('>'));
+                    keep(msg, uid, f);
                 }));
                 if (n % 25 == 0)
                     progress.show(QStringLiteral("%1 von %2 gelesen. Bitte warten...").arg(n).arg(total));
@@ -358,8 +339,7 @@ void TIMAPMessagesThread::updateIndex()
         sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainProgressBar, qintptr(1));
     int added = 0;
     for (size_t i = 0; i < m_collected.size() && !isTerminated(); ++i) {
-        const TIdMessage &msg = *m_collected[i];
-        if (!index->AddIfMissing(AccountName, msg, i < m_sizes.size() ? m_sizes[i] : -1)) {
+        if (!index->AddListedIfMissing(std::move(m_collected[i]))) {
             sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, 132, Node);
             ++added;
         }
@@ -367,7 +347,6 @@ void TIMAPMessagesThread::updateIndex()
     if (bar)
         sendMessage(IMAPMainWindow(), WM_MAINCOMMAND, kMainProgressBar, qintptr(0));
     m_collected.clear();
-    m_sizes.clear();
 
     // Flags changed and messages expunged by other clients.
     bool changed = false;

@@ -49,8 +49,7 @@ protected:
     // Index update of the collected headers (main thread).
     void updateIndex();
 
-    std::vector<std::unique_ptr<TIdMessage>> m_collected;
-    std::vector<qint32> m_sizes;
+    std::vector<std::unique_ptr<TMIdx>> m_collected; // listed entries, until the index takes them
     QHash<quint32, int> m_serverFlags; // UID -> status bits, of the UIDs the index knew
     bool m_flagsKnown = false;
     qint64 m_kept = 0; // bytes the pass keeps of the server's answers, under the client's bound

@@ -490,11 +490,13 @@ void TReceiptPOP3Thread::execute()
 
     QHash<int, qint64> sizes;
     bool pipelining = false;
+    // A server without LIST or UIDL is served without them; one whose answer went past a bound has been
+    // refused (the connection dropped) and the run ends with that.
     if (!failed && count > 0) {
-        QList<QPair<int, qint64>> list;
-        if (pop.ListSizes(list))
-            for (const auto &entry : std::as_const(list))
-                sizes.insert(entry.first, entry.second);
+        if (!pop.ListSizes(sizes) && !pop.Connected())
+            fail(pop.FailureText());
+    }
+    if (!failed && count > 0) {
         QList<QByteArray> caps;
         if (pop.Capabilities(caps))
             for (const QByteArray &cap : std::as_const(caps))
@@ -508,10 +510,8 @@ void TReceiptPOP3Thread::execute()
     QSet<int> storedBefore;
     const QString storedPath = AccountFilePath(QString(), name, QStringLiteral(".stored"));
     if (!failed && !leave && count > 0) {
-        QList<QPair<int, QByteArray>> uids;
-        if (pop.UIDL(uids))
-            for (const auto &entry : std::as_const(uids))
-                uidOf.insert(entry.first, entry.second);
+        if (!pop.UIDL(uidOf) && !pop.Connected())
+            fail(pop.FailureText());
         QFile noted(storedPath);
         if (!uidOf.isEmpty() && noted.open(QIODevice::ReadOnly)) {
             const QList<QByteArray> lines = noted.readAll().split('\n');

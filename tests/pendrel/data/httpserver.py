@@ -5,6 +5,10 @@ Given a certificate and a key file it serves https.
 /f/NAME      200, the body is NAME and a newline repeated 2000 times
 /missing/X   404 with an HTML error page
 /slow/NAME   200 with a large Content-Length, trickled slowly (for cancelling)
+/endless/NAME?bytes=N  200 without a length, N bytes (no end when 0), then the connection closes
+/huge/NAME   200 with a Content-Length of 1 TB, and bytes without end
+/overlong/NAME  200 with a Content-Length of 1000 but 4 MB in chunks
+/short/NAME  200 with a Content-Length of 100000, 5000 bytes, then the connection closes
 """
 import http.server
 import sys
@@ -41,6 +45,46 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.05)
             except OSError:
                 pass
+        elif kind in ("endless", "huge"):
+            query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+            left = int(query.get("bytes", ["0"])[0]) if kind == "endless" else 0
+            self.send_response(200)
+            if kind == "huge":
+                self.send_header("Content-Length", str(1 << 40))
+            else:
+                self.send_header("Connection", "close")
+                self.close_connection = True
+            self.end_headers()
+            block = b"x" * 65536
+            try:
+                while True:
+                    if left:
+                        self.wfile.write(block[:left])
+                        left -= min(left, len(block))
+                        if not left:
+                            break
+                    else:
+                        self.wfile.write(block)
+            except OSError:
+                pass
+        elif kind == "overlong":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            try:
+                for _ in range(64):
+                    self.wfile.write(b"10000\r\n" + b"y" * 65536 + b"\r\n")
+                self.wfile.write(b"0\r\n\r\n")
+            except OSError:
+                pass
+        elif kind == "short":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"z" * 5000)
+            self.wfile.flush()
+            self.close_connection = True
         else:
             body = b"<html><body>Not here</body></html>"
             self.send_response(404)
