@@ -14,9 +14,11 @@
 #include "store/TfmXEDialogMarkRememb.h"
 #include "core/ServiceHook.h"
 #include "store/MailList.h"
+#include "store/ZipBackup.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/app/AppEvents.h"
+#include "shell/app/ShellServices.h"
 #include "shell/actions/SenderActions.h"
 #include "shell/actions/AccountActions.h"
 #include "shell/settings/SettingsPage.h"
@@ -1155,4 +1157,125 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
         EXPECT_TRUE(questionClicked) << "the close question took no click";
         EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
     }
+}
+
+// "Backup ausführen" is kept above the other windows. Its question about the day's backup that exists
+// already ("Die Datei … existiert schon") and a message the main window shows while the finished backup
+// window is open lie above it, where the person sees them, and take the clicks (real X input); then the
+// backup window's own "Schließen" takes its click. Below it a question would block it unseen: the backup
+// would stand still and "Abbrechen" do nothing.
+TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
+{
+    XTestInput input;
+    if (!input.ok())
+        GTEST_SKIP() << "needs X input (XTEST)";
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    ScopedShellServices services; // as main() installs them: the store's questions reach the screen
+    // A backup of today exists already.
+    const QString zip = ZipBackup::BackupFolder(GetMailRootFolder()) + ZipBackup::BaseName(CurrentUser, QDate::currentDate())
+                        + QStringLiteral(".zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(zip).absolutePath()));
+    {
+        QFile old(zip);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("PK") == 2);
+    }
+    auto clickOn = [&](QWidget *button) { return button && input.click(button->mapToGlobal(button->rect().center())); };
+    auto progressWindow = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("Tfm8DialogZip") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    auto keptOnTop = [](QWidget *window) { return xProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")); };
+    const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+    // Each step looks at the question open at that moment, in its event loop, and answers it by a click.
+    struct Step
+    {
+        QPointer<QWidget> window;
+        bool came = false, seen = false, stacked = false, clicked = false;
+    };
+    auto answer = [&](Step &step, const char *button, int fallback) {
+        QWidget *onTop = progressWindow();
+        const QString transientFor = step.window && onTop ? xProperty(step.window->winId(), "WM_TRANSIENT_FOR") : QString();
+        step.stacked = onTop && transientFor.endsWith(QStringLiteral("0x") + QString::number(onTop->winId(), 16));
+        if (managed && onTop) {
+            EXPECT_TRUE(waitScaled([&] { return keptOnTop(onTop); }, 5000)) << "the backup window is not kept on top";
+        }
+        step.seen = waitScaled([&] { return step.window && seenOnScreen(step.window); }, 5000);
+        if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+            w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/question-over-backup-%1.png").arg(button));
+        clickOn(step.window ? step.window->findChild<QPushButton *>(QString::fromLatin1(button)) : nullptr);
+        step.clicked = waitScaled([&] { return !step.window || !step.window->isVisible(); }, 5000);
+        if (auto *d = qobject_cast<QDialog *>(step.window.data()); d && d->isVisible())
+            d->done(fallback); // the test goes on to say so
+    };
+
+    Step overwrite, message;
+    QPointer<QDialog> select;
+    bool saveClicked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible())
+            return;
+        if (!select && m->objectName() == QStringLiteral("TfmXEDialogBackupSelect")) {
+            select = qobject_cast<QDialog *>(m);
+            QTimer::singleShot(0, [&] {
+                EXPECT_TRUE(select && QTest::qWaitForWindowExposed(select)) << "the backup dialog was not shown";
+                // Clicked where it lies once the window manager has framed and placed it, with the keyboard.
+                if (managed) {
+                    EXPECT_TRUE(waitScaled([&] { return select && select->frameGeometry() != select->geometry(); }, 5000))
+                        << "timed out waiting for the window manager's frame";
+                }
+                EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 5000))
+                    << "the backup dialog did not get the keyboard";
+                saveClicked = select && clickOn(select->findChild<QPushButton *>(QStringLiteral("aSave")));
+                // Where the click did not start the backup, the test still ends.
+                if (!waitScaled([&] { return overwrite.came || !select || !select->isVisible(); }, 10000) && select)
+                    select->reject();
+            });
+        } else if (select && !overwrite.came && m != select.data()) {
+            overwrite.window = m;
+            overwrite.came = true;
+            QTimer::singleShot(0, [&] { answer(overwrite, "btnYes", mrYes); });
+        }
+    });
+    look.start(20);
+    QAction *backup = w->findChild<QAction *>(QStringLiteral("cBackup"));
+    ASSERT_TRUE(backup);
+    backup->trigger();
+    look.stop();
+    ASSERT_TRUE(saveClicked) << "no click on \"Sichern\"";
+    ASSERT_TRUE(overwrite.came) << "no question about the existing backup";
+    EXPECT_TRUE(overwrite.stacked) << "the question is not stacked on the backup window";
+    EXPECT_TRUE(overwrite.seen) << "the question lies hidden below the backup window";
+    EXPECT_TRUE(overwrite.clicked) << "the question took no click";
+
+    // The backup has run; its window stays open with "Schließen". A message of the main window comes.
+    QPointer<QWidget> progress = progressWindow();
+    ASSERT_TRUE(progress) << "the backup window is not open";
+    auto *closeButton = progress->findChild<QPushButton *>(QStringLiteral("btnClose"));
+    ASSERT_TRUE(closeButton && waitScaled([&] { return closeButton->isVisible(); }, 20000)) << "the backup did not end";
+    QTimer lookMessage;
+    QObject::connect(&lookMessage, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible() || message.came)
+            return;
+        message.window = m;
+        message.came = true;
+        lookMessage.stop();
+        QTimer::singleShot(0, [&] { answer(message, "btnOK", mrOk); });
+    });
+    lookMessage.start(20);
+    NkDlg::Msg(QStringLiteral("Es ist keine neue Version verfügbar."), MsgDlgType::Information, mbOK, 0, w.get());
+    lookMessage.stop();
+    ASSERT_TRUE(message.came) << "the message did not come";
+    EXPECT_TRUE(message.stacked) << "the message is not stacked on the backup window";
+    EXPECT_TRUE(message.seen) << "the message lies hidden below the backup window";
+    EXPECT_TRUE(message.clicked) << "the message took no click";
+    ASSERT_TRUE(progress);
+    clickOn(closeButton);
+    EXPECT_TRUE(waitScaled([&] { return !progress || !progress->isVisible(); }, 5000)) << "\"Schließen\" took no click";
+    if (progress)
+        progress->close();
 }
