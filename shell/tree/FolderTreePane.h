@@ -128,6 +128,7 @@ private:
     TFolderTree *m_tree = nullptr;
     TMailListPane *m_list = nullptr;
     bool m_syncing = false;
+    bool m_markPending = false; // a look at the tree's mark is due
     bool m_pressOnSelected = false; // the last press was on the selected node
     bool m_changing = false;
     QPoint m_dragStart;

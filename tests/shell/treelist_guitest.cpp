@@ -588,6 +588,39 @@ TEST(MessageList, EmptyFoldersGiveWayToAblageOnce)
     EXPECT_EQ(t.pane()->view()->currentIndex(), t.pane()->model()->indexOf(NodeAblage));
 }
 
+// A click on an empty folder in the tree: the selection gives way to "Ablage", and the tree shows "Ablage"
+// marked, not the clicked row, as the window's title names it and its commands act on it.
+TEST(MessageList, AClickOnAnEmptyFolderMarksAblageInTheTree)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *full = userFolder(QStringLiteral("Voll"));
+    TTreeNode *own = userFolder(QStringLiteral("Eigene"));
+    ASSERT_TRUE(full && own && NodeOutbox && NodeSent && NodeAblage);
+    AddMailToOrdner(OrdnerDataOf(full), message("a@example.org", "Da", 1, 1), QStringLiteral("K"), 0, nullptr, 1);
+    QTreeView *view = t.pane()->view();
+    view->expandAll();
+    for (TTreeNode *empty : {NodeOutbox, NodeSent, own}) {
+        SCOPED_TRACE(empty->text().toStdString());
+        ASSERT_TRUE(t.pane()->selectNode(full));
+        const QModelIndex row = t.pane()->model()->indexOf(empty);
+        view->scrollTo(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        EXPECT_EQ(t.tree->selected(), NodeAblage);
+        auto marked = [&] {
+            QStringList out;
+            for (const QModelIndex &i : view->selectionModel()->selectedRows())
+                out << TFolderTreeModel::nodeOf(i)->text();
+            return out;
+        };
+        waitScaled([&] { return marked() == QStringList{NodeAblage->text()}; }, 2000);
+        EXPECT_EQ(marked(), QStringList{NodeAblage->text()}) << "the tree marks another folder than the one shown";
+        EXPECT_EQ(TFolderTreeModel::nodeOf(view->currentIndex()), NodeAblage);
+        EXPECT_TRUE(t.w->windowTitle().contains(QStringLiteral(" - Ablage - "))) << t.w->windowTitle().toStdString();
+    }
+}
+
 TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
 {
     TreeEnv t;
