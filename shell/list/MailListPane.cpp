@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -740,12 +741,20 @@ void TMailListPane::ReloadIfSelected(TTreeNode *node, bool keepWhenEmpty)
     const bool sameList = m_list->folder() == node && data && data->MailIndex
                           && m_list->model().rowCount() > 0 && m_filledLayout == (States.DetailView ? 1 : 0);
     bool intact = sameList;
-    if (intact) // a row whose message went away asks for a real refill
+    if (intact) { // a row whose message went away (deleted, or expunged elsewhere) asks for a real refill
+        QSet<const TMIdx *> live;
+        data->MailIndex->withEntries([&live](const auto &entries) {
+            live.reserve(qsizetype(entries.size()));
+            for (const auto &e : entries)
+                live.insert(e.get());
+            return 0;
+        });
         for (const TMIdx *e : m_list->model().rows())
-            if (e->Deleted) {
+            if (e->Deleted || !live.contains(e)) {
                 intact = false;
                 break;
             }
+    }
     if (intact) {
         m_appendTimer->start();
         return;
