@@ -781,8 +781,10 @@ void TMailListPane::appendNewRows()
     for (int row : selectedRows())
         selected.push_back(model.entryAt(row));
     const TMIdx *current = model.entryAt(currentRow());
+    // A list scrolled to its top stays there: new rows above the visible part come into view.
+    const bool atTop = m_view->verticalScrollBar()->value() == m_view->verticalScrollBar()->minimum();
     const QModelIndex topIndex = m_proxy->mapToSource(m_view->indexAt(QPoint(2, 2)));
-    const TMIdx *top = topIndex.isValid() ? model.entryAt(topIndex.row()) : nullptr;
+    const TMIdx *top = topIndex.isValid() && !atTop ? model.entryAt(topIndex.row()) : nullptr;
 
     m_filling = true;
     int added = 0;
@@ -822,6 +824,8 @@ void TMailListPane::appendNewRows()
         m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     if (const QModelIndex idx = proxyIndexOf(top); idx.isValid())
         m_view->scrollTo(idx, QAbstractItemView::PositionAtTop);
+    else if (atTop)
+        m_view->scrollToTop();
     m_filling = false;
     syncSelection();
     OrdnerSetSelectedBold(node);

@@ -33,6 +33,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSet>
 #include <QFile>
 #include <QFileInfo>
@@ -658,6 +659,55 @@ TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
     // 705 moves to the next message below.
     Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 705);
     EXPECT_NE(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
+}
+
+// New rows that come above the visible part: a list scrolled to its top shows its top with them; a list
+// scrolled down keeps the row at its top where it was.
+TEST(MessageList, NewRowsAboveAListAtItsTopComeIntoView)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TOrdnerData *inbox = OrdnerDataOf(NodeInbox);
+    // Without groups: the top row is a message. (With them it is the header of the group the new rows
+    // come into.)
+    const bool grouped = States.Grouped;
+    States.Grouped = false;
+    const auto regroup = qScopeGuard([grouped] { States.Grouped = grouped; });
+    for (int i = 1; i <= 60; ++i)
+        AddMailToOrdner(inbox, message("a@example.org", "Alt " + QByteArray::number(i), 0, i, 100 - i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QTreeView *view = t.list()->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_TRUE(waitScaled([bar] { return bar->maximum() > 0; }, 5000)) << "the list fits its window: nothing to scroll";
+    auto seen = [&](const QString &subject) {
+        for (int row = 0; row < t.list()->list().count(); ++row)
+            if (t.list()->model().text(row, 2) == subject) {
+                const QModelIndex i = t.list()->proxy()->mapFromSource(t.list()->model().index(row, 0));
+                return view->viewport()->rect().intersects(view->visualRect(i));
+            }
+        return false;
+    };
+    auto topSubject = [&] {
+        const QModelIndex i = t.list()->proxy()->mapToSource(view->indexAt(QPoint(2, 2)));
+        return i.isValid() ? t.list()->model().text(i.row(), 2) : QString();
+    };
+    bar->setValue(bar->minimum());
+    AddMailToOrdner(inbox, message("n@example.org", "Neu 1", 0, 61, 1), QStringLiteral("K"), 0, nullptr, 0);
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 129, NodeInbox);
+    EXPECT_EVENTUALLY_EQ(t.list()->list().count(), 61);
+    waitScaled([&] { return seen(QStringLiteral("Neu 1")); }, 2000);
+    EXPECT_EQ(bar->value(), bar->minimum()) << "the list left its top";
+    EXPECT_TRUE(seen(QStringLiteral("Neu 1"))) << "the new row lies above the visible part";
+
+    bar->setValue(bar->maximum() / 2);
+    const QString top = topSubject();
+    ASSERT_FALSE(top.isEmpty());
+    AddMailToOrdner(inbox, message("n@example.org", "Neu 2", 0, 62, 0), QStringLiteral("K"), 0, nullptr, 0);
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 129, NodeInbox);
+    EXPECT_EVENTUALLY_EQ(t.list()->list().count(), 62);
+    EXPECT_EQ(topSubject(), top) << "the row at the top moved away";
 }
 
 TEST(MessageList, Screenshot)
