@@ -1279,3 +1279,77 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     if (progress)
         progress->close();
 }
+
+// A reminder falls due while "Wollen Sie das Programm beenden?" is open (the window closed with Alt+F4
+// through the window manager). Once the person answers "Nein" with a click, the reminder comes to the
+// front of the maximised window with the keyboard, as one that falls due with no question open.
+TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
+    EnsureCalDM();
+    StatesCal.CalendarSoundPlay = 0;
+    StatesCal.NoAlarmWindow = false;
+    const bool askClose = States.AskClose;
+    States.AskClose = true;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int row = CalDM->CDSToDo.appendRow();
+    CalDM->CDSToDo.setValue(row, "KEY", "{N}");
+    CalDM->CDSToDo.setValue(row, "SUBJECT", "Blumen gießen");
+    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
+    QPointer<TfmXEDialogCalAlarm> reminder;
+    const auto cleanUp = qScopeGuard([&] {
+        States.AskClose = askClose;
+        if (reminder)
+            reminder->close();
+        delete reminder.data();
+        CalDM->CDSToDo.removeRow(row);
+    });
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000))
+        << "the main window has not the keyboard";
+
+    QPointer<QWidget> question;
+    bool reminderCame = false, questionSeen = false, questionClicked = false, done = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || question || !m->isVisible())
+            return;
+        question = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000))
+                << "the close question did not get the keyboard";
+            CheckAlarms(*CalDM, now); // falls due now
+            reminder = fmXEDialogCalAlarm;
+            reminderCame = reminder && QTest::qWaitForWindowExposed(reminder);
+            questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
+            QPushButton *no = question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr;
+            if (no)
+                input.click(no->mapToGlobal(no->rect().center()));
+            questionClicked = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
+            if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
+                d->done(mrNo); // the test goes on to say so
+            done = true;
+        });
+    });
+    look.start(20);
+    ASSERT_TRUE(input.keys({"Alt_L", "F4"}));
+    ASSERT_TRUE(waitScaled([&] { return done; }, 20000)) << "the close question did not come and go";
+    EXPECT_TRUE(reminderCame) << "no reminder came";
+    EXPECT_TRUE(questionSeen) << "the close question is not seen whole";
+    EXPECT_TRUE(questionClicked) << "the close question took no click";
+    EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    ASSERT_TRUE(reminder);
+    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000))
+        << "the reminder stayed below the main window";
+    EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+        << "the reminder did not get the keyboard";
+    if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+        w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-after-close-question.png"));
+}
