@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -484,6 +485,13 @@ void TFolderTreePane::OrdnerClick()
 
 void TFolderTreePane::OrdnerChange(TTreeNode *node)
 {
+    // A folder's password question lets events in, among them the look at the list that follows a
+    // selection: that folder is not changed to again meanwhile, which would ask a second time.
+    if (node && node == m_changingTo)
+        return;
+    TTreeNode *const outer = m_changingTo;
+    m_changingTo = node;
+    const auto done = qScopeGuard([this, outer] { m_changingTo = outer; });
     m_host.clearStatus(2);
     const bool treeFocus = m_view->hasFocus();
     if (node) {

@@ -27,6 +27,7 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/MoveJournal.h"
+#include "store/OrdnerFile.h"
 #include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -620,6 +625,42 @@ TEST(MessageList, AClickOnAnEmptyFolderMarksAblageInTheTree)
         EXPECT_EQ(TFolderTreeModel::nodeOf(view->currentIndex()), NodeAblage);
         EXPECT_TRUE(t.w->windowTitle().contains(QStringLiteral(" - Ablage - "))) << t.w->windowTitle().toStdString();
     }
+}
+
+// A click on a locked folder asks its password once: the look at the list that follows a selection does
+// not start a second question while the first is open.
+TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *locked = userFolder(QStringLiteral("Geheim"));
+    OrdnerDataOf(locked)->bEnCrypted = true;
+    ASSERT_TRUE(WritePasswordCheckFile(GetMailRootFolder() + QStringLiteral("Geheim.msc"), QStringLiteral("geheim")));
+    QTreeView *view = t.pane()->view();
+    view->expandAll();
+    int asked = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!question || question->objectName() != QStringLiteral("TfmXEPwOrdner") || question->property("seen").toBool())
+            return;
+        question->setProperty("seen", true);
+        ++asked;
+        // The person reads it a moment before typing.
+        QTimer::singleShot(200, question, [question] {
+            question->findChild<QLineEdit *>(QStringLiteral("editPassword"))->setText(QStringLiteral("geheim"));
+            question->accept();
+        });
+    });
+    look.start(10);
+    const QModelIndex row = t.pane()->model()->indexOf(locked);
+    view->scrollTo(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    waitScaled([&] { return !QApplication::activeModalWidget() && asked > 0; }, 5000);
+    QTest::qWait(100); // a second question would come now
+    look.stop();
+    EXPECT_EQ(asked, 1) << "the password was asked " << asked << " times";
 }
 
 TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
