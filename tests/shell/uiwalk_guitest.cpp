@@ -26,6 +26,7 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -1352,4 +1353,57 @@ TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
         << "the reminder did not get the keyboard";
     if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
         w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-after-close-question.png"));
+}
+
+// Where windows open: "Konteneinstellungen" (a window of its own, placed nowhere by the program) centred on
+// the main window, not where a window manager finds room (a corner); a window whose kept place lies off
+// this screen (from a larger one) centred on its owner, not pushed into the corner; a window that grows
+// long after it came (a wizard's next page) stays on the screen.
+TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X screen";
+    const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+    auto framed = [&](QWidget *window) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << qPrintable(window->windowTitle()) << " was not shown";
+        if (managed) {
+            EXPECT_TRUE(waitScaled([&] { return window->frameGeometry() != window->geometry(); }, 5000))
+                << "timed out waiting for the window manager's frame";
+        }
+    };
+    const QRect room = w->screen()->availableGeometry();
+    auto centredOn = [](QWidget *window, QWidget *owner) {
+        const QPoint off = window->frameGeometry().center() - owner->frameGeometry().center();
+        return off.manhattanLength() <= 40;
+    };
+    auto where = [](QWidget *window) {
+        const QRect f = window->frameGeometry();
+        return QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+    };
+    w->showNormal();
+    w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
+    framed(w.get());
+
+    TfmXESettingsAccount7 accounts(w.get());
+    accounts.show();
+    framed(&accounts);
+    EXPECT_TRUE(waitScaled([&] { return centredOn(&accounts, w.get()); }, 3000))
+        << "\"Konteneinstellungen\" at " << where(&accounts) << ", the main window at " << where(w.get());
+    accounts.close();
+
+    // A place kept from a larger screen: its lower right part off this one.
+    QWidget kept(w.get(), Qt::Window);
+    kept.setWindowTitle(QStringLiteral("Rohmail"));
+    kept.setGeometry(QRect(room.bottomRight() - QPoint(200, 150), QSize(500, 400)));
+    kept.show();
+    framed(&kept);
+    EXPECT_TRUE(waitScaled([&] { return centredOn(&kept, w.get()) && room.contains(kept.frameGeometry()); }, 3000))
+        << "the window at " << where(&kept) << ", the main window at " << where(w.get());
+
+    // Long after it came (the keeper's watch of a new window has ended), the window grows past the
+    // screen's foot.
+    QTest::qWait(scaledMs(3500));
+    kept.resize(kept.width(), room.height() - 40);
+    EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
+        << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
 }
