@@ -711,7 +711,7 @@ TEST_F(AccountWizardSrv, TheTestWindowSaysEachRefusalOnceInGermanAndDatesItsMail
     const QStringList said = refusedLogin.split(u'\n').filter(QRegularExpression(QStringLiteral("^\\S+ \\* .*535")));
     ASSERT_FALSE(said.isEmpty()) << refusedLogin.toStdString();
     for (const QString &line : said)
-        EXPECT_TRUE(line.contains(QLatin1String("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"535 "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QLatin1String("Der SMTP-Server hat den Benutzernamen oder das Passwort abgelehnt. Antwort des Servers: \"535 "))) << line.toStdString();
 
     // A certificate for other names: its refusal once for each server.
     TAccountCheckParams other = good;
