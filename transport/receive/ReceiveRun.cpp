@@ -357,7 +357,8 @@ void TReceiptRunState::Closed()
     if (m_closedSent)
         return;
     m_closedSent = true;
-    sendMain(m_main, kMainProgressBar, 0);
+    if (!m_ended) // a run that ended took its progress bar along
+        sendMain(m_main, kMainProgressBar, 0);
     Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, kMainRestartTimer, 0);
 }
 
