@@ -239,6 +239,21 @@ TEST_F(AccountWizardSrv, CheckLogShowsEveryProbeWithThePasswordMasked)
     const QString file = GetDataFolderFile(QStringLiteral("InitAccount.txt"));
     EXPECT_EQ(QString::fromLatin1(fileBytes(file)).replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(), shown.trimmed());
     expectNoCredential(file, user);
+    // In the order it happened: each probe's "Prüfe Hostname …" before what the probe said and heard.
+    const QStringList lines = shown.split(u'\n');
+    int probes = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("Prüfe Hostname")))
+            continue;
+        ++probes;
+        const int next = i + 1 < lines.size() ? i + 1 : i;
+        EXPECT_FALSE(lines[next].startsWith(QLatin1String("Sent ")) && lines[next].contains(QStringLiteral("Prüfe Hostname")))
+            << "two probes announced one after the other, their lines came later:\n" << shown.toStdString();
+    }
+    EXPECT_GT(probes, 0);
+    const qsizetype firstProbe = shown.indexOf(QStringLiteral("Prüfe Hostname"));
+    const qsizetype firstHeard = shown.indexOf(QLatin1String("Recv : "));
+    EXPECT_LT(firstProbe, firstHeard) << "a probe's lines stand before its announcement:\n" << shown.toStdString();
 }
 
 // "Abbrechen" while a probe waits for a greeting: the window closes at once and the worker's own
