@@ -679,6 +679,11 @@ TEST_F(AccountWizardSrv, RecheckOfAServerWithoutEncryptionSaysWhy)
                                             "Der IMAP-Server imap.plain.tolvar.test bietet keine verschlüsselte Verbindung "
                                             "(STARTTLS) an.")))
         << all.toStdString();
+    // The wizard's log ends with that reason too, not with a bare "nicht gefunden" below it.
+    waitScaled([&] { return wizard.mmServerLog->toPlainText().trimmed().endsWith(QLatin1String("(STARTTLS) an.")); }, 5000);
+    const QStringList logged = wizard.mmServerLog->toPlainText().trimmed().split(u'\n');
+    EXPECT_TRUE(logged.last().contains(QStringLiteral("bietet keine verschlüsselte Verbindung (STARTTLS) an.")))
+        << wizard.mmServerLog->toPlainText().toStdString();
 }
 
 // The test window's protocol: a refused certificate stands there once per server, a refused SMTP login in

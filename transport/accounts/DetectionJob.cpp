@@ -21,7 +21,8 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
             progress(i, QStringLiteral("Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt").arg(name));
         else
             progress(i, QStringLiteral("Kontoeinstellungen %1 nicht gefunden. Bitte manuell eingeben").arg(name));
-        if (!r.found && !r.certificate.isEmpty())
+        // Why a server that answered was not taken (its certificate, no encryption) stands last.
+        if (!r.found && (!r.certificate.isEmpty() || (r.reachable && !r.error.isEmpty())))
             progress(i, r.error);
         if (detection.Cancelled())
             break;
