@@ -1034,6 +1034,42 @@ QString xProperty(WId window, const char *name)
     return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
 }
 
+// A to-do due since yesterday, its reminder window allowed and silent, and "Wollen Sie das Programm
+// beenden?" asked: all as it was again at the end, also where a step fails (the program then ends
+// without asking).
+class DueToDoWithCloseQuestion
+{
+public:
+    DueToDoWithCloseQuestion(const char *key, const char *subject)
+    {
+        EnsureCalDM();
+        StatesCal.CalendarSoundPlay = 0;
+        StatesCal.NoAlarmWindow = false;
+        States.AskClose = true;
+        m_row = CalDM->CDSToDo.appendRow();
+        CalDM->CDSToDo.setValue(m_row, "KEY", key);
+        CalDM->CDSToDo.setValue(m_row, "SUBJECT", QString::fromUtf8(subject));
+        CalDM->CDSToDo.setValue(m_row, "DUEDATE", now.addDays(-1));
+    }
+    ~DueToDoWithCloseQuestion()
+    {
+        States.AskClose = m_askClose;
+        if (reminder)
+            reminder->close();
+        delete reminder.data();
+        CalDM->CDSToDo.removeRow(m_row);
+    }
+    DueToDoWithCloseQuestion(const DueToDoWithCloseQuestion &) = delete;
+    DueToDoWithCloseQuestion &operator=(const DueToDoWithCloseQuestion &) = delete;
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QPointer<TfmXEDialogCalAlarm> reminder;
+
+private:
+    const bool m_askClose = States.AskClose;
+    int m_row = -1;
+};
+
 } // namespace
 
 // The person closes the maximised window with Alt+F4 (through the window manager, as keys and clicks come
@@ -1047,25 +1083,9 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
     XTestInput input;
     if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
         GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
-    EnsureCalDM();
-    StatesCal.CalendarSoundPlay = 0;
-    StatesCal.NoAlarmWindow = false;
-    const bool askClose = States.AskClose;
-    States.AskClose = true;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int row = CalDM->CDSToDo.appendRow();
-    CalDM->CDSToDo.setValue(row, "KEY", "{A}");
-    CalDM->CDSToDo.setValue(row, "SUBJECT", "Zahnarzt anrufen");
-    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
-    QPointer<TfmXEDialogCalAlarm> reminder;
-    // Also where a step fails: the program ends without asking at the end of the test.
-    const auto cleanUp = qScopeGuard([&] {
-        States.AskClose = askClose;
-        if (reminder)
-            reminder->close();
-        delete reminder.data();
-        CalDM->CDSToDo.removeRow(row);
-    });
+    DueToDoWithCloseQuestion due("{A}", "Zahnarzt anrufen");
+    const QDateTime &now = due.now;
+    QPointer<TfmXEDialogCalAlarm> &reminder = due.reminder;
     w->showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     NkDlg::setTestHook({}); // the questions as a user gets them
@@ -1289,24 +1309,9 @@ TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
     XTestInput input;
     if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
         GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
-    EnsureCalDM();
-    StatesCal.CalendarSoundPlay = 0;
-    StatesCal.NoAlarmWindow = false;
-    const bool askClose = States.AskClose;
-    States.AskClose = true;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int row = CalDM->CDSToDo.appendRow();
-    CalDM->CDSToDo.setValue(row, "KEY", "{N}");
-    CalDM->CDSToDo.setValue(row, "SUBJECT", "Blumen gießen");
-    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
-    QPointer<TfmXEDialogCalAlarm> reminder;
-    const auto cleanUp = qScopeGuard([&] {
-        States.AskClose = askClose;
-        if (reminder)
-            reminder->close();
-        delete reminder.data();
-        CalDM->CDSToDo.removeRow(row);
-    });
+    DueToDoWithCloseQuestion due("{N}", "Blumen gießen");
+    const QDateTime &now = due.now;
+    QPointer<TfmXEDialogCalAlarm> &reminder = due.reminder;
     w->showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     NkDlg::setTestHook({}); // the questions as a user gets them
