@@ -75,8 +75,8 @@ private:
 
     // A window the program placed nowhere opens centred on its owner (a window manager would put it in
     // a free corner of the screen); a place kept from another screen that does not lie on this one gives
-    // way to the middle of the owner or of the screen, not to the nearest corner.
-    // The centre it was given, when it was placed there.
+    // way to the middle of the owner or of the screen, not to the nearest corner. The answer is the
+    // centre it was given, when it was placed so.
     static std::optional<QPoint> placeAtShow(QWidget *window)
     {
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
