@@ -12,6 +12,43 @@ namespace Platform {
 
 namespace {
 
+bool blocks(const QWidget *modal, const QWidget *window)
+{
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWidget *p = modal->parentWidget(); p; p = p->parentWidget())
+        if (p->window() == window)
+            return true;
+    return false;
+}
+
+// A modal window that blocks a window kept on top (a progress window) is stacked on that window: the
+// window manager keeps transients in their owner's layer, so the question lies above it and takes the
+// clicks. Stacked with its own owner it would open beneath, unseen, and the window above takes no input.
+void stackOnWindowKeptOnTop(QWidget *modal)
+{
+    if (modal->windowFlags() & Qt::WindowStaysOnTopHint)
+        return;
+    QWidget *onTop = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        const Qt::WindowType kind = top->windowType();
+        if (top == modal || !top->isVisible() || !(top->windowFlags() & Qt::WindowStaysOnTopHint) || kind == Qt::Popup
+            || kind == Qt::ToolTip || kind == Qt::SplashScreen || !blocks(modal, top))
+            continue;
+        bool opened = false; // a window the modal opened stays above it
+        for (QWidget *p = top->parentWidget(); p && !opened; p = p->parentWidget())
+            opened = p->window() == modal;
+        if (!opened && (!onTop || top == QApplication::activeWindow()))
+            onTop = top;
+    }
+    if (!onTop)
+        return;
+    modal->winId();
+    onTop->winId();
+    if (QWindow *own = modal->windowHandle(); own && onTop->windowHandle())
+        own->setTransientParent(onTop->windowHandle());
+}
+
 class ModalKeeper : public QObject
 {
 public:
@@ -24,8 +61,10 @@ protected:
         // while an older one is open: stacked on that one, whichever window owns it.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto *shown = static_cast<QWidget *>(watched);
-            if (shown->isWindow() && shown->windowModality() != Qt::NonModal)
+            if (shown->isWindow() && shown->windowModality() != Qt::NonModal) {
                 stackOnOpenModal(shown);
+                stackOnWindowKeptOnTop(shown);
+            }
         }
         switch (event->type()) {
         case QEvent::Show:

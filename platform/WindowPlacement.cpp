@@ -1,6 +1,7 @@
 #include "platform/WindowPlacement.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace Platform {
 
@@ -48,15 +50,70 @@ protected:
             || window->testAttribute(Qt::WA_DontShowOnScreen))
             return false;
         if (type == QEvent::Show) {
-            place(window);
+            if (const std::optional<QPoint> centre = placeAtShow(window))
+                m_centred.insert(window, *centre);
+            else
+                m_centred.remove(window);
             awaitFrame(window);
         } else if (m_framing.contains(window) && m_framing.value(window)) {
-            place(window); // the program or the window manager moves or grows a window just shown
+            // The program or the window manager moves or grows a window just shown.
+            keepCentred(window);
+            place(window);
+        } else if (type == QEvent::Resize) {
+            place(window); // a window that grows later (a wizard's next page) stays on the screen too
         }
         return false;
     }
 
 private:
+    // The window a window belongs to, shown.
+    static QWidget *ownerOf(QWidget *window)
+    {
+        QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        return owner && owner->isVisible() && !owner->isMinimized() ? owner : nullptr;
+    }
+
+    // A window the program placed nowhere opens centred on its owner (a window manager would put it in
+    // a free corner of the screen); a place kept from another screen that does not lie on this one gives
+    // way to the middle of the owner or of the screen, not to the nearest corner. The answer is the
+    // centre it was given, when it was placed so.
+    static std::optional<QPoint> placeAtShow(QWidget *window)
+    {
+        if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+            return std::nullopt;
+        QWidget *owner = ownerOf(window);
+        const bool placed = window->testAttribute(Qt::WA_Moved);
+        QRect frame = window->frameGeometry();
+        QScreen *screen = owner ? owner->screen() : QGuiApplication::screenAt(frame.center());
+        if (!screen)
+            screen = window->screen();
+        if (!screen)
+            return std::nullopt;
+        const QRect room = screen->availableGeometry();
+        if ((!placed && owner && !qobject_cast<QDialog *>(window)) || (placed && !room.contains(frame))) {
+            frame.moveCenter(owner ? owner->frameGeometry().center() : room.center());
+            frame.moveTopLeft(FramePlaceInside(frame, room));
+            window->move(frame.topLeft());
+            return frame.center();
+        }
+        place(window);
+        return std::nullopt;
+    }
+
+    // A window manager may still put a window it maps where it finds room: one centred at its show goes
+    // back there while it is being framed (the frame itself moves it by its margins only).
+    void keepCentred(QWidget *window)
+    {
+        const auto it = m_centred.constFind(window);
+        if (it == m_centred.cend())
+            return;
+        QRect frame = window->frameGeometry();
+        if ((frame.center() - *it).manhattanLength() <= 64)
+            return;
+        frame.moveCenter(*it);
+        window->move(frame.topLeft());
+    }
+
     static void place(QWidget *window)
     {
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
@@ -85,10 +142,13 @@ private:
         auto tries = std::make_shared<int>(0);
         connect(timer, &QTimer::timeout, this, [this, timer, tries, key = window, guarded = QPointer<QWidget>(window)] {
             const bool done = !guarded || !guarded->isVisible() || ++*tries >= 60;
-            if (guarded && guarded->isVisible())
+            if (guarded && guarded->isVisible()) {
+                keepCentred(guarded);
                 place(guarded);
+            }
             if (done) {
                 m_framing.remove(key);
+                m_centred.remove(key);
                 timer->deleteLater();
             }
         });
@@ -96,6 +156,7 @@ private:
     }
 
     QHash<QWidget *, QPointer<QWidget>> m_framing; // shown a moment ago
+    QHash<QWidget *, QPoint> m_centred;              // of those, centred at their show: the centre
 };
 
 } // namespace

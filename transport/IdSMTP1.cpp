@@ -1,5 +1,7 @@
 #include "IdSMTP1.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 TIdSMTP1::~TIdSMTP1()
@@ -48,6 +50,10 @@ bool TIdSMTP1::expect(int code, const QByteArray &cmd, const QByteArray &masked)
         return false;
     if (FLastCode == code)
         return true;
+    // A refused login says what the person can mend.
+    if (FAuthenticating && FLastCode == 535)
+        return setError(QStringLiteral("Der SMTP-Server hat den Benutzernamen oder das Passwort abgelehnt. Antwort des Servers: \"%1\"")
+                            .arg(QString::fromUtf8(FLastReply)));
     return setError(QStringLiteral("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
 }
 
@@ -106,6 +112,8 @@ bool TIdSMTP1::Authenticate()
             mechanisms += c.mid(5).toUpper() + QLatin1Char(' ');
     const QStringList offered = mechanisms.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QByteArray user = Username.toUtf8(), pw = Password.toUtf8();
+    FAuthenticating = true;
+    const auto done = qScopeGuard([this] { FAuthenticating = false; });
     if (!offered.contains(QLatin1String("LOGIN")) && offered.contains(QLatin1String("PLAIN")))
         return expect(235, "AUTH PLAIN " + ('\0' + user + '\0' + pw).toBase64(), "AUTH PLAIN XXX");
     return expect(334, "AUTH LOGIN") && expect(334, user.toBase64(), "XXX") && expect(235, pw.toBase64(), "XXX");

@@ -51,4 +51,5 @@ private:
     bool expect(int code, const QByteArray &cmd, const QByteArray &masked = QByteArray());
     bool ehlo();
     QStringList FCapabilities;
+    bool FAuthenticating = false; // a 535 then is a refused login
 };

@@ -538,7 +538,9 @@ void TImapActions::installHandlers()
         IMAPSetLastSync(GetAccountNameOfNode(node), OrdnerDataOf(node)->sOrgText, QDateTime::currentDateTime());
         TImapPreview *preview = ImapPreview();
         if (newMail) {
-            sendMessage(w->handle(), WM_MAINCOMMAND, 129, node);
+            // The tree's count follows what the synchronisation brought (read marks too), and the shown
+            // list is filled again.
+            sendMessage(w->handle(), WM_MAINCOMMAND, 712, node);
             // The message shown before the synchronisation comes back in place of the waiting page.
             const QString uid = NodeInTree(node) && OrdnerDataOf(node) ? OrdnerDataOf(node)->LastShownUid : QString();
             TMailListPane *list = w->listPane();

@@ -8,6 +8,7 @@
 #include "core/ServiceHook.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
+#include "shell/actions/ImapCoordination.h"
 #include "transport/OnlineState.h"
 #include "transport/SharpSMTPThread.h"
 #include "transport/imap/IMAPSettings.h"
@@ -117,6 +118,13 @@ void MAIN_RECEIVE(WindowHandle mainWindow, QWidget *mainWidget, int mode, const 
     TTreeNode *selected = FolderTree ? FolderTree->selected() : nullptr;
     if (CollectReceiveRecords(selected)) {
         ReceiveAll(mainWindow, FolderTree, mainWidget);
+        // The run leaves out the account of the shown mailbox: its own synchronisation brings the new
+        // mail there, or the run would bring none to the mailbox the person looks at.
+        const int own = selected && selected->level() > 0 && OrdnerDataOf(selected) && OrdnerDataOf(selected)->bImap
+                            ? KontoIndex(GetAccountNameOfNode(selected))
+                            : -1;
+        if (own >= 0 && KontoIncluded(Konten.at(size_t(own))))
+            IMAP_SYNC_FOLDER(selected, true, false);
         return;
     }
     const QString own = selected ? GetAccountNameOfNode(selected) : QString();

@@ -44,6 +44,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -541,6 +543,28 @@ void TfmBrisel::buildMailPage()
     mailLayout->addWidget(SplitterHeader, 1);
 }
 
+namespace {
+
+class StatusTextTip : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *label = qobject_cast<QLabel *>(watched);
+        if (!label || event->type() != QEvent::ToolTip || !label->toolTip().isEmpty())
+            return false;
+        if (label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), label->text(), label);
+        return true;
+    }
+};
+
+} // namespace
+
 void TfmBrisel::buildStatusBar()
 {
     QStatusBar *bar = statusBar();
@@ -551,6 +575,10 @@ void TfmBrisel::buildStatusBar()
     StatusLabel2->setObjectName(QStringLiteral("StatusLabel2"));
     bar->addWidget(StatusLabel1, 1);
     bar->addWidget(StatusLabel2, 1);
+    // A text cut by the field's width is read whole in its tooltip.
+    auto *wholeText = new StatusTextTip(bar);
+    StatusLabel1->installEventFilter(wholeText);
+    StatusLabel2->installEventFilter(wholeText);
     ProgressBar1 = new QProgressBar(bar);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);

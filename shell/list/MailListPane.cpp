@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -740,12 +741,20 @@ void TMailListPane::ReloadIfSelected(TTreeNode *node, bool keepWhenEmpty)
     const bool sameList = m_list->folder() == node && data && data->MailIndex
                           && m_list->model().rowCount() > 0 && m_filledLayout == (States.DetailView ? 1 : 0);
     bool intact = sameList;
-    if (intact) // a row whose message went away asks for a real refill
+    if (intact) { // a row whose message went away (deleted, or expunged elsewhere) asks for a real refill
+        QSet<const TMIdx *> live;
+        data->MailIndex->withEntries([&live](const auto &entries) {
+            live.reserve(qsizetype(entries.size()));
+            for (const auto &e : entries)
+                live.insert(e.get());
+            return 0;
+        });
         for (const TMIdx *e : m_list->model().rows())
-            if (e->Deleted) {
+            if (e->Deleted || !live.contains(e)) {
                 intact = false;
                 break;
             }
+    }
     if (intact) {
         m_appendTimer->start();
         return;
@@ -772,8 +781,10 @@ void TMailListPane::appendNewRows()
     for (int row : selectedRows())
         selected.push_back(model.entryAt(row));
     const TMIdx *current = model.entryAt(currentRow());
+    // A list scrolled to its top stays there: new rows above the visible part come into view.
+    const bool atTop = m_view->verticalScrollBar()->value() == m_view->verticalScrollBar()->minimum();
     const QModelIndex topIndex = m_proxy->mapToSource(m_view->indexAt(QPoint(2, 2)));
-    const TMIdx *top = topIndex.isValid() ? model.entryAt(topIndex.row()) : nullptr;
+    const TMIdx *top = topIndex.isValid() && !atTop ? model.entryAt(topIndex.row()) : nullptr;
 
     m_filling = true;
     int added = 0;
@@ -813,6 +824,8 @@ void TMailListPane::appendNewRows()
         m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
     if (const QModelIndex idx = proxyIndexOf(top); idx.isValid())
         m_view->scrollTo(idx, QAbstractItemView::PositionAtTop);
+    else if (atTop)
+        m_view->scrollToTop();
     m_filling = false;
     syncSelection();
     OrdnerSetSelectedBold(node);

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeView>
 
@@ -111,6 +112,26 @@ TFolderTreePane::TFolderTreePane(TFolderTreeHost host, QTreeView *view)
     m_viewport->installEventFilter(this);
     m_viewport->setMouseTracking(true);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { onViewCurrentChanged(); });
+    // A click that selected another folder than the clicked one (an empty folder gives way to "Ablage")
+    // marks the clicked row after the change, as the press and release go on: the mark follows the
+    // selected folder once they are done, so the tree shows the folder the title names.
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_syncing || m_markPending)
+            return;
+        m_markPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_markPending = false;
+            TTreeNode *selected = m_tree ? m_tree->selected() : nullptr;
+            const QModelIndexList marked = m_view->selectionModel()->selectedRows();
+            if (!selected || (marked.size() == 1 && TFolderTreeModel::nodeOf(marked.first()) == selected))
+                return;
+            m_syncing = true;
+            m_view->setCurrentIndex(m_model->indexOf(selected));
+            m_view->selectionModel()->select(m_model->indexOf(selected),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_syncing = false;
+        });
+    });
     connect(m_view, &QAbstractItemView::clicked, this, [this] { OrdnerClick(); });
     // The popup of the kind of folder shown, once the window has one by that name.
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -464,6 +485,13 @@ void TFolderTreePane::OrdnerClick()
 
 void TFolderTreePane::OrdnerChange(TTreeNode *node)
 {
+    // A folder's password question lets events in, among them the look at the list that follows a
+    // selection: that folder is not changed to again meanwhile, which would ask a second time.
+    if (node && node == m_changingTo)
+        return;
+    TTreeNode *const outer = m_changingTo;
+    m_changingTo = node;
+    const auto done = qScopeGuard([this, outer] { m_changingTo = outer; });
     m_host.clearStatus(2);
     const bool treeFocus = m_view->hasFocus();
     if (node) {

@@ -128,6 +128,8 @@ private:
     TFolderTree *m_tree = nullptr;
     TMailListPane *m_list = nullptr;
     bool m_syncing = false;
+    bool m_markPending = false; // a look at the tree's mark is due
+    TTreeNode *m_changingTo = nullptr; // the folder a change in progress goes to
     bool m_pressOnSelected = false; // the last press was on the selected node
     bool m_changing = false;
     QPoint m_dragStart;

@@ -24,6 +24,7 @@
 #include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/FolderTreeFile.h"
+#include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/SpoolStore.h"
 #include "transport/imap/IMAPAccountPage.h"
@@ -173,9 +174,98 @@ print('\n'.join(sorted(out)))
         return runPython(code, {mails + QStringLiteral("IMAPOpt.xml")}).split(u'\n');
     }
 
+    // The first start after the account was set up (two messages in the inbox, one in "Projekte"): the
+    // mailbox list into the tree as the account page takes it, and the inbox shown.
+    void startWithInboxShown(bool besidePop3 = false)
+    {
+        user = TestServers::reserveUser();
+        ASSERT_FALSE(user.isEmpty());
+        const QString to = user + QStringLiteral("@tolvar.test");
+        for (int i = 1; i <= 2; ++i)
+            ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu " + QByteArray::number(i))));
+        ASSERT_TRUE(TestServers::putMessage(user, mailFromAnna(to, "Neu P1"), QStringLiteral("Projekte")));
+        writeAccountAndTree(user);
+        if (besidePop3) { // a POP3 account set up before, taking part in "Alle empfangen"
+            const QString popUser = TestServers::reserveUser();
+            ASSERT_FALSE(popUser.isEmpty());
+            TKonto imap = testImapKonto(srv, user);
+            imap.Include = true;
+            imap.Address = to;
+            Konten = {testPopKonto(srv, popUser, popUser + QStringLiteral("@tolvar.test")), imap};
+            const bool saved = SaveAccountsXML();
+            Konten.clear();
+            ASSERT_TRUE(saved);
+        }
+        start();
+        ASSERT_TRUE(waitScaled([this] { return account() != nullptr; }, 5000));
+        IMAPEnsureConnection(account());
+        TIMAPConnection *c = OrdnerDataOf(account())->Connection;
+        ASSERT_TRUE(c);
+        ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 15000));
+        ASSERT_TRUE(IMAPStartListAndStatus(c, account(), false, false));
+        ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0 && c->Mailboxes.size() == 2; }, 15000));
+        for (TMBOXProperty &box : c->Mailboxes)
+            box.Selected = true; // as the account page marks the mailboxes the user checks
+        Platform::sendMessage(w->handle(), Platform::WM_IMAPCOMMAND, 202, account());
+        ASSERT_TRUE(mailbox(QStringLiteral("INBOX")) && mailbox(QStringLiteral("Projekte")));
+        ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("INBOX"))));
+        ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
+        ASSERT_TRUE(idle());
+    }
+    // No IMAP work left: the header cache that follows a synchronisation has fetched the local copies
+    // too (a receive run meanwhile would find the connection busy and leave the account, as it must).
+    bool idle() const
+    {
+        TIMAPConnection *c = account() ? OrdnerDataOf(account())->Connection : nullptr;
+        return c && waitScaled([c] {
+            if (c->BusyCount > 0)
+                return false;
+            for (int row = 0; row < MailList->count(); ++row)
+                if (const THeadersData *item = MailList->item(row); !item || !item->IndexEntry || item->IndexEntry->Position < 0)
+                    return false;
+            return true;
+        }, 20000);
+    }
+    // Another client at work on a mailbox, by subject: appends (APPEND), expunges (STORE \Deleted,
+    // EXPUNGE), marks read (STORE \Seen). The mailbox's message count afterwards.
+    QString other(const QString &box, const QByteArray &append, const QByteArray &expunge = {}, const QByteArray &read = {}) const
+    {
+        static const QString code = QStringLiteral(R"(
+box, add, gone, seen = sys.argv[4], sys.argv[5], sys.argv[6], sys.argv[7]
+if add:
+    msg = ('From: Anna Berg <anna@tolvar.test>\r\nTo: %s@tolvar.test\r\nSubject: %s\r\nMessage-ID: <%s.other@tolvar.test>\r\n'
+           'Date: Mon, 14 Dec 2026 11:00:00 +0100\r\n\r\nHallo\r\n' % (sys.argv[2], add, add.replace(' ', '')))
+    m.append(box, None, None, msg.encode())
+m.select(box)
+for subject, flag in ((gone, '\\Deleted'), (seen, '\\Seen')):
+    if subject:
+        for n in m.search(None, 'SUBJECT', '"%s"' % subject)[1][0].split():
+            m.store(n, '+FLAGS', flag)
+if gone:
+    m.expunge()
+print(m.select(box)[1][0].decode())
+m.logout()
+)");
+        return imapPython(srv->address, user, srv->password, code,
+                          {box, QString::fromLatin1(append), QString::fromLatin1(expunge), QString::fromLatin1(read)});
+    }
+    // "Alle empfangen" as a click on it, up to the run's end.
+    void receiveAll()
+    {
+        QAction *all = w->findChild<QAction *>(QStringLiteral("cPopThread"));
+        ASSERT_TRUE(all);
+        ASSERT_TRUE(idle()) << "the account is still at work";
+        ASSERT_TRUE(waitScaled([all] { return all->isEnabled(); }, 10000)) << "\"Alle empfangen\" stays disabled";
+        all->trigger();
+        ASSERT_NE(fmMainReceiptWindow, nullptr);
+        ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000)) << "the run did not end";
+        TIMAPConnection *c = OrdnerDataOf(account())->Connection;
+        ASSERT_TRUE(c && waitScaled([c] { return c->BusyCount == 0; }, 10000));
+    }
+
     CoreTestEnv core;
     const TestServers::Info *srv = nullptr;
-    QString base, mails;
+    QString base, mails, user;
     std::unique_ptr<TfmBrisel> w;
 };
 
@@ -360,4 +450,86 @@ TEST_F(ImapRestart, AccountWithoutPasswordAsksAtStart)
     const QList<HeadlessServices::Call> asked = core.services().callsOf(QStringLiteral("askAccountPassword"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first().text, QStringLiteral("Passwort für Konto: Imap Konto"));
+}
+
+// The first run after the account was set up, its inbox shown: another client (imaplib) appends to the
+// inbox and to a second mailbox, and expunges a message the list shows. "Alle empfangen" brings the new
+// messages every time, into the shown list and into the other mailbox's cache, and the expunged row
+// leaves the list; "Synchronisieren" does the same for the shown mailbox.
+TEST_F(ImapRestart, ChangesOfAnotherClientComeWithEveryReceiveFromTheFirstRun)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_NO_FATAL_FAILURE(startWithInboxShown());
+    const QString projectsFile = GetFolderFilePath(mailbox(QStringLiteral("Projekte")));
+
+    EXPECT_EQ(other(QStringLiteral("INBOX"), "Neu 3"), QStringLiteral("3"));
+    ASSERT_NO_FATAL_FAILURE(receiveAll());
+    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{"Neu 1", "Neu 2", "Neu 3"}; }, 10000))
+        << "first receive: " << listed().join(u'|').toStdString();
+
+    EXPECT_EQ(other(QStringLiteral("INBOX"), "Neu 4"), QStringLiteral("4"));
+    EXPECT_EQ(other(QStringLiteral("Projekte"), "Neu P2"), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(receiveAll());
+    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{"Neu 1", "Neu 2", "Neu 3", "Neu 4"}; }, 10000))
+        << "second receive: " << listed().join(u'|').toStdString();
+    EXPECT_TRUE(waitScaled([&] { return indexEntries(projectsFile).size() == 2; }, 10000))
+        << "the other mailbox: " << indexEntries(projectsFile).join(u'|').toStdString();
+
+    // An expunge and an append together: the server's count stays as it was.
+    EXPECT_EQ(other(QStringLiteral("INBOX"), "Neu 5", "Neu 1"), QStringLiteral("4"));
+    ASSERT_NO_FATAL_FAILURE(receiveAll());
+    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{"Neu 2", "Neu 3", "Neu 4", "Neu 5"}; }, 10000))
+        << "receive after an expunge: " << listed().join(u'|').toStdString();
+
+    EXPECT_EQ(other(QStringLiteral("INBOX"), "Neu 6", "Neu 2"), QStringLiteral("4"));
+    QAction *sync = w->findChild<QAction *>(QStringLiteral("aImapReceive"));
+    ASSERT_TRUE(sync && sync->isEnabled());
+    ASSERT_TRUE(idle());
+    sync->trigger();
+    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{"Neu 3", "Neu 4", "Neu 5", "Neu 6"}; }, 20000))
+        << "\"Synchronisieren\" after an expunge: " << listed().join(u'|').toStdString();
+    TIMAPConnection *c = OrdnerDataOf(account())->Connection;
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+}
+
+// Beside a POP3 account "Alle empfangen" receives that account and leaves the account of the shown mailbox
+// to the mailbox's own synchronisation, which brings what another client appended into the list.
+TEST_F(ImapRestart, AlleEmpfangenBesideAPop3AccountBringsNewMailToTheShownMailbox)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_NO_FATAL_FAILURE(startWithInboxShown(true));
+    for (const char *subject : {"Neu 3", "Neu 4"}) {
+        EXPECT_FALSE(other(QStringLiteral("INBOX"), subject).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(receiveAll());
+        ASSERT_TRUE(waitScaled([&] { return listed().contains(QString::fromLatin1(subject)); }, 10000))
+            << subject << " did not come: " << listed().join(u'|').toStdString();
+    }
+    EXPECT_EQ(listed(), (QStringList{"Neu 1", "Neu 2", "Neu 3", "Neu 4"}));
+    TIMAPConnection *c = OrdnerDataOf(account())->Connection;
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+}
+
+// Read marks set by another client come with "Alle empfangen": the inbox's caption in the tree counts
+// the unread messages the list shows, for the shown mailbox and for another one.
+TEST_F(ImapRestart, TheTreeCountFollowsReadMarksOfAnotherClient)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_NO_FATAL_FAILURE(startWithInboxShown());
+    TTreeNode *inbox = mailbox(QStringLiteral("INBOX"));
+    TTreeNode *projects = mailbox(QStringLiteral("Projekte"));
+    // What the tree shows of a node.
+    auto shown = [this](TTreeNode *node) { return w->treePane()->model()->indexOf(node).data().toString(); };
+    ASSERT_TRUE(waitScaled([&] { return shown(inbox) == QStringLiteral("Posteingang(2)"); }, 10000))
+        << shown(inbox).toStdString();
+    ASSERT_NO_FATAL_FAILURE(receiveAll()); // the other mailbox's cache is made
+    ASSERT_TRUE(waitScaled([&] { return shown(projects) == QStringLiteral("Projekte(1)"); }, 10000))
+        << shown(projects).toStdString();
+
+    EXPECT_EQ(other(QStringLiteral("INBOX"), {}, {}, "Neu 1"), QStringLiteral("2"));
+    EXPECT_EQ(other(QStringLiteral("Projekte"), {}, {}, "Neu P1"), QStringLiteral("1"));
+    ASSERT_NO_FATAL_FAILURE(receiveAll());
+    EXPECT_TRUE(waitScaled([&] { return shown(inbox) == QStringLiteral("Posteingang(1)"); }, 10000))
+        << "the shown mailbox: " << shown(inbox).toStdString();
+    EXPECT_TRUE(waitScaled([&] { return shown(projects) == QStringLiteral("Projekte"); }, 10000))
+        << "the other mailbox: " << shown(projects).toStdString();
 }

@@ -39,6 +39,10 @@
 #include <QFont>
 #include <QProgressBar>
 #include <QTreeWidget>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+#include <QApplication>
 
 namespace {
 
@@ -320,4 +324,36 @@ TEST_F(Road, RenamedMailboxTakesTheNewNameInTheTree)
     FreeImapConnections(account);
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
+}
+
+// A receive run that fails (the server refuses the login) ends with its receive window kept open for
+// the error; the status bar's progress goes with the run, and a status text too long for its field is
+// read whole in the field's tooltip.
+TEST_F(Road, AFailedReceiveTakesItsProgressAlongAndItsTextCanBeReadWhole)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    TKonto k = testPopKonto(srv, user, QStringLiteral("anna@tolvar.test"));
+    k.Password = QStringLiteral("falsch");
+    Konten = {k};
+    ASSERT_TRUE(action("cPopThread")->isEnabled());
+    action("cPopThread")->trigger();
+    ASSERT_NE(fmMainReceiptWindow, nullptr);
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    EXPECT_TRUE(fmMainReceiptWindow->isVisible()) << "the receive window did not stay for the error";
+    EXPECT_TRUE(waitScaled([this] { return !w->ProgressBar1->isVisible(); }, 5000))
+        << "the progress bar stayed after the run";
+
+    const QString text = QStringLiteral("Fehler beim Speichern der Nachricht: Auf dem Datenträger ist nicht genug "
+                                        "Speicherplatz frei. Geben Sie Platz frei und empfangen Sie die Nachrichten noch einmal.");
+    w->resize(600, w->height());
+    w->StatusLabel2->setText(text);
+    ASSERT_TRUE(waitScaled([this, &text] {
+        return w->StatusLabel2->fontMetrics().horizontalAdvance(text) > w->StatusLabel2->contentsRect().width();
+    }, 5000)) << "the text fits its field";
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), w->StatusLabel2->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w->StatusLabel2, &help);
+    EXPECT_EQ(QToolTip::text(), text);
+    QToolTip::hideText();
 }

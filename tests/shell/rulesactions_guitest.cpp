@@ -2,6 +2,7 @@
 // the options in the user's section of Options9.ini.
 #include "ShellTestEnv.h"
 
+#include "core/Protocol.h"
 #include "core/uToolsCompStyle.h"
 #include "transport/HRules.h"
 #include "transport/rules/RuleDialogs.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -42,6 +44,43 @@ TEST(RulesActionsGui, ExtrasOpensTheRuleSettingsAndClosingStoresTheOptions)
     EXPECT_TRUE(States.FilterJunkList);
     EXPECT_TRUE(RulesChanged);
     EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("Filter JunkList=1"));
+    w.reset();
+    HRules.reset();
+    NkDlg::setTestHook({});
+}
+
+// "Protokoll" of the rule settings shows every line the filter log has written so far, also the newest
+// that the log still holds before it writes them to Filter.log.
+TEST(RulesActionsGui, TheFilterLogShowsTheNewestLines)
+{
+    ShellTestEnv env;
+    env.writeOptions("DoLastNode=0\r\nProtokoll=1\r\n");
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrNo, false, {}}; });
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    const bool logging = States.Protokoll;
+    States.Protokoll = true;
+    WriteLog(LogFilter, QStringLiteral("Filter"), QStringLiteral("Nachricht \"Rechnung März\" in Ordner Ablage verschoben"));
+    QString shown;
+    QTimer::singleShot(0, w.get(), [&shown] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *page = qobject_cast<TfmXESettingsRules *>(top);
+            if (!page || !page->isVisible())
+                continue;
+            page->cProtocol->click();
+            for (QWidget *viewer : QApplication::topLevelWidgets())
+                if (viewer->isVisible() && viewer->windowTitle().endsWith(QStringLiteral("Filter.log")))
+                    if (auto *text = viewer->findChild<QPlainTextEdit *>()) {
+                        shown = text->toPlainText();
+                        viewer->close();
+                    }
+            page->bClose->click();
+        }
+    });
+    w->findChild<QAction *>(QStringLiteral("aShowRules"))->trigger();
+    States.Protokoll = logging;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Nachricht \"Rechnung März\" in Ordner Ablage verschoben")))
+        << "the log window shows: " << shown.toStdString();
     w.reset();
     HRules.reset();
     NkDlg::setTestHook({});

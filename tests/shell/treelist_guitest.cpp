@@ -27,17 +27,23 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "store/MoveJournal.h"
+#include "store/OrdnerFile.h"
 #include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -588,6 +594,75 @@ TEST(MessageList, EmptyFoldersGiveWayToAblageOnce)
     EXPECT_EQ(t.pane()->view()->currentIndex(), t.pane()->model()->indexOf(NodeAblage));
 }
 
+// A click on an empty folder in the tree: the selection gives way to "Ablage", and the tree shows "Ablage"
+// marked, not the clicked row, as the window's title names it and its commands act on it.
+TEST(MessageList, AClickOnAnEmptyFolderMarksAblageInTheTree)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *full = userFolder(QStringLiteral("Voll"));
+    TTreeNode *own = userFolder(QStringLiteral("Eigene"));
+    ASSERT_TRUE(full && own && NodeOutbox && NodeSent && NodeAblage);
+    AddMailToOrdner(OrdnerDataOf(full), message("a@example.org", "Da", 1, 1), QStringLiteral("K"), 0, nullptr, 1);
+    QTreeView *view = t.pane()->view();
+    view->expandAll();
+    for (TTreeNode *empty : {NodeOutbox, NodeSent, own}) {
+        SCOPED_TRACE(empty->text().toStdString());
+        ASSERT_TRUE(t.pane()->selectNode(full));
+        const QModelIndex row = t.pane()->model()->indexOf(empty);
+        view->scrollTo(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+        EXPECT_EQ(t.tree->selected(), NodeAblage);
+        auto marked = [&] {
+            QStringList out;
+            for (const QModelIndex &i : view->selectionModel()->selectedRows())
+                out << TFolderTreeModel::nodeOf(i)->text();
+            return out;
+        };
+        waitScaled([&] { return marked() == QStringList{NodeAblage->text()}; }, 2000);
+        EXPECT_EQ(marked(), QStringList{NodeAblage->text()}) << "the tree marks another folder than the one shown";
+        EXPECT_EQ(TFolderTreeModel::nodeOf(view->currentIndex()), NodeAblage);
+        EXPECT_TRUE(t.w->windowTitle().contains(QStringLiteral(" - Ablage - "))) << t.w->windowTitle().toStdString();
+    }
+}
+
+// A click on a locked folder asks its password once: the look at the list that follows a selection does
+// not start a second question while the first is open.
+TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TTreeNode *locked = userFolder(QStringLiteral("Geheim"));
+    OrdnerDataOf(locked)->bEnCrypted = true;
+    ASSERT_TRUE(WritePasswordCheckFile(GetMailRootFolder() + QStringLiteral("Geheim.msc"), QStringLiteral("geheim")));
+    QTreeView *view = t.pane()->view();
+    view->expandAll();
+    int asked = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!question || question->objectName() != QStringLiteral("TfmXEPwOrdner") || question->property("seen").toBool())
+            return;
+        question->setProperty("seen", true);
+        ++asked;
+        // The person reads it a moment before typing.
+        QTimer::singleShot(200, question, [question] {
+            question->findChild<QLineEdit *>(QStringLiteral("editPassword"))->setText(QStringLiteral("geheim"));
+            question->accept();
+        });
+    });
+    look.start(10);
+    const QModelIndex row = t.pane()->model()->indexOf(locked);
+    view->scrollTo(row);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    waitScaled([&] { return !QApplication::activeModalWidget() && asked > 0; }, 5000);
+    QTest::qWait(100); // a second question would come now
+    look.stop();
+    EXPECT_EQ(asked, 1) << "the password was asked " << asked << " times";
+}
+
 TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
 {
     TreeEnv t;
@@ -625,6 +700,55 @@ TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)
     // 705 moves to the next message below.
     Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 705);
     EXPECT_NE(t.list()->model().text(t.list()->currentRow(), 2), selectedSubject);
+}
+
+// New rows that come above the visible part: a list scrolled to its top shows its top with them; a list
+// scrolled down keeps the row at its top where it was.
+TEST(MessageList, NewRowsAboveAListAtItsTopComeIntoView)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    TOrdnerData *inbox = OrdnerDataOf(NodeInbox);
+    // Without groups: the top row is a message. (With them it is the header of the group the new rows
+    // come into.)
+    const bool grouped = States.Grouped;
+    States.Grouped = false;
+    const auto regroup = qScopeGuard([grouped] { States.Grouped = grouped; });
+    for (int i = 1; i <= 60; ++i)
+        AddMailToOrdner(inbox, message("a@example.org", "Alt " + QByteArray::number(i), 0, i, 100 - i),
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    QTreeView *view = t.list()->view();
+    QScrollBar *bar = view->verticalScrollBar();
+    ASSERT_TRUE(waitScaled([bar] { return bar->maximum() > 0; }, 5000)) << "the list fits its window: nothing to scroll";
+    auto seen = [&](const QString &subject) {
+        for (int row = 0; row < t.list()->list().count(); ++row)
+            if (t.list()->model().text(row, 2) == subject) {
+                const QModelIndex i = t.list()->proxy()->mapFromSource(t.list()->model().index(row, 0));
+                return view->viewport()->rect().intersects(view->visualRect(i));
+            }
+        return false;
+    };
+    auto topSubject = [&] {
+        const QModelIndex i = t.list()->proxy()->mapToSource(view->indexAt(QPoint(2, 2)));
+        return i.isValid() ? t.list()->model().text(i.row(), 2) : QString();
+    };
+    bar->setValue(bar->minimum());
+    AddMailToOrdner(inbox, message("n@example.org", "Neu 1", 0, 61, 1), QStringLiteral("K"), 0, nullptr, 0);
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 129, NodeInbox);
+    EXPECT_EVENTUALLY_EQ(t.list()->list().count(), 61);
+    waitScaled([&] { return seen(QStringLiteral("Neu 1")); }, 2000);
+    EXPECT_EQ(bar->value(), bar->minimum()) << "the list left its top";
+    EXPECT_TRUE(seen(QStringLiteral("Neu 1"))) << "the new row lies above the visible part";
+
+    bar->setValue(bar->maximum() / 2);
+    const QString top = topSubject();
+    ASSERT_FALSE(top.isEmpty());
+    AddMailToOrdner(inbox, message("n@example.org", "Neu 2", 0, 62, 0), QStringLiteral("K"), 0, nullptr, 0);
+    Platform::sendMessage(t.w->handle(), Platform::WM_MAINCOMMAND, 129, NodeInbox);
+    EXPECT_EVENTUALLY_EQ(t.list()->list().count(), 62);
+    EXPECT_EQ(topSubject(), top) << "the row at the top moved away";
 }
 
 TEST(MessageList, Screenshot)

@@ -14,9 +14,11 @@
 #include "store/TfmXEDialogMarkRememb.h"
 #include "core/ServiceHook.h"
 #include "store/MailList.h"
+#include "store/ZipBackup.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/app/AppEvents.h"
+#include "shell/app/ShellServices.h"
 #include "shell/actions/SenderActions.h"
 #include "shell/actions/AccountActions.h"
 #include "shell/settings/SettingsPage.h"
@@ -24,6 +26,7 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -1031,6 +1034,42 @@ QString xProperty(WId window, const char *name)
     return QString::fromLocal8Bit(xprop.readAllStandardOutput()).trimmed();
 }
 
+// A to-do due since yesterday, its reminder window allowed and silent, and "Wollen Sie das Programm
+// beenden?" asked: all as it was again at the end, also where a step fails (the program then ends
+// without asking).
+class DueToDoWithCloseQuestion
+{
+public:
+    DueToDoWithCloseQuestion(const char *key, const char *subject)
+    {
+        EnsureCalDM();
+        StatesCal.CalendarSoundPlay = 0;
+        StatesCal.NoAlarmWindow = false;
+        States.AskClose = true;
+        m_row = CalDM->CDSToDo.appendRow();
+        CalDM->CDSToDo.setValue(m_row, "KEY", key);
+        CalDM->CDSToDo.setValue(m_row, "SUBJECT", QString::fromUtf8(subject));
+        CalDM->CDSToDo.setValue(m_row, "DUEDATE", now.addDays(-1));
+    }
+    ~DueToDoWithCloseQuestion()
+    {
+        States.AskClose = m_askClose;
+        if (reminder)
+            reminder->close();
+        delete reminder.data();
+        CalDM->CDSToDo.removeRow(m_row);
+    }
+    DueToDoWithCloseQuestion(const DueToDoWithCloseQuestion &) = delete;
+    DueToDoWithCloseQuestion &operator=(const DueToDoWithCloseQuestion &) = delete;
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QPointer<TfmXEDialogCalAlarm> reminder;
+
+private:
+    const bool m_askClose = States.AskClose;
+    int m_row = -1;
+};
+
 } // namespace
 
 // The person closes the maximised window with Alt+F4 (through the window manager, as keys and clicks come
@@ -1044,25 +1083,9 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
     XTestInput input;
     if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
         GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
-    EnsureCalDM();
-    StatesCal.CalendarSoundPlay = 0;
-    StatesCal.NoAlarmWindow = false;
-    const bool askClose = States.AskClose;
-    States.AskClose = true;
-    const QDateTime now = QDateTime::currentDateTime();
-    const int row = CalDM->CDSToDo.appendRow();
-    CalDM->CDSToDo.setValue(row, "KEY", "{A}");
-    CalDM->CDSToDo.setValue(row, "SUBJECT", "Zahnarzt anrufen");
-    CalDM->CDSToDo.setValue(row, "DUEDATE", now.addDays(-1));
-    QPointer<TfmXEDialogCalAlarm> reminder;
-    // Also where a step fails: the program ends without asking at the end of the test.
-    const auto cleanUp = qScopeGuard([&] {
-        States.AskClose = askClose;
-        if (reminder)
-            reminder->close();
-        delete reminder.data();
-        CalDM->CDSToDo.removeRow(row);
-    });
+    DueToDoWithCloseQuestion due("{A}", "Zahnarzt anrufen");
+    const QDateTime &now = due.now;
+    QPointer<TfmXEDialogCalAlarm> &reminder = due.reminder;
     w->showMaximized();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     NkDlg::setTestHook({}); // the questions as a user gets them
@@ -1155,4 +1178,237 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
         EXPECT_TRUE(questionClicked) << "the close question took no click";
         EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
     }
+}
+
+// "Backup ausführen" is kept above the other windows. Its question about the day's backup that exists
+// already ("Die Datei … existiert schon") and a message the main window shows while the finished backup
+// window is open lie above it, where the person sees them, and take the clicks (real X input); then the
+// backup window's own "Schließen" takes its click. Below it a question would block it unseen: the backup
+// would stand still and "Abbrechen" do nothing.
+TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
+{
+    XTestInput input;
+    if (!input.ok())
+        GTEST_SKIP() << "needs X input (XTEST)";
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    ScopedShellServices services; // as main() installs them: the store's questions reach the screen
+    // A backup of today exists already.
+    const QString zip = ZipBackup::BackupFolder(GetMailRootFolder()) + ZipBackup::BaseName(CurrentUser, QDate::currentDate())
+                        + QStringLiteral(".zip");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(zip).absolutePath()));
+    {
+        QFile old(zip);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly) && old.write("PK") == 2);
+    }
+    auto clickOn = [&](QWidget *button) { return button && input.click(button->mapToGlobal(button->rect().center())); };
+    auto progressWindow = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("Tfm8DialogZip") && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    auto keptOnTop = [](QWidget *window) { return xProperty(window->winId(), "_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")); };
+    const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+    // Each step looks at the question open at that moment, in its event loop, and answers it by a click.
+    struct Step
+    {
+        QPointer<QWidget> window;
+        bool came = false, seen = false, stacked = false, clicked = false;
+    };
+    auto answer = [&](Step &step, const char *button, int fallback) {
+        QWidget *onTop = progressWindow();
+        const QString transientFor = step.window && onTop ? xProperty(step.window->winId(), "WM_TRANSIENT_FOR") : QString();
+        step.stacked = onTop && transientFor.endsWith(QStringLiteral("0x") + QString::number(onTop->winId(), 16));
+        if (managed && onTop) {
+            EXPECT_TRUE(waitScaled([&] { return keptOnTop(onTop); }, 5000)) << "the backup window is not kept on top";
+        }
+        step.seen = waitScaled([&] { return step.window && seenOnScreen(step.window); }, 5000);
+        if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+            w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/question-over-backup-%1.png").arg(button));
+        clickOn(step.window ? step.window->findChild<QPushButton *>(QString::fromLatin1(button)) : nullptr);
+        step.clicked = waitScaled([&] { return !step.window || !step.window->isVisible(); }, 5000);
+        if (auto *d = qobject_cast<QDialog *>(step.window.data()); d && d->isVisible())
+            d->done(fallback); // the test goes on to say so
+    };
+
+    Step overwrite, message;
+    QPointer<QDialog> select;
+    bool saveClicked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible())
+            return;
+        if (!select && m->objectName() == QStringLiteral("TfmXEDialogBackupSelect")) {
+            select = qobject_cast<QDialog *>(m);
+            QTimer::singleShot(0, [&] {
+                EXPECT_TRUE(select && QTest::qWaitForWindowExposed(select)) << "the backup dialog was not shown";
+                // Clicked where it lies once the window manager has framed and placed it, with the keyboard.
+                if (managed) {
+                    EXPECT_TRUE(waitScaled([&] { return select && select->frameGeometry() != select->geometry(); }, 5000))
+                        << "timed out waiting for the window manager's frame";
+                }
+                EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 5000))
+                    << "the backup dialog did not get the keyboard";
+                saveClicked = select && clickOn(select->findChild<QPushButton *>(QStringLiteral("aSave")));
+                // Where the click did not start the backup, the test still ends.
+                if (!waitScaled([&] { return overwrite.came || !select || !select->isVisible(); }, 10000) && select)
+                    select->reject();
+            });
+        } else if (select && !overwrite.came && m != select.data()) {
+            overwrite.window = m;
+            overwrite.came = true;
+            QTimer::singleShot(0, [&] { answer(overwrite, "btnYes", mrYes); });
+        }
+    });
+    look.start(20);
+    QAction *backup = w->findChild<QAction *>(QStringLiteral("cBackup"));
+    ASSERT_TRUE(backup);
+    backup->trigger();
+    look.stop();
+    ASSERT_TRUE(saveClicked) << "no click on \"Sichern\"";
+    ASSERT_TRUE(overwrite.came) << "no question about the existing backup";
+    EXPECT_TRUE(overwrite.stacked) << "the question is not stacked on the backup window";
+    EXPECT_TRUE(overwrite.seen) << "the question lies hidden below the backup window";
+    EXPECT_TRUE(overwrite.clicked) << "the question took no click";
+
+    // The backup has run; its window stays open with "Schließen". A message of the main window comes.
+    QPointer<QWidget> progress = progressWindow();
+    ASSERT_TRUE(progress) << "the backup window is not open";
+    auto *closeButton = progress->findChild<QPushButton *>(QStringLiteral("btnClose"));
+    ASSERT_TRUE(closeButton && waitScaled([&] { return closeButton->isVisible(); }, 20000)) << "the backup did not end";
+    QTimer lookMessage;
+    QObject::connect(&lookMessage, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || !m->isVisible() || message.came)
+            return;
+        message.window = m;
+        message.came = true;
+        lookMessage.stop();
+        QTimer::singleShot(0, [&] { answer(message, "btnOK", mrOk); });
+    });
+    lookMessage.start(20);
+    NkDlg::Msg(QStringLiteral("Es ist keine neue Version verfügbar."), MsgDlgType::Information, mbOK, 0, w.get());
+    lookMessage.stop();
+    ASSERT_TRUE(message.came) << "the message did not come";
+    EXPECT_TRUE(message.stacked) << "the message is not stacked on the backup window";
+    EXPECT_TRUE(message.seen) << "the message lies hidden below the backup window";
+    EXPECT_TRUE(message.clicked) << "the message took no click";
+    ASSERT_TRUE(progress);
+    clickOn(closeButton);
+    EXPECT_TRUE(waitScaled([&] { return !progress || !progress->isVisible(); }, 5000)) << "\"Schließen\" took no click";
+    if (progress)
+        progress->close();
+}
+
+// A reminder falls due while "Wollen Sie das Programm beenden?" is open (the window closed with Alt+F4
+// through the window manager). Once the person answers "Nein" with a click, the reminder comes to the
+// front of the maximised window with the keyboard, as one that falls due with no question open.
+TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
+    DueToDoWithCloseQuestion due("{N}", "Blumen gießen");
+    const QDateTime &now = due.now;
+    QPointer<TfmXEDialogCalAlarm> &reminder = due.reminder;
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000))
+        << "the main window has not the keyboard";
+
+    QPointer<QWidget> question;
+    bool reminderCame = false, questionSeen = false, questionClicked = false, done = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || question || !m->isVisible())
+            return;
+        question = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000))
+                << "the close question did not get the keyboard";
+            CheckAlarms(*CalDM, now); // falls due now
+            reminder = fmXEDialogCalAlarm;
+            reminderCame = reminder && QTest::qWaitForWindowExposed(reminder);
+            questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
+            QPushButton *no = question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr;
+            if (no)
+                input.click(no->mapToGlobal(no->rect().center()));
+            questionClicked = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
+            if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
+                d->done(mrNo); // the test goes on to say so
+            done = true;
+        });
+    });
+    look.start(20);
+    ASSERT_TRUE(input.keys({"Alt_L", "F4"}));
+    ASSERT_TRUE(waitScaled([&] { return done; }, 20000)) << "the close question did not come and go";
+    EXPECT_TRUE(reminderCame) << "no reminder came";
+    EXPECT_TRUE(questionSeen) << "the close question is not seen whole";
+    EXPECT_TRUE(questionClicked) << "the close question took no click";
+    EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    ASSERT_TRUE(reminder);
+    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000))
+        << "the reminder stayed below the main window";
+    EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+        << "the reminder did not get the keyboard";
+    if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+        w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-after-close-question.png"));
+}
+
+// Where windows open: "Konteneinstellungen" (a window of its own, placed nowhere by the program) centred on
+// the main window, not where a window manager finds room (a corner); a window whose kept place lies off
+// this screen (from a larger one) centred on its owner, not pushed into the corner; a window that grows
+// long after it came (a wizard's next page) stays on the screen.
+TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X screen";
+    const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+    auto framed = [&](QWidget *window) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << qPrintable(window->windowTitle()) << " was not shown";
+        if (managed) {
+            EXPECT_TRUE(waitScaled([&] { return window->frameGeometry() != window->geometry(); }, 5000))
+                << "timed out waiting for the window manager's frame";
+        }
+    };
+    const QRect room = w->screen()->availableGeometry();
+    auto centredOn = [](QWidget *window, QWidget *owner) {
+        const QPoint off = window->frameGeometry().center() - owner->frameGeometry().center();
+        return off.manhattanLength() <= 40;
+    };
+    auto where = [](QWidget *window) {
+        const QRect f = window->frameGeometry();
+        return QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+    };
+    w->showNormal();
+    w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
+    framed(w.get());
+
+    TfmXESettingsAccount7 accounts(w.get());
+    accounts.show();
+    framed(&accounts);
+    EXPECT_TRUE(waitScaled([&] { return centredOn(&accounts, w.get()); }, 3000))
+        << "\"Konteneinstellungen\" at " << where(&accounts) << ", the main window at " << where(w.get());
+    accounts.close();
+
+    // A place kept from a larger screen: its lower right part off this one.
+    QWidget kept(w.get(), Qt::Window);
+    kept.setWindowTitle(QStringLiteral("Rohmail"));
+    kept.setGeometry(QRect(room.bottomRight() - QPoint(200, 150), QSize(500, 400)));
+    kept.show();
+    framed(&kept);
+    EXPECT_TRUE(waitScaled([&] { return centredOn(&kept, w.get()) && room.contains(kept.frameGeometry()); }, 3000))
+        << "the window at " << where(&kept) << ", the main window at " << where(w.get());
+
+    // Long after it came (the keeper's watch of a new window has ended), the window grows past the
+    // screen's foot.
+    QTest::qWait(scaledMs(3500));
+    kept.resize(kept.width(), room.height() - 40);
+    EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
+        << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
 }

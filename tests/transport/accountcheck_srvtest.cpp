@@ -135,7 +135,7 @@ TEST_F(AccountCheckSrv, FalseSuccessCasesAllFail)
     const Case cases[] = {
         {"cancelled", [](TAccountCheckParams &) {}, true, false, false, "SMTP Abgebrochen", "POP3 Abgebrochen"},
         {"wrong password", [](TAccountCheckParams &p) { p.password = QStringLiteral("falsch"); }, false, false, false,
-         "SMTP fehlgeschlagen: Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"535 ", "POP3 fehlgeschlagen: Der POP3-Server meldet einen Fehler. Antwort des Servers: \"-ERR "},
+         "SMTP fehlgeschlagen: Der SMTP-Server hat den Benutzernamen oder das Passwort abgelehnt. Antwort des Servers: \"535 ", "POP3 fehlgeschlagen: Der POP3-Server meldet einen Fehler. Antwort des Servers: \"-ERR "},
         {"no STARTTLS", [this](TAccountCheckParams &p) {
              p.smtpPort = srv->smtpNoTls;
              p.receiveHost = srv->addressNoTls;

@@ -239,6 +239,21 @@ TEST_F(AccountWizardSrv, CheckLogShowsEveryProbeWithThePasswordMasked)
     const QString file = GetDataFolderFile(QStringLiteral("InitAccount.txt"));
     EXPECT_EQ(QString::fromLatin1(fileBytes(file)).replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(), shown.trimmed());
     expectNoCredential(file, user);
+    // In the order it happened: each probe's "Prüfe Hostname …" before what the probe said and heard.
+    const QStringList lines = shown.split(u'\n');
+    int probes = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("Prüfe Hostname")))
+            continue;
+        ++probes;
+        const int next = i + 1 < lines.size() ? i + 1 : i;
+        EXPECT_FALSE(lines[next].startsWith(QLatin1String("Sent ")) && lines[next].contains(QStringLiteral("Prüfe Hostname")))
+            << "two probes announced one after the other, their lines came later:\n" << shown.toStdString();
+    }
+    EXPECT_GT(probes, 0);
+    const qsizetype firstProbe = shown.indexOf(QStringLiteral("Prüfe Hostname"));
+    const qsizetype firstHeard = shown.indexOf(QLatin1String("Recv : "));
+    EXPECT_LT(firstProbe, firstHeard) << "a probe's lines stand before its announcement:\n" << shown.toStdString();
 }
 
 // "Abbrechen" while a probe waits for a greeting: the window closes at once and the worker's own
@@ -664,6 +679,11 @@ TEST_F(AccountWizardSrv, RecheckOfAServerWithoutEncryptionSaysWhy)
                                             "Der IMAP-Server imap.plain.tolvar.test bietet keine verschlüsselte Verbindung "
                                             "(STARTTLS) an.")))
         << all.toStdString();
+    // The wizard's log ends with that reason too, not with a bare "nicht gefunden" below it.
+    waitScaled([&] { return wizard.mmServerLog->toPlainText().trimmed().endsWith(QLatin1String("(STARTTLS) an.")); }, 5000);
+    const QStringList logged = wizard.mmServerLog->toPlainText().trimmed().split(u'\n');
+    EXPECT_TRUE(logged.last().contains(QStringLiteral("bietet keine verschlüsselte Verbindung (STARTTLS) an.")))
+        << wizard.mmServerLog->toPlainText().toStdString();
 }
 
 // The test window's protocol: a refused certificate stands there once per server, a refused SMTP login in
@@ -711,7 +731,7 @@ TEST_F(AccountWizardSrv, TheTestWindowSaysEachRefusalOnceInGermanAndDatesItsMail
     const QStringList said = refusedLogin.split(u'\n').filter(QRegularExpression(QStringLiteral("^\\S+ \\* .*535")));
     ASSERT_FALSE(said.isEmpty()) << refusedLogin.toStdString();
     for (const QString &line : said)
-        EXPECT_TRUE(line.contains(QLatin1String("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"535 "))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QLatin1String("Der SMTP-Server hat den Benutzernamen oder das Passwort abgelehnt. Antwort des Servers: \"535 "))) << line.toStdString();
 
     // A certificate for other names: its refusal once for each server.
     TAccountCheckParams other = good;

@@ -21,7 +21,8 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
             progress(i, QStringLiteral("Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt").arg(name));
         else
             progress(i, QStringLiteral("Kontoeinstellungen %1 nicht gefunden. Bitte manuell eingeben").arg(name));
-        if (!r.found && !r.certificate.isEmpty())
+        // Why a server that answered was not taken (its certificate, no encryption) stands last.
+        if (!r.found && (!r.certificate.isEmpty() || (r.reachable && !r.error.isEmpty())))
             progress(i, r.error);
         if (detection.Cancelled())
             break;
@@ -49,7 +50,14 @@ std::shared_ptr<TDetectionJob> TDetectionJob::Start(const TDetectionRequest &req
                                                     std::shared_ptr<TProtocolLog> log, Progress progress, Done done)
 {
     std::shared_ptr<TDetectionJob> job(new TDetectionJob);
-    auto post = [channel, progress](int kind, const QString &line) { channel->post([progress, kind, line] { progress(kind, line); }); };
+    // A progress line goes into the log where it happens, between the probes' own lines; the window
+    // shows it once the main thread gets to it.
+    auto *copy = dynamic_cast<TIdLogCopyData *>(log.get());
+    auto post = [channel, progress, copy, name = request.logName](int kind, const QString &line) {
+        if (copy)
+            copy->LogWrite(name, line);
+        channel->post([progress, kind, line] { progress(kind, line); });
+    };
     job->FDetection.SetLog(log.get());
     QThread *worker = QThread::create([job, request, channel, log, post, done] {
         const TDetectionOutcome out = Run(job->FDetection, request, post);

@@ -19,6 +19,7 @@ struct TDetectionRequest
     quint16 ports[3] = {0, 0, 0};
     bool verifyLogin = true;
     QStringList trusted; // fingerprints of certificates the user trusts for the account
+    QString logName;     // what the wizard's own log lines name (the address)
 };
 
 struct TDetectionOutcome

@@ -483,7 +483,7 @@ void TfmXESettingsAccountEdit::appendLog(const QString &line)
     mmServerLog->appendPlainText(line);
 }
 
-void TfmXESettingsAccountEdit::progressLine(int index, const QString &text, bool tick)
+void TfmXESettingsAccountEdit::progressLine(int index, const QString &text, bool tick, bool logged)
 {
     QListWidgetItem *item = index >= 0 ? lbProgress->item(index) : nullptr;
     if (item && !text.isEmpty())
@@ -492,7 +492,8 @@ void TfmXESettingsAccountEdit::progressLine(int index, const QString &text, bool
         item->setCheckState(Qt::Checked);
     if (!text.isEmpty()) {
         appendLog(text);
-        m_log->LogWrite(eAddress2->text(), text);
+        if (!logged)
+            m_log->LogWrite(eAddress2->text(), text);
     }
 }
 
@@ -623,6 +624,7 @@ void TfmXESettingsAccountEdit::startDetection(const QList<TServerKind> &kinds, b
     request.password = ePassword2->text();
     request.kinds = kinds;
     request.verifyLogin = verifyLogin;
+    request.logName = eAddress2->text();
     request.trusted = m_account.TrustedCertificates.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (TServerKind kind : kinds) {
         request.hosts[int(kind)] = hostField(kind)->text().trimmed();
@@ -635,7 +637,7 @@ void TfmXESettingsAccountEdit::startDetection(const QList<TServerKind> &kinds, b
         request, m_channel, m_log,
         [this](int kind, const QString &line) {
             const bool done = line.startsWith(QLatin1String("Kontoeinstellungen")) && line.contains(QLatin1String("erfolgreich"));
-            progressLine(kind >= 0 ? kind + 1 : -1, line, done);
+            progressLine(kind >= 0 ? kind + 1 : -1, line, done, true); // the job logged it
         },
         [this](const TDetectionOutcome &out) { detectionDone(out); });
 }

@@ -120,7 +120,7 @@ private:
     void startDetection(const QList<TServerKind> &kinds, bool verifyLogin);
     void detectionDone(const TDetectionOutcome &out);
     void takeCapabilities(TServerKind kind, const TProbeResult &r);
-    void progressLine(int kind, const QString &text, bool tick);
+    void progressLine(int kind, const QString &text, bool tick, bool logged = false);
     void appendLog(const QString &line);
     void serverTypeChanged();
     void prefill(TServerKind kind);

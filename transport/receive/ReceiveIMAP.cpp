@@ -6,15 +6,55 @@
 #include "core/FolderNodes.h"
 #include "core/unitGlobal.h"
 #include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
 #include "transport/OnlineState.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
 
+#include <QHash>
+
 #include <chrono>
 #include <limits>
 #include <mutex>
 #include <thread>
+
+namespace {
+
+// The server's UIDNEXT of each mailbox at its last synchronisation in this run of the program, by account
+// and mailbox; touched only in calls synchronised with the main thread.
+QHash<QString, qint64> &syncedUidNext()
+{
+    static QHash<QString, qint64> known;
+    return known;
+}
+
+QString syncKey(const TMBOXProperty &entry)
+{
+    return entry.UIDValidity + u'\n' + entry.ServerName;
+}
+
+// Another client may change a mailbox without changing its count, and select it before us (the server's
+// recent count goes to that client): mail that came while as many went shows in a UIDNEXT past the one
+// of the last synchronisation (or, before the first, past the highest UID the cache holds), read marks
+// set there in an unseen count other than the cache's.
+bool changedElsewhere(const TMBOXProperty &entry, TMailIndex *index)
+{
+    if (!index)
+        return false;
+    qint64 unread = 0;
+    index->forEachEntry([&](const TMIdx &e) { unread += !e.Deleted && !(e.Status & msRead) ? 1 : 0; });
+    if (unread != entry.Unseen)
+        return true;
+    bool ok = false;
+    const qint64 uidNext = entry.UIDNext.toLongLong(&ok);
+    if (!ok || uidNext <= 0)
+        return false;
+    const auto known = syncedUidNext().constFind(syncKey(entry));
+    return known != syncedUidNext().cend() ? uidNext != *known : uidNext > index->GetHighestUid() + 1;
+}
+
+} // namespace
 
 TReceiptIMAPThread::TReceiptIMAPThread(const TSendReceiptRecord &record, Platform::WindowHandle receiptWindow,
                                        TFolderTree *tree)
@@ -139,7 +179,7 @@ void TReceiptIMAPThread::receive()
                 return;
             TMailIndex *index = MailIndexOf(data);
             const int count = index ? index->count() : 0;
-            sync = data->Active && (entry.Recent > 0 || entry.Total != count);
+            sync = data->Active && (entry.Recent > 0 || entry.Total != count || changedElsewhere(entry, index));
             if (sync) {
                 highestBefore = index ? index->GetHighestUid() : 0;
                 validityBefore = IMAPReadUidValidity(m_record.AccountName, data->sOrgText);
@@ -174,6 +214,7 @@ void TReceiptIMAPThread::receive()
                         ++added;
                 });
             });
+            synchronize([&] { syncedUidNext().insert(syncKey(entry), entry.UIDNext.toLongLong()); });
             received += added;
             ReceivedMailCount += added;
             m_record.Received = received;

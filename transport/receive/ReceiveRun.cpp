@@ -341,6 +341,8 @@ void TReceiptRunState::endCheck()
         if (!row.Done)
             return;
     m_ended = true;
+    // The status bar's progress goes with the run, not with its window (kept open after an error).
+    sendMain(m_main, kMainProgressBar, 0);
     sendMain(m_main, kMainNewMailAlert, 0);
     if (s_firstRun) {
         s_firstRun = false;
@@ -355,7 +357,8 @@ void TReceiptRunState::Closed()
     if (m_closedSent)
         return;
     m_closedSent = true;
-    sendMain(m_main, kMainProgressBar, 0);
+    if (!m_ended) // a run that ended took its progress bar along
+        sendMain(m_main, kMainProgressBar, 0);
     Platform::postMessage(m_main, Platform::WM_MAINCOMMAND, kMainRestartTimer, 0);
 }
 

@@ -58,7 +58,7 @@ inline constexpr int kReceiptFailed = 634;
 // Codes of WM_MAINCOMMAND the run sends to the main window.
 inline constexpr int kMainReceiveState = 640;   // 0 at the start (receive commands off), 1 at the end
 inline constexpr int kMainTrayReceiving = 133;  // 1 at the start, 0 at the end
-// kMainProgressBar (138; 1 at the start, 0 when the receive window closes) is one of the IMAP engine's codes.
+// kMainProgressBar (138; 1 at the start, 0 when the run ends and when the receive window closes) is one of the IMAP engine's codes.
 inline constexpr int kMainNewMailAlert = 515;
 inline constexpr int kMainUpdateCheck = 136;
 inline constexpr int kMainRestartTimer = 639;

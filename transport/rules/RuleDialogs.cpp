@@ -1,5 +1,6 @@
 #include "transport/rules/RuleDialogs.h"
 
+#include "core/Protocol.h"
 #include "core/FolderTree.h"
 #include "core/OnlineHelp.h"
 #include "core/UnitMainIni.h"
@@ -637,6 +638,7 @@ TfmXESettingsRules::TfmXESettingsRules(QWidget *owner) : QDialog(owner)
     connect(cSort, &QPushButton::clicked, this, [this] { SortRules(); });
     connect(cPrint, &QPushButton::clicked, this, [this] { print(); });
     connect(cProtocol, &QPushButton::clicked, this, [this] {
+        FlushLogs(); // the newest lines too, which the log holds a few seconds before writing them
         const QString log = GetMailFilePath(QStringLiteral("Filter.log"));
         if (!QFileInfo(log).isFile()) {
             NkDlg::Msg(QStringLiteral("Es gibt noch kein Filterprotokoll.\nEs wird angelegt, sobald eine Filterregel bei "
