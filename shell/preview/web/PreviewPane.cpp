@@ -591,6 +591,11 @@ bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool fo
         m_host.refreshActions();
         return false;
     }
+    // Without the preview a selection shows (and marks) nothing; a click on a draft opens the editor.
+    if (!force && !States.PreviewWindow) {
+        m_host.refreshActions();
+        return false;
+    }
     // Only a step with the arrow key fetches the mailbox's next messages ahead.
     if (!force)
         m_fetchAheadStep = m_host.list ? m_host.list->stepDirection() : 0;
