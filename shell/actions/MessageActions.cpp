@@ -258,16 +258,13 @@ void TMessageActions::BuildLabelMenus()
             a->setData(i);
             a->setCheckable(true);
             group->addAction(a);
-            if (i > 0) {
-                QPixmap swatch(12, 12);
-                swatch.fill(QColor::fromRgb(MarkColors[size_t(i)]));
-                a->setIcon(QIcon(swatch));
-            }
             connect(a, &QAction::triggered, this, [this, i] { doActionHighLight(i); });
         }
     };
     fill(m_labelMenu, "PMLabel");
     fill(m_listLabelMenu, "PMListLabel");
+    paintLabelSwatches(m_labelMenu);
+    paintLabelSwatches(m_listLabelMenu);
 }
 
 void TMessageActions::checkLabelMenu(QMenu *menu)
@@ -277,6 +274,20 @@ void TMessageActions::checkLabelMenu(QMenu *menu)
     const int mark = e ? e->Mark : 0;
     for (QAction *a : menu->actions())
         a->setChecked(mark >= 1 && mark <= 6 && a->data().toInt() == mark);
+    paintLabelSwatches(menu);
+}
+
+void TMessageActions::paintLabelSwatches(QMenu *menu)
+{
+    // The colours may have changed in the options since the menu was built.
+    for (QAction *a : menu->actions()) {
+        const int label = a->data().toInt();
+        if (label < 1 || label > 6)
+            continue;
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgb(States.MarkColor[size_t(label)]));
+        a->setIcon(QIcon(swatch));
+    }
 }
 
 void TMessageActions::doActionHighLight(int label)
@@ -321,7 +332,9 @@ void TMessageActions::MailCopyMove(bool copy)
     if (refs.empty())
         return;
     bool missing = false;
-    TTreeNode *target = SelectFolder(copy ? QStringLiteral("Nachricht kopieren") : QStringLiteral("Nachricht verschieben"), &missing);
+    // Messages go to a server's mailbox as they go to a local folder (dragged onto the tree alike).
+    TTreeNode *target = SelectFolder(copy ? QStringLiteral("Nachricht kopieren") : QStringLiteral("Nachricht verschieben"),
+                                     &missing, true);
     if (missing)
         NkDlg::Msg(QStringLiteral("Die Nachricht kann nicht verschoben oder kopiert werden."), MsgDlgType::Error, mbOK);
     if (!target)
