@@ -177,8 +177,10 @@ void TfmXESettingsUser::updateActions()
     const bool current = index >= 0 && lvUser->currentItem()->text(0).compare(CurrentUser, Qt::CaseInsensitive) == 0;
     aDelete->setEnabled(index > 0 && !current);
     aMove->setEnabled(index >= 0);
-    aPassword->setEnabled(MasterPassword.isEmpty());
-    aPasswordRemove->setEnabled(!aPassword->isEnabled());
+    // The password guards the accounts of the user who runs the program: not offered for another row.
+    const bool own = index < 0 || current;
+    aPassword->setEnabled(MasterPassword.isEmpty() && own);
+    aPasswordRemove->setEnabled(!MasterPassword.isEmpty() && own);
 }
 
 void TfmXESettingsUser::terminateProgram()
@@ -302,8 +304,9 @@ void TfmXESettingsUser::ImportUserFolder()
 
 void TfmXESettingsUser::SetPassword()
 {
-    if (NkDlg::Msg(QStringLiteral("Sie können nur den aktuellen Benutzerzugang mit einem \nPasswort versehen. Wollen Sie "
-                                  "fortfahren?"),
+    if (NkDlg::Msg(QStringLiteral("Sie können nur den aktuellen Benutzerzugang „%1“ mit einem Passwort versehen.\n"
+                                  "Wollen Sie fortfahren?")
+                       .arg(CurrentUser),
                    MsgDlgType::Information, mbOKCancel)
         != mrOk)
         return;
@@ -319,8 +322,9 @@ void TfmXESettingsUser::SetPassword()
 
 void TfmXESettingsUser::RemovePassword()
 {
-    if (NkDlg::Msg(QStringLiteral("Sie können den Passwortschutz nur für den aktuellen \nBenutzerzugang ändern. Wollen Sie "
-                                  "fortfahren?"),
+    if (NkDlg::Msg(QStringLiteral("Sie können den Passwortschutz nur für den aktuellen Benutzerzugang „%1“ ändern.\n"
+                                  "Wollen Sie fortfahren?")
+                       .arg(CurrentUser),
                    MsgDlgType::Information, mbOKCancel)
         != mrOk)
         return;

@@ -525,6 +525,32 @@ TEST(SettingsUsers, WithoutAUsersFileTheMainUserAloneAndNotDeletable)
     EXPECT_FALSE(dialog.aPasswordRemove->isEnabled());
 }
 
+// The password guards the accounts of the user who runs the program: another user's row does not offer
+// it, and the question names the user it is for in whole sentences.
+TEST(SettingsUsers, ThePasswordIsOfferedOnlyForTheCurrentUser)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    QList<DialogQuestion> asked;
+    NkDlg::setTestHook([&asked](const DialogQuestion &q) {
+        asked << q;
+        return DialogAnswer{mrCancel, false, QString()};
+    });
+    TfmXESettingsUser dialog;
+    auto *other = new QTreeWidgetItem(dialog.lvUser, {QStringLiteral("Zweiter"), QStringLiteral("Zweiter")});
+    dialog.lvUser->setCurrentItem(other);
+    EXPECT_FALSE(dialog.aPassword->isEnabled());
+    EXPECT_FALSE(dialog.aPasswordRemove->isEnabled());
+    dialog.lvUser->setCurrentItem(dialog.lvUser->topLevelItem(0));
+    ASSERT_TRUE(dialog.aPassword->isEnabled());
+    dialog.aPassword->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].instruction, QStringLiteral("Sie können nur den aktuellen Benutzerzugang „Hauptbenutzer“ mit einem Passwort versehen."));
+    EXPECT_EQ(asked[0].content, QStringLiteral("Wollen Sie fortfahren?"));
+    EXPECT_TRUE(MasterPassword.isEmpty());
+    NkDlg::setTestHook({});
+}
+
 TEST(SettingsInfo, ShowingTheDialogChangesNothing)
 {
     ShellTestEnv env;
