@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Platform;
@@ -135,6 +136,14 @@ TfmXESettingsUser::TfmXESettingsUser(QWidget *parent) : QDialog(parent)
     lvUser->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Ordner")});
     lvUser->setColumnWidth(0, 300);
     lvUser->setRootIsDecorated(false);
+    // The widths the user gives the columns are kept (Columns7.ini, under the form's name), written once
+    // the drag rests.
+    BindListViewColumns(lvUser, objectName(), false);
+    auto *storeWidths = new QTimer(this);
+    storeWidths->setSingleShot(true);
+    storeWidths->setInterval(300);
+    connect(storeWidths, &QTimer::timeout, this, [this] { BindListViewColumns(lvUser, objectName(), true); });
+    connect(lvUser->header(), &QHeaderView::sectionResized, storeWidths, qOverload<>(&QTimer::start));
     column->addWidget(lvUser, 1);
     connect(lvUser, &QTreeWidget::currentItemChanged, this, &TfmXESettingsUser::updateActions);
 

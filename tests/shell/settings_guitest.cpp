@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QCalendarWidget>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 using namespace Platform;
@@ -549,6 +550,26 @@ TEST(SettingsUsers, ThePasswordIsOfferedOnlyForTheCurrentUser)
     EXPECT_EQ(asked[0].content, QStringLiteral("Wollen Sie fortfahren?"));
     EXPECT_TRUE(MasterPassword.isEmpty());
     NkDlg::setTestHook({});
+}
+
+// The users' list keeps the column width the user gave it.
+TEST(SettingsUsers, TheListKeepsItsColumnWidth)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    {
+        TfmXESettingsUser dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_NE(dialog.lvUser->header()->sectionSize(0), 420);
+        dialog.lvUser->header()->resizeSection(0, 420); // as the drag of its edge does
+        ASSERT_TRUE(waitScaled([&] { return env.readFile(QStringLiteral("Columns7.ini")).contains("Column0=420"); }, 5000,
+                               QStringLiteral("the stored width")));
+    }
+    TfmXESettingsUser again;
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.lvUser->header()->sectionSize(0), 420);
 }
 
 TEST(SettingsInfo, ShowingTheDialogChangesNothing)
