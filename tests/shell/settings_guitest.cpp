@@ -50,6 +50,10 @@
 #include <QToolButton>
 #include <QCalendarWidget>
 #include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QMenu>
 #include <QTreeWidget>
 
 using namespace Platform;
@@ -464,6 +468,64 @@ TEST(SettingsOptions, HolidayRegionsChosenAndStored)
     EXPECT_EQ(StatesCal.Holiday, QStringLiteral("Deutschland,Sachsen-Anhalt"));
     again.close();
     FreeCalDM();
+}
+
+// "Drucken" prints the page's text under its caption; the text's popup offers the commands of the tool
+// bar; the window keeps its size and place.
+TEST(SettingsLogViewer, PrintsOffersItsCommandsInThePopupAndKeepsItsPlace)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("Zeile zum Drucken"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("protokoll.pdf"));
+    {
+        TfmXESettingsProtocols viewer;
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        auto *print = viewer.findChild<QAction *>(QStringLiteral("aPrint"));
+        ASSERT_TRUE(print);
+        QTimer::singleShot(0, [pdf] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            // As a person chooses it: the printer "Print to File (PDF)" and the file's name.
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+            ASSERT_TRUE(printers && file);
+            printers->setCurrentIndex(printers->count() - 1);
+            file->setText(pdf);
+            dialog->accept();
+        });
+        print->trigger();
+        const QString text = ShellTestEnv::python(
+            QStringLiteral("import subprocess,sys\nprint(subprocess.run(['pdftotext',sys.argv[1],'-'],capture_output=True,text=True).stdout)"),
+            pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Allgemein Protokoll"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Zeile zum Drucken"))) << text.toStdString();
+
+        // The popup of the text: the edit commands, then those of the tool bar.
+        QStringList popup;
+        QTimer::singleShot(0, [&popup] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    popup << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+            menu->close();
+        });
+        QTextEdit *memo = viewer.AOPMemo[0];
+        emit memo->customContextMenuRequested(memo->viewport()->rect().center());
+        EXPECT_EQ(popup, (QStringList{"Rückgängig (aus)", "Ausschneiden (aus)", "Kopieren (aus)", "Einfügen (aus)",
+                                      "Löschen (aus)", "Alles markieren", "Suchen...", "Drucken", "Speichern unter...",
+                                      "Protokoll löschen"}));
+        viewer.setGeometry(QRect(QPoint(60, 70), QSize(640, 420)));
+        viewer.close();
+    }
+    TfmXESettingsProtocols again;
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.size(), QSize(640, 420));
 }
 
 TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWithoutLogging)
