@@ -34,6 +34,7 @@
 #include "transport/imap/IMAPSettings.h"
 
 #include <QAction>
+#include <QTabWidget>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -470,7 +471,9 @@ void TMessageActions::SaveMailExecute()
         LoadMessageFromRecord(data, ref.position, msg);
         const TMIdx *e = MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
         QString received = msg.header(QStringLiteral("X-TOLVAR-RECEIVED"));
-        QString body = GetMessageHtmlText(msg);
+        // The body in the form the preview shows: its HTML page, else the text.
+        const auto *pages = m_window->findChild<QTabWidget *>(QStringLiteral("pctext"));
+        QString body = pages && pages->currentIndex() == 1 ? GetMessageHtmlText(msg) : QString();
         if (body.isEmpty()) {
             body = htmlEscaped(GetMessagePlainText(msg));
             body.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));

@@ -444,6 +444,44 @@ TEST_F(PreviewFixture, TheListSelectionDrivesThePreview)
     EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
 }
 
+// "Speichern unter ..." as ".html" takes the body in the form the preview shows: the HTML page, or the text.
+TEST_F(PreviewFixture, SavingAsHtmlTakesTheFormShown)
+{
+    const qint32 both = add("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Beides\r\n"
+                            "Message-ID: <beides@example.org>\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                            "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNur Text hier\r\n"
+                            "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body><i>Schr&auml;g im HTML</i></body></html>\r\n"
+                            "--b--\r\n");
+    ASSERT_EQ(fill(), 1);
+    tree.setSelected(NodeInbox);
+    TMailListPane *listPane = window->listPane();
+    listPane->ensureModel();
+    listPane->SelectMailItem(list().model().rowOfPosition(both));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(pane->pctext->currentIndex(), 1);
+    QTemporaryDir out;
+    QString target;
+    NkDlg::setTestHook([&target](const DialogQuestion &) { return DialogAnswer{mrOk, false, target}; });
+    QAction *save = window->findChild<QAction *>(QStringLiteral("aSaveMail"));
+    ASSERT_TRUE(save);
+    const auto saved = [&](const char *name) {
+        target = out.filePath(QString::fromLatin1(name));
+        save->trigger();
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString html = saved("html.html");
+    EXPECT_TRUE(html.contains(QStringLiteral("<i>"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("Nur Text hier")));
+    window->findChild<QAction *>(QStringLiteral("cShowAsHTMLOrPlain"))->trigger();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(pane->pctext->currentIndex(), 0);
+    const QString text = saved("text.html");
+    EXPECT_TRUE(text.contains(QStringLiteral("Nur Text hier"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<i>")));
+}
+
 TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
 {
     pane->SetZoom(125);
