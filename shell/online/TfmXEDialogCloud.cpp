@@ -250,8 +250,8 @@ void TfmXEDialogCloud::updateEnabling()
 {
     const bool local = m_provider == kCloudLocalFolder;
     const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
-    // The local folder needs no connection; a service is usable only once it is set up for this installation.
-    bConnect->setEnabled(service && !m_connected && Platform::onlineService(tokenSection()).configured());
+    // The local folder needs no connection; a service not set up for this installation says so on "Verbinden".
+    bConnect->setEnabled(service && !m_connected);
     bDisconnect->setEnabled(service && m_connected);
     const QString sync = service ? CloudSyncFolder(m_provider) : QString();
     bUpload->setEnabled(!m_upload && (local || (service && m_connected) || !sync.isEmpty()));

@@ -133,8 +133,8 @@ TEST(CloudUploadDialog, LocalFolderUploadShowsTheCountAndServicesNeedTheirSettin
     dialog->rgProvider->button(kCloudGoogleDrive)->click();
     EXPECT_EQ(dialog->lInfo->text(), QStringLiteral("aktuelle Auswahl: Google Drive"));
     EXPECT_FALSE(dialog->eLocalFolder->isVisible());
-    EXPECT_FALSE(dialog->bConnect->isEnabled());
-    EXPECT_FALSE(dialog->Connect());
+    ASSERT_TRUE(dialog->bConnect->isEnabled());
+    dialog->bConnect->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Nicht verbunden. Bitte geben Sie eine gültige ID für diese Anwendung an"));
     EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("CloudID=1"));
