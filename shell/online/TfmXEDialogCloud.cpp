@@ -329,7 +329,8 @@ QString TfmXEDialogCloud::Upload()
     else if (const QString sync = CloudSyncFolder(m_provider); !sync.isEmpty())
         target = QDir(sync).filePath(CleanCloudServerFolder(eServerFolder->text()));
     const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
-    if (target.isEmpty() && service) {
+    // Through the signed-in service; false when it is not set up or not signed in.
+    const auto uploadThroughService = [this]() -> bool {
         const Platform::OnlineService online = Platform::onlineService(tokenSection());
         const QString token = Platform::loadTokens(online.section).accessToken;
         if (online.configured() && online.apiUrl.isValid() && !token.isEmpty()) {
@@ -354,10 +355,16 @@ QString TfmXEDialogCloud::Upload()
             showStatus(QStringLiteral("Hochladen zu %1").arg(CloudProviderName(m_provider)));
             m_upload->start(GetTempCloudFolder());
             updateEnabling();
-            return QString();
+            return true;
         }
-    }
+        return false;
+    };
+    if (target.isEmpty() && service && uploadThroughService())
+        return QString();
     TCloudTransferResult result = MoveCloudFiles(GetTempCloudFolder(), target);
+    // Files the sync folder did not take go up through the service, when it is set up and signed in.
+    if (service && result.hasTarget && !result.failed.isEmpty() && uploadThroughService())
+        return QString();
     QString text = CloudResultText(result);
     if (!result.hasTarget && service)
         text = QStringLiteral("Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner \"Temp Cloud\".")

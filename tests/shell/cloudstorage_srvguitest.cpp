@@ -116,3 +116,53 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
     QApplication::processEvents();
     NkDlg::setTestHook({});
 }
+
+// A sync folder that does not take a file (another file of that name is there): the file goes up through
+// the signed-in service instead, and leaves "Temp Cloud".
+TEST(CloudStorageService, WhatTheSyncFolderRefusesGoesUpThroughTheService)
+{
+    TOLVAR_REQUIRE_SERVERS(info);
+    ShellTestEnv env;
+    QTemporaryDir dir, sync;
+    StandInService standIn;
+    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
+    ASSERT_FALSE(base.isEmpty());
+    const QString token = standInSignIn();
+    ASSERT_FALSE(token.isEmpty());
+    QStringList messages;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        messages << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    env.writeOptions(QStringLiteral("CloudID=1\r\nCloudServerFolder=Rechnungen\r\n%1=%2\r\n")
+                         .arg(CloudSyncFolderKey(1), sync.path())
+                         .toUtf8());
+    env.openOptions();
+    putCloudFile(sync.filePath(QStringLiteral("Rechnungen/rechnung.pdf")), "eine andere Rechnung");
+    putCloudFile(GetTempCloudFolder() + QStringLiteral("/rechnung.pdf"), "%PDF-1.4 Rechnung");
+
+    auto *dialog = new TfmXEDialogCloud(true);
+    dialog->show();
+    ASSERT_TRUE(dialog->Connect()); // the stored sign-in
+    QSignalSpy done(dialog, &TfmXEDialogCloud::uploadFinished);
+    EXPECT_EQ(dialog->Upload(), QString()); // runs on through the service
+    ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(done.at(0).at(0).toString(), QStringLiteral("1 von 1 Datei(en) erfolgreich übertragen"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+
+    QNetworkAccessManager net;
+    QNetworkReply *listed = standInGet(net, QUrl(base + QStringLiteral("/files?folder=Rechnungen")), token);
+    const QJsonArray items = QJsonDocument::fromJson(listed->readAll()).object().value(QStringLiteral("items")).toArray();
+    listed->deleteLater();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0][QStringLiteral("md5")].toString(),
+              QString::fromLatin1(QCryptographicHash::hash("%PDF-1.4 Rechnung", QCryptographicHash::Md5).toHex()));
+    EXPECT_TRUE(QDir(GetTempCloudFolder()).entryList(QDir::Files).isEmpty());
+    QFile kept(sync.filePath(QStringLiteral("Rechnungen/rechnung.pdf")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("eine andere Rechnung"));
+
+    dialog->close();
+    QApplication::processEvents();
+    NkDlg::setTestHook({});
+}
