@@ -908,6 +908,8 @@ void TfmXESettingsOptions::registerClient()
         return;
     }
     const bool on = !cbDoDefaultClient->isChecked();
+    if (on && !ConfirmRemovableDriveRegistration(m_programPath))
+        return;
     QString error;
     const bool ok = on ? RegisterDefaultMailClient(m_programPath, &error) : UnregisterMailClient(&error);
     if (!ok) {
