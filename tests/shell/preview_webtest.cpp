@@ -12,6 +12,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QClipboard>
+#include <QTimer>
+#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QAction>
@@ -480,6 +483,33 @@ TEST_F(PreviewFixture, SavingAsHtmlTakesTheFormShown)
     const QString text = saved("text.html");
     EXPECT_TRUE(text.contains(QStringLiteral("Nur Text hier"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("<i>")));
+}
+
+// The message's popup starts with "&Kopieren", which copies what is selected in the message.
+TEST_F(PreviewFixture, ThePopupCopiesTheSelectedText)
+{
+    const qint32 position = add(textMail("Kopie", "Dieser Satz wird kopiert."));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(position)));
+    WebView *view = pane->pctext->currentIndex() == 0 ? pane->EWBText : pane->EWBMSHTML;
+    QApplication::clipboard()->clear();
+    view->activateWindow();
+    view->setFocus(); // as the right click does
+    scriptResult(view, QStringLiteral("window.getSelection().selectAllChildren(document.body); true"));
+    ASSERT_TRUE(pumpUntil([&] { return view->hasSelection(); }, 3000));
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        for (QAction *a : pane->PMBody->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        pane->PMBody->actions().first()->trigger();
+        pane->PMBody->close();
+    });
+    emit view->customContextMenuRequested(view->rect().center());
+    ASSERT_TRUE(pumpUntil([&] { return !entries.isEmpty(); }, 3000));
+    EXPECT_EQ(entries.first(), QStringLiteral("&Kopieren"));
+    EXPECT_TRUE(pumpUntil([] { return QApplication::clipboard()->text().contains(QStringLiteral("Dieser Satz wird kopiert.")); }, 5000))
+        << QApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
