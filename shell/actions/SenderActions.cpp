@@ -185,15 +185,21 @@ void InstallSenderActions(TfmBrisel *window)
         find->setObjectName(QStringLiteral("PMSearch"));
         for (QAction *a : {search, bySender, bySubject})
             find->addAction(a);
-        // Sender actions need a selected message; adding to the address book not in sent mail.
-        QObject::connect(sender, &QMenu::aboutToShow, window, [window, addAddr, sender] {
-            const bool any = focusedItem(window) != nullptr;
-            for (QAction *a : sender->actions())
-                a->setEnabled(any);
-            const TTreeNode *folder = MailList ? MailList->folder() : nullptr;
-            const bool recipients = folder == NodeSent || folder == NodeOutbox || folder == NodeDrafts
-                                    || (folder && folder->data() && folder->data()->SentMark);
-            addAddr->setEnabled(any && folder && !recipients);
-        });
+        QObject::connect(sender, &QMenu::aboutToShow, window, [window] { UpdateSenderActions(window); });
     }
+}
+
+void UpdateSenderActions(TfmBrisel *window)
+{
+    // Sender actions need a selected message; adding to the address book not where the list shows
+    // recipients (the sender is the user).
+    const bool any = focusedItem(window) != nullptr;
+    for (const char *name : {"cAddAddr", "cCopyAddress", "cToWhitelist", "cToJunkList", "cBlockAbsAdd", "cAddRules"})
+        if (QAction *a = window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
+            a->setEnabled(any);
+    const TTreeNode *folder = MailList ? MailList->folder() : nullptr;
+    const bool recipients = folder == NodeSent || folder == NodeOutbox || folder == NodeDrafts
+                            || (folder && folder->data() && folder->data()->SentMark);
+    if (QAction *addAddr = window->findChild<QAction *>(QStringLiteral("cAddAddr"), Qt::FindDirectChildrenOnly))
+        addAddr->setEnabled(any && folder && !recipients);
 }

@@ -441,6 +441,24 @@ TEST_F(MessageActionsWindow, DecryptedCopyReplacesTheOriginalOnlyWhenDecrypted)
     EXPECT_NE(MailList->model().entryAt(row)->Position, at);
 }
 
+// Where the list shows recipients the sender is the user: "Zum Adressbuch hinzufügen" is not offered
+// there (drafts included), the other sender commands are.
+TEST_F(MessageActionsWindow, NoAddressBookEntryFromTheUsersOwnFolders)
+{
+    InstallSenderActions(w.get());
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), datedMessage("Entwurf", 7), QStringLiteral("K"), 0, nullptr, 1);
+    for (TTreeNode *folder : {NodeInbox, NodeDrafts}) {
+        SCOPED_TRACE(folder->text().toStdString());
+        ASSERT_TRUE(select(folder));
+        list()->SelectMailItem(0);
+        QMenu *sender = menu("PMAddr");
+        ASSERT_TRUE(sender);
+        emit sender->aboutToShow();
+        EXPECT_EQ(action("cAddAddr")->isEnabled(), folder == NodeInbox);
+        EXPECT_TRUE(action("cCopyAddress")->isEnabled());
+    }
+}
+
 // "Zum Adressbuch hinzufügen" with two senders: the book's group dialog lists them; both land in the
 // contacts file, read back by Python.
 TEST_F(MessageActionsWindow, SeveralSendersGoToTheBookThroughItsGroupDialog)
