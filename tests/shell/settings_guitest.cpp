@@ -519,6 +519,7 @@ TEST(SettingsLogViewer, PrintsOffersItsCommandsInThePopupAndKeepsItsPlace)
         EXPECT_EQ(popup, (QStringList{"Rückgängig (aus)", "Ausschneiden (aus)", "Kopieren (aus)", "Einfügen (aus)",
                                       "Löschen (aus)", "Alles markieren", "Suchen...", "Drucken", "Speichern unter...",
                                       "Protokoll löschen"}));
+        EXPECT_TRUE(viewer.grab().save(TestShots::path(QStringLiteral("tolvar-log-viewer.png"))));
         viewer.setGeometry(QRect(QPoint(60, 70), QSize(640, 420)));
         viewer.close();
     }
