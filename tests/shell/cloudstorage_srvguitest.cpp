@@ -43,23 +43,38 @@ void putCloudFile(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// The stand-in service running and signed in; the questions asked are kept.
+class CloudStorageService : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TOLVAR_REQUIRE_SERVERS(found);
+        info = found;
+        base = standIn.start(info->address, info->root, info->caFile, dir.path());
+        ASSERT_FALSE(base.isEmpty());
+        token = standInSignIn();
+        ASSERT_FALSE(token.isEmpty());
+        NkDlg::setTestHook([this](const DialogQuestion &q) {
+            messages << q.text;
+            return DialogAnswer{mrOk, false, {}};
+        });
+    }
+    void TearDown() override { NkDlg::setTestHook({}); }
+
+    const TestServers::Info *info = nullptr;
+    ShellTestEnv env;
+    QTemporaryDir dir;
+    StandInService standIn;
+    QString base, token;
+    QStringList messages;
+};
+
 } // namespace
 
-TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
+TEST_F(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
 {
-    TOLVAR_REQUIRE_SERVERS(info);
-    ShellTestEnv env;
-    QTemporaryDir dir, home;
-    StandInService standIn;
-    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
-    ASSERT_FALSE(base.isEmpty());
-    const QString token = standInSignIn();
-    ASSERT_FALSE(token.isEmpty());
-    QStringList messages;
-    NkDlg::setTestHook([&](const DialogQuestion &q) {
-        messages << q.text;
-        return DialogAnswer{mrOk, false, {}};
-    });
+    QTemporaryDir home;
 
     // Google Drive chosen, a server folder typed with "../", three files waiting; the service refuses one.
     env.writeOptions("CloudID=1\r\nCloudServerFolder=../Ablage/./Rechnungen\r\n");
@@ -114,26 +129,13 @@ TEST(CloudStorageService, UploadKeepsRefusedFilesAndNamesThem)
 
     dialog->close();
     QApplication::processEvents();
-    NkDlg::setTestHook({});
 }
 
 // A sync folder that does not take a file (another file of that name is there): the file goes up through
 // the signed-in service instead, and leaves "Temp Cloud".
-TEST(CloudStorageService, WhatTheSyncFolderRefusesGoesUpThroughTheService)
+TEST_F(CloudStorageService, WhatTheSyncFolderRefusesGoesUpThroughTheService)
 {
-    TOLVAR_REQUIRE_SERVERS(info);
-    ShellTestEnv env;
-    QTemporaryDir dir, sync;
-    StandInService standIn;
-    const QString base = standIn.start(info->address, info->root, info->caFile, dir.path());
-    ASSERT_FALSE(base.isEmpty());
-    const QString token = standInSignIn();
-    ASSERT_FALSE(token.isEmpty());
-    QStringList messages;
-    NkDlg::setTestHook([&](const DialogQuestion &q) {
-        messages << q.text;
-        return DialogAnswer{mrOk, false, {}};
-    });
+    QTemporaryDir sync;
     env.writeOptions(QStringLiteral("CloudID=1\r\nCloudServerFolder=Rechnungen\r\n%1=%2\r\n")
                          .arg(CloudSyncFolderKey(1), sync.path())
                          .toUtf8());
@@ -164,5 +166,4 @@ TEST(CloudStorageService, WhatTheSyncFolderRefusesGoesUpThroughTheService)
 
     dialog->close();
     QApplication::processEvents();
-    NkDlg::setTestHook({});
 }
