@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,6 +104,17 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     bSyncFolder->setText(QStringLiteral("..."));
     grid->addWidget(bSyncFolder, 2, 2);
     layout->addLayout(grid);
+    // The storage's folders once connected; a click takes one as the folder the files go to.
+    tvFolders = new QTreeWidget(this);
+    tvFolders->setObjectName(QStringLiteral("tvFolders"));
+    tvFolders->setHeaderLabels({QStringLiteral("Ordner auf dem Cloud Server")});
+    tvFolders->setRootIsDecorated(false);
+    tvFolders->setMaximumHeight(120);
+    connect(tvFolders, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            eServerFolder->setText(item->text(0));
+    });
+    layout->addWidget(tvFolders);
 
     auto *logRow = new QHBoxLayout;
     cbShowLog = new QCheckBox(QStringLiteral("Kommunikation protokollieren"), this);
@@ -293,6 +305,7 @@ bool TfmXEDialogCloud::Connect()
         m_connected = true;
         showStatus(QStringLiteral("%1 verbunden").arg(name));
         updateEnabling();
+        readFolders();
         return true;
     }
     if (m_access)
@@ -302,6 +315,7 @@ bool TfmXEDialogCloud::Connect()
         m_connected = true;
         showStatus(QStringLiteral("Verbunden mit %1").arg(name));
         updateEnabling();
+        readFolders();
     });
     connect(m_access, &Platform::OnlineAccess::failed, this, [this, name](const QString &) {
         NkDlg::Msg(name + QStringLiteral(" Zugriff verweigert"), MsgDlgType::Error, mbOK);
@@ -311,9 +325,26 @@ bool TfmXEDialogCloud::Connect()
     return m_connected;
 }
 
+void TfmXEDialogCloud::readFolders()
+{
+    tvFolders->clear();
+    const Platform::OnlineService online = Platform::onlineService(tokenSection());
+    const QString token = Platform::loadTokens(online.section).accessToken;
+    if (!m_connected || !online.apiUrl.isValid() || token.isEmpty())
+        return;
+    ListCloudFolders(this, online.apiUrl, token, [this](const QStringList &folders, const QString &error) {
+        tvFolders->clear();
+        for (const QString &folder : folders)
+            new QTreeWidgetItem(tvFolders, {folder});
+        if (!error.isEmpty())
+            showStatus(error);
+    });
+}
+
 void TfmXEDialogCloud::Disconnect()
 {
     m_connected = false;
+    tvFolders->clear();
     for (QAbstractButton *b : rgProvider->buttons())
         b->setEnabled(true);
     updateEnabling();
@@ -350,6 +381,7 @@ QString TfmXEDialogCloud::Upload()
                 if (!result.ok())
                     NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
                 updateEnabling();
+                readFolders();
                 emit uploadFinished(text);
             });
             showStatus(QStringLiteral("Hochladen zu %1").arg(CloudProviderName(m_provider)));

@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTest>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -166,4 +168,48 @@ TEST_F(CloudStorageService, WhatTheSyncFolderRefusesGoesUpThroughTheService)
 
     dialog->close();
     QApplication::processEvents();
+}
+
+// Connected, the dialog lists the storage's folders; a click on one takes it as the folder the files go to.
+TEST_F(CloudStorageService, TheStoragesFoldersAreListedOnceConnected)
+{
+    QTemporaryDir home;
+    env.writeOptions("CloudID=1\r\nCloudServerFolder=Belege\r\n");
+    env.openOptions();
+    putCloudFile(GetTempCloudFolder() + QStringLiteral("/beleg.pdf"), "%PDF-1.4 Beleg");
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8()); // no sync client installed
+    auto *dialog = new TfmXEDialogCloud(true);
+    dialog->show();
+    ASSERT_TRUE(dialog->Connect());
+    QSignalSpy done(dialog, &TfmXEDialogCloud::uploadFinished);
+    dialog->Upload();
+    ASSERT_TRUE(done.wait(30000));
+    auto listed = [](TfmXEDialogCloud *d) {
+        QStringList names;
+        for (int i = 0; i < d->tvFolders->topLevelItemCount(); ++i)
+            names << d->tvFolders->topLevelItem(i)->text(0);
+        return names;
+    };
+    EXPECT_TRUE(waitScaled([&] { return listed(dialog) == QStringList{QStringLiteral("Belege")}; }, 10000,
+                           QStringLiteral("the folder list after the upload")));
+    dialog->close();
+    QApplication::processEvents();
+
+    auto *again = new TfmXEDialogCloud(true);
+    qputenv("HOME", oldHome);
+    again->show();
+    again->eServerFolder->clear();
+    ASSERT_TRUE(again->Connect());
+    ASSERT_TRUE(waitScaled([&] { return again->tvFolders->topLevelItemCount() == 1; }, 10000,
+                           QStringLiteral("the folder list on connecting")));
+    QTreeWidgetItem *item = again->tvFolders->topLevelItem(0);
+    const QRect at = again->tvFolders->visualItemRect(item);
+    QTest::mouseClick(again->tvFolders->viewport(), Qt::LeftButton, {}, at.center());
+    EXPECT_EQ(again->eServerFolder->text(), QStringLiteral("Belege"));
+    again->Disconnect();
+    EXPECT_EQ(again->tvFolders->topLevelItemCount(), 0);
+    again->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
