@@ -274,6 +274,7 @@ void TfmXEDialogCloud::updateEnabling()
     lSyncFolder->setVisible(service);
     eSyncFolder->setVisible(service);
     bSyncFolder->setVisible(service);
+    tvFolders->setVisible(service);
     bLog->setEnabled(States.CloudShowLog);
 }
 

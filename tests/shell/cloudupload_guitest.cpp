@@ -9,6 +9,7 @@
 #include "shell/online/TfmXEDialogCloud.h"
 
 #include <QButtonGroup>
+#include <QTreeWidget>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,7 @@ TEST(CloudUploadDialog, LocalFolderUploadShowsTheCountAndServicesNeedTheirSettin
     dialog->show();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Auswahl Cloud"));
     EXPECT_TRUE(dialog->eLocalFolder->isVisible());
+    EXPECT_FALSE(dialog->tvFolders->isVisible()); // a local folder has no server
     EXPECT_EQ(dialog->eLocalFolder->text(), target.path() + QLatin1Char('/'));
     EXPECT_FALSE(dialog->bConnect->isEnabled());
     ASSERT_TRUE(dialog->bUpload->isEnabled());
