@@ -200,6 +200,8 @@ public:
     bool listBusy() const { return m_listBusy; }
     // Brings the window back from being minimised or hidden.
     void RestoreWindow();
+    // "-t": the window onto the screen the user works on (keeping its place on the screen).
+    void MoveToWorkingScreen();
     // The same through the user lock: while it is set the master password comes first, and a refusal
     // keeps the window hidden (false).
     bool CheckRestore() { return m_restoreCheck ? m_restoreCheck() : (RestoreWindow(), true); }
