@@ -1,6 +1,7 @@
 #include "shell/actions/MessageActions.h"
 
 #include "core/AccountsFile.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/TextHtml.h"
@@ -95,6 +96,15 @@ QString capUtf8(const QString &text, int bytes)
     while (out.toUtf8().size() > bytes)
         out.chop(1);
     return out;
+}
+
+// The record of the item's message in the folder file: the item's, or one fetched meanwhile into its
+// index entry; -1 for none.
+qint32 localPosition(const THeadersData *item)
+{
+    if (item->Position >= 0)
+        return item->Position;
+    return item->IndexEntry && item->IndexEntry->Position >= 0 ? item->IndexEntry->Position : -1;
 }
 
 } // namespace
@@ -426,12 +436,36 @@ void TMessageActions::SaveMailExecute()
     THeadersData *item = currentItem(m_window);
     if (!item || !data || !list)
         return;
-    if (item->Position < 0) {
+    if (localPosition(item) < 0 && data->bImap && !item->Uid.isEmpty()) {
+        // A server message without a local copy is loaded first, as showing it loads it (with its events
+        // flowing; the fetch's own time limit ends the wait at the latest).
+        const QString uid = item->Uid;
+        const auto entry = [node, uid]() -> const TMIdx * {
+            TMailIndex *index = NodeInTree(node) ? MailIndexOf(OrdnerDataOf(node)) : nullptr;
+            return index ? index->FindEntryByUid(uid) : nullptr;
+        };
+        constexpr qint32 kFetching = -2;
+        if (!entry() || entry()->Position != kFetching)
+            Platform::sendMessage(m_window->handle(), Platform::WM_MAINCOMMAND, 427);
+        if (entry() && entry()->Position == kFetching) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            Platform::waitWithMessages([&] { return !entry() || entry()->Position != kFetching; }, 120000);
+            QApplication::restoreOverrideCursor();
+        }
+        // What the wait left: the same message still chosen, now with its copy.
+        node = selectedNode();
+        data = OrdnerDataOf(node);
+        item = currentItem(m_window);
+        if (!item || !data || item->Uid != uid)
+            return;
+    }
+    if (localPosition(item) < 0) {
         // A server message without a local copy: nothing to write yet.
         NkDlg::Msg(QStringLiteral("Die Nachricht ist noch nicht geladen. Bitte laden Sie die Nachricht zuerst."),
                    MsgDlgType::Information, mbOK);
         return;
     }
+    item->Position = localPosition(item);
     const TSelectionRefs refs = CaptureSelection(list);
     const TSelectedMessage ref = refs.current;
     const QString subject = item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString();
