@@ -82,6 +82,16 @@ void LoadMarkNames()
         States.MarkNames[size_t(i)] = i < lines.size() ? lines.at(i) : builtIn.at(i);
 }
 
+void LoadMarkColors(Platform::IniFile &ini)
+{
+    for (size_t i = 0; i < MarkColors.size(); ++i) {
+        const QRgb builtIn = MarkColors[i];
+        const int fallback = qRed(builtIn) | (qGreen(builtIn) << 8) | (qBlue(builtIn) << 16);
+        const int value = ini.readInteger(QStringLiteral("HighLightColor"), QString::number(i), fallback);
+        States.MarkColor[i] = qRgb(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
+    }
+}
+
 void FixFirstBackupDate(Platform::IniFile &ini)
 {
     // Reading "today + interval" on every start without storing it would push the date ahead for ever,
@@ -97,6 +107,7 @@ void FixFirstBackupDate(Platform::IniFile &ini)
 void LoadStates(Platform::IniFile &ini)
 {
     LoadMarkNames();
+    LoadMarkColors(ini);
 
     // Every key with its default, in the order of the tables.
     const QString user = CurrentUser;

@@ -157,6 +157,9 @@ using Str = QString;
 using Float = double;
 } // namespace StatesDetail
 
+// The built-in colours of the labels 0 to 6.
+extern const std::array<QRgb, 7> MarkColors;
+
 struct TStates
 {
 #define TOLVAR_FIELD(type, field, key, def) StatesDetail::type field{def};
@@ -179,15 +182,13 @@ struct TStates
     bool ShowAllMessages = true;   // the list shows all messages, not only unread ones
 
     // Set at run time by other parts, never stored.
-    std::array<QRgb, 7> MarkColor{}; // filled by the search window from [HighLightColor]
+    std::array<QRgb, 7> MarkColor = MarkColors; // the label colours of [HighLightColor] (LoadMarkColors)
     qint32 ColorScheme = 0;          // colour scheme of the styling (0 to 5)
 };
 
 extern TStates States;
 // Charset of new messages (the editor's charset menu and the main window change it).
 extern QString DefaultCharset;
-// Colours of the marks 0 to 6.
-extern const std::array<QRgb, 7> MarkColors;
 // Paragraph spacings indexed by "EMMarginTop".
 extern const std::array<const char *, 3> ParagraphSpacings;
 
@@ -204,5 +205,7 @@ extern const std::array<TCharSetRec, 14> CharSetTable;
 void FixFirstBackupDate(Platform::IniFile &ini);
 void LoadStates(Platform::IniFile &ini);
 void LoadMarkNames();
+// The label colours the user chose ([HighLightColor], keys "0" to "6", 0xBBGGRR), else the built-in ones.
+void LoadMarkColors(Platform::IniFile &ini);
 QString ContentTypeTextPlain();
 QString ContentTypeTextHtml();

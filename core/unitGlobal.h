@@ -142,6 +142,7 @@ public:
     QString SpareText;
     QThread *Thread = nullptr; // the worker currently running on this folder
     bool ReadOnly = false;
+    bool SentMark = false;     // an IMAP mailbox named like a sent folder: lists recipients (set on selection)
 
 private:
     TOrdnerData() = default;

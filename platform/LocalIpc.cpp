@@ -247,6 +247,7 @@ void LocalIpcServer::serve(QLocalSocket *socket)
     {
         IpcRequestReader reader;
         bool busy = false;
+        bool gone = false; // the peer left while a handler ran
         std::shared_ptr<qint64> total;
         qint64 counted = 0;
         void recount()
@@ -264,11 +265,20 @@ void LocalIpcServer::serve(QLocalSocket *socket)
     auto *deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     deadline->setInterval(m_frameTimeoutMs);
-    connect(deadline, &QTimer::timeout, socket, [socket] {
+    // A handler may run a dialog's event loop: the socket whose read signal called it must outlive it,
+    // so neither the deadline nor the peer's leaving deletes it meanwhile.
+    connect(deadline, &QTimer::timeout, socket, [socket, connection] {
+        if (connection->busy)
+            return;
         qWarning("local connection too slow: cut off");
         socket->abort();
     });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::disconnected, socket, [socket, connection] {
+        if (connection->busy)
+            connection->gone = true;
+        else
+            socket->deleteLater();
+    });
 
     const QString windowClass = m_windowClass;
     const auto accepts = m_accepts;
@@ -311,15 +321,22 @@ void LocalIpcServer::serve(QLocalSocket *socket)
             if (!alive)
                 return;
             connection->busy = false;
+            deadline->start();
+            if (connection->gone || socket->state() != QLocalSocket::ConnectedState) {
+                socket->deleteLater();
+                return;
+            }
             socket->write(encodeAnswer(result));
             if (!pull())
                 return;
         }
     };
-    connect(socket, &QLocalSocket::readyRead, socket, process);
+    // Queued: a handler then never runs inside the socket's (or the server's) own signal, which must not
+    // see its sender deleted under it.
+    connect(socket, &QLocalSocket::readyRead, socket, process, Qt::QueuedConnection);
     deadline->start();
     if (socket->bytesAvailable() > 0)
-        process();
+        QMetaObject::invokeMethod(socket, process, Qt::QueuedConnection);
 }
 
 std::optional<MessageResult> sendCopyDataToServer(const QString &serverPath, quintptr code, quintptr subCode,

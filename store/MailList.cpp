@@ -76,6 +76,8 @@ namespace {
 
 bool isSentLike(const TOrdnerData *data)
 {
+    if (data && data->SentMark)
+        return true;
     for (TTreeNode *node : {NodeOutbox, NodeSent, NodeDrafts})
         if (node && OrdnerDataOf(node) == data)
             return true;
@@ -163,8 +165,8 @@ QColor GetMailItemColor(const THeadersData *item)
         return QColor(Qt::black);
     if (item->Mark == -1)
         return QPalette().color(QPalette::Dark); // the colour of a message with a note
-    if (item->Mark >= 0 && size_t(item->Mark) < MarkColors.size())
-        return QColor::fromRgb(MarkColors[size_t(item->Mark)]);
+    if (item->Mark >= 0 && size_t(item->Mark) < States.MarkColor.size())
+        return QColor::fromRgb(States.MarkColor[size_t(item->Mark)]);
     return QColor(Qt::black);
 }
 

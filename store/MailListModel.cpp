@@ -492,8 +492,8 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (e->Mark == -1)
             return QPalette().color(QPalette::Dark);
-        if (e->Mark > 0 && size_t(e->Mark) < MarkColors.size())
-            return QColor::fromRgb(MarkColors[size_t(e->Mark)]);
+        if (e->Mark > 0 && size_t(e->Mark) < States.MarkColor.size())
+            return QColor::fromRgb(States.MarkColor[size_t(e->Mark)]);
         return {};
     case PositionRole:
         return e->Position;

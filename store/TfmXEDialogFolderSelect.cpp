@@ -118,11 +118,11 @@ TTreeNode *SelectFolder(const QString &info)
     return SelectFolder(info, nullptr);
 }
 
-TTreeNode *SelectFolder(const QString &info, bool *missing)
+TTreeNode *SelectFolder(const QString &info, bool *missing, bool withAccounts)
 {
     if (missing)
         *missing = false;
-    TfmXEDialogFolderSelect picker(nullptr, false);
+    TfmXEDialogFolderSelect picker(nullptr, withAccounts);
     picker.lInfo->setText(info);
     if (picker.exec() != QDialog::Accepted)
         return nullptr;

@@ -38,5 +38,6 @@ private:
 // inbox for an encrypted folder (after a warning) or one the main tree does not hold, none when
 // cancelled.
 TTreeNode *SelectFolder(const QString &info);
-// The same, but a chosen folder the main tree does not hold gives null and sets *missing.
-TTreeNode *SelectFolder(const QString &info, bool *missing);
+// The same, but a chosen folder the main tree does not hold gives null and sets *missing; with accounts
+// the IMAP accounts' mailboxes are offered too.
+TTreeNode *SelectFolder(const QString &info, bool *missing, bool withAccounts = false);

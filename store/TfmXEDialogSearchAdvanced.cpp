@@ -45,12 +45,6 @@ void remember(QComboBox *box)
         box->addItem(text);
 }
 
-// Windows colour values are 0x00BBGGRR.
-QRgb fromWindowsColor(int value)
-{
-    return qRgb(value & 0xff, (value >> 8) & 0xff, (value >> 16) & 0xff);
-}
-
 } // namespace
 
 TfmXEDialogSearchAdvanced::TfmXEDialogSearchAdvanced(QWidget *owner) : QWidget(owner, Qt::Window)
@@ -161,11 +155,8 @@ void TfmXEDialogSearchAdvanced::fillLabels()
     if (OptionsIni) {
         for (int i = 0; i < 7; ++i) {
             cbHighlight->addItem(States.MarkNames[size_t(i)]);
-            const int fallback = int(qRed(MarkColors[size_t(i)]) | (qGreen(MarkColors[size_t(i)]) << 8)
-                                     | (qBlue(MarkColors[size_t(i)]) << 16));
-            States.MarkColor[size_t(i)] =
-                fromWindowsColor(OptionsIni->readInteger(QStringLiteral("HighLightColor"), QString::number(i), fallback));
         }
+        LoadMarkColors(*OptionsIni);
         cbHighlight->addItem(QStringLiteral("(Alle)"));
     }
     cbHighlight->setCurrentIndex(0);

@@ -287,16 +287,18 @@ void TFlagActions::UpdateActions()
         }
     }
     const bool isNew = current && IsMailNew(current);
-    const bool hasRows = MailList && MailList->folder() && MailList->count() > 0;
+    // What waits in the outbox is the user's own and unsent: it is neither read nor answered.
+    const bool outbox = MailList && MailList->folder() && MailList->folder() == NodeOutbox;
+    const bool hasRows = MailList && MailList->folder() && MailList->count() > 0 && !outbox;
     auto enable = [this](const char *name, bool on) {
         if (QAction *a = actionOf(m_window, QString::fromLatin1(name)))
             a->setEnabled(on);
     };
     // An answered or forwarded message may still be marked read (which clears those states).
-    enable("cSetFlagRead", current && !(current->Flags & msRead));
+    enable("cSetFlagRead", current && !outbox && !(current->Flags & msRead));
     enable("cSetFlagReadNo", current && !isNew);
-    enable("CSetFlagAnswer", current);
-    enable("cSetFlagWeiter", current);
+    enable("CSetFlagAnswer", current && !outbox);
+    enable("cSetFlagWeiter", current && !outbox);
     enable("cSetFlagDummy", current);
     enable("cSetFlagReadAll", hasRows);
     enable("cSetFlagReadNoAll", hasRows);

@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/PrivateFiles.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/DeleteActions.h"
 #include "shell/actions/MessageRefs.h"
 #include "shell/base/SearchHits.h"
 #include "shell/base/TfmDataModule.h"
@@ -502,9 +503,12 @@ void TFolderActions::RemoveNodeExecute()
         return;
     if (!data->bImap) {
         if (!livePositions(data).empty()) {
-            if (States.AskDelete
-                && NkDlg::Msg(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"), MsgDlgType::Confirmation, mbYesNo)
-                    == mrNo)
+            // The question of a message delete, with its box that switches it off.
+            TDeleteActions *deletes = m_window->findChild<TDeleteActions *>(QString(), Qt::FindDirectChildrenOnly);
+            if (deletes ? !deletes->DeleteDlgExit()
+                        : States.AskDelete
+                              && NkDlg::Msg(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"),
+                                            MsgDlgType::Confirmation, mbYesNo) == mrNo)
                 return;
             node = NodeOfFolderBase(base);
             if (!node || refuseBusy(node) || !NodeDeleted)

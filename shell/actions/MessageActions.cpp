@@ -1,6 +1,7 @@
 #include "shell/actions/MessageActions.h"
 
 #include "core/AccountsFile.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/TextHtml.h"
@@ -34,6 +35,7 @@
 #include "transport/imap/IMAPSettings.h"
 
 #include <QAction>
+#include <QTabWidget>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -94,6 +96,15 @@ QString capUtf8(const QString &text, int bytes)
     while (out.toUtf8().size() > bytes)
         out.chop(1);
     return out;
+}
+
+// The record of the item's message in the folder file: the item's, or one fetched meanwhile into its
+// index entry; -1 for none.
+qint32 localPosition(const THeadersData *item)
+{
+    if (item->Position >= 0)
+        return item->Position;
+    return item->IndexEntry && item->IndexEntry->Position >= 0 ? item->IndexEntry->Position : -1;
 }
 
 } // namespace
@@ -258,16 +269,13 @@ void TMessageActions::BuildLabelMenus()
             a->setData(i);
             a->setCheckable(true);
             group->addAction(a);
-            if (i > 0) {
-                QPixmap swatch(12, 12);
-                swatch.fill(QColor::fromRgb(MarkColors[size_t(i)]));
-                a->setIcon(QIcon(swatch));
-            }
             connect(a, &QAction::triggered, this, [this, i] { doActionHighLight(i); });
         }
     };
     fill(m_labelMenu, "PMLabel");
     fill(m_listLabelMenu, "PMListLabel");
+    paintLabelSwatches(m_labelMenu);
+    paintLabelSwatches(m_listLabelMenu);
 }
 
 void TMessageActions::checkLabelMenu(QMenu *menu)
@@ -277,6 +285,20 @@ void TMessageActions::checkLabelMenu(QMenu *menu)
     const int mark = e ? e->Mark : 0;
     for (QAction *a : menu->actions())
         a->setChecked(mark >= 1 && mark <= 6 && a->data().toInt() == mark);
+    paintLabelSwatches(menu);
+}
+
+void TMessageActions::paintLabelSwatches(QMenu *menu)
+{
+    // The colours may have changed in the options since the menu was built.
+    for (QAction *a : menu->actions()) {
+        const int label = a->data().toInt();
+        if (label < 1 || label > 6)
+            continue;
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor::fromRgb(States.MarkColor[size_t(label)]));
+        a->setIcon(QIcon(swatch));
+    }
 }
 
 void TMessageActions::doActionHighLight(int label)
@@ -321,7 +343,9 @@ void TMessageActions::MailCopyMove(bool copy)
     if (refs.empty())
         return;
     bool missing = false;
-    TTreeNode *target = SelectFolder(copy ? QStringLiteral("Nachricht kopieren") : QStringLiteral("Nachricht verschieben"), &missing);
+    // Messages go to a server's mailbox as they go to a local folder (dragged onto the tree alike).
+    TTreeNode *target = SelectFolder(copy ? QStringLiteral("Nachricht kopieren") : QStringLiteral("Nachricht verschieben"),
+                                     &missing, true);
     if (missing)
         NkDlg::Msg(QStringLiteral("Die Nachricht kann nicht verschoben oder kopiert werden."), MsgDlgType::Error, mbOK);
     if (!target)
@@ -412,12 +436,36 @@ void TMessageActions::SaveMailExecute()
     THeadersData *item = currentItem(m_window);
     if (!item || !data || !list)
         return;
-    if (item->Position < 0) {
+    if (localPosition(item) < 0 && data->bImap && !item->Uid.isEmpty()) {
+        // A server message without a local copy is loaded first, as showing it loads it (with its events
+        // flowing; the fetch's own time limit ends the wait at the latest).
+        const QString uid = item->Uid;
+        const auto entry = [node, uid]() -> const TMIdx * {
+            TMailIndex *index = NodeInTree(node) ? MailIndexOf(OrdnerDataOf(node)) : nullptr;
+            return index ? index->FindEntryByUid(uid) : nullptr;
+        };
+        constexpr qint32 kFetching = -2;
+        if (!entry() || entry()->Position != kFetching)
+            Platform::sendMessage(m_window->handle(), Platform::WM_MAINCOMMAND, 427);
+        if (entry() && entry()->Position == kFetching) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            Platform::waitWithMessages([&] { return !entry() || entry()->Position != kFetching; }, 120000);
+            QApplication::restoreOverrideCursor();
+        }
+        // What the wait left: the same message still chosen, now with its copy.
+        node = selectedNode();
+        data = OrdnerDataOf(node);
+        item = currentItem(m_window);
+        if (!item || !data || item->Uid != uid)
+            return;
+    }
+    if (localPosition(item) < 0) {
         // A server message without a local copy: nothing to write yet.
         NkDlg::Msg(QStringLiteral("Die Nachricht ist noch nicht geladen. Bitte laden Sie die Nachricht zuerst."),
                    MsgDlgType::Information, mbOK);
         return;
     }
+    item->Position = localPosition(item);
     const TSelectionRefs refs = CaptureSelection(list);
     const TSelectedMessage ref = refs.current;
     const QString subject = item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString();
@@ -457,7 +505,9 @@ void TMessageActions::SaveMailExecute()
         LoadMessageFromRecord(data, ref.position, msg);
         const TMIdx *e = MailIndexOf(data) ? MailIndexOf(data)->FindEntryByPosition(ref.position) : nullptr;
         QString received = msg.header(QStringLiteral("X-TOLVAR-RECEIVED"));
-        QString body = GetMessageHtmlText(msg);
+        // The body in the form the preview shows: its HTML page, else the text.
+        const auto *pages = m_window->findChild<QTabWidget *>(QStringLiteral("pctext"));
+        QString body = pages && pages->currentIndex() == 1 ? GetMessageHtmlText(msg) : QString();
         if (body.isEmpty()) {
             body = htmlEscaped(GetMessagePlainText(msg));
             body.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));

@@ -42,6 +42,7 @@ public:
 
 private:
     void checkLabelMenu(QMenu *menu);
+    void paintLabelSwatches(QMenu *menu);
     void closeNoteWindows();
 
     TfmBrisel *m_window;

@@ -146,22 +146,35 @@ void InstallSenderActions(TfmBrisel *window)
             MessageWindowServices().addRule(a);
     });
 
-    QAction *search = newAction(window, QStringLiteral("cSearchAdvanced"), QStringLiteral("Erweiterte Suche"));
-    QObject::connect(search, &QAction::triggered, window, [window] { SearchAdvanced(window, {}, {}); });
-    QAction *bySender = newAction(window, QStringLiteral("cSearchAdvancedAddress"), QStringLiteral("Mit diesem Absender"));
-    QObject::connect(bySender, &QAction::triggered, window, [window] {
-        if (const QString a = currentSenderAddress(window); !a.isEmpty())
-            SearchAdvanced(window, a, {});
-    });
-    QAction *bySubject = newAction(window, QStringLiteral("cSearchAdvancedSubject"), QStringLiteral("Mit diesem Betreff"));
-    QObject::connect(bySubject, &QAction::triggered, window, [window] {
-        THeadersData *item = focusedItem(window);
-        if (!item || !item->IndexEntry)
-            return;
-        const QString subject = SubjectSearchText(HeaderBytesToText(item->IndexEntry->text(TMIdx::Subject)));
-        if (!subject.isEmpty())
-            SearchAdvanced(window, {}, subject);
-    });
+    // The window's own search actions (those of the list popup) when it has them: one action each.
+    const auto windowAction = [window](const char *name) {
+        return window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    };
+    QAction *search = windowAction("cSearchAdvanced");
+    if (!search) {
+        search = newAction(window, QStringLiteral("cSearchAdvanced"), QStringLiteral("Erweiterte Suche"));
+        QObject::connect(search, &QAction::triggered, window, [window] { SearchAdvanced(window, {}, {}); });
+    }
+    QAction *bySender = windowAction("cSearchAdvancedAddress");
+    if (!bySender) {
+        bySender = newAction(window, QStringLiteral("cSearchAdvancedAddress"), QStringLiteral("Mit diesem Absender"));
+        QObject::connect(bySender, &QAction::triggered, window, [window] {
+            if (const QString a = currentSenderAddress(window); !a.isEmpty())
+                SearchAdvanced(window, a, {});
+        });
+    }
+    QAction *bySubject = windowAction("cSearchAdvancedSubject");
+    if (!bySubject) {
+        bySubject = newAction(window, QStringLiteral("cSearchAdvancedSubject"), QStringLiteral("Mit diesem Betreff"));
+        QObject::connect(bySubject, &QAction::triggered, window, [window] {
+            THeadersData *item = focusedItem(window);
+            if (!item || !item->IndexEntry)
+                return;
+            const QString subject = SubjectSearchText(HeaderBytesToText(item->IndexEntry->text(TMIdx::Subject)));
+            if (!subject.isEmpty())
+                SearchAdvanced(window, {}, subject);
+        });
+    }
 
     if (window->PMMainMenu) {
         QMenu *sender = window->PMMainMenu->addMenu(QStringLiteral("Absender"));
@@ -172,13 +185,21 @@ void InstallSenderActions(TfmBrisel *window)
         find->setObjectName(QStringLiteral("PMSearch"));
         for (QAction *a : {search, bySender, bySubject})
             find->addAction(a);
-        // Sender actions need a selected message; adding to the address book not in sent mail.
-        QObject::connect(sender, &QMenu::aboutToShow, window, [window, addAddr, sender] {
-            const bool any = focusedItem(window) != nullptr;
-            for (QAction *a : sender->actions())
-                a->setEnabled(any);
-            const TTreeNode *folder = MailList ? MailList->folder() : nullptr;
-            addAddr->setEnabled(any && folder && folder != NodeSent && folder != NodeOutbox);
-        });
+        QObject::connect(sender, &QMenu::aboutToShow, window, [window] { UpdateSenderActions(window); });
     }
+}
+
+void UpdateSenderActions(TfmBrisel *window)
+{
+    // Sender actions need a selected message; adding to the address book not where the list shows
+    // recipients (the sender is the user).
+    const bool any = focusedItem(window) != nullptr;
+    for (const char *name : {"cAddAddr", "cCopyAddress", "cToWhitelist", "cToJunkList", "cBlockAbsAdd", "cAddRules"})
+        if (QAction *a = window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
+            a->setEnabled(any);
+    const TTreeNode *folder = MailList ? MailList->folder() : nullptr;
+    const bool recipients = folder == NodeSent || folder == NodeOutbox || folder == NodeDrafts
+                            || (folder && folder->data() && folder->data()->SentMark);
+    if (QAction *addAddr = window->findChild<QAction *>(QStringLiteral("cAddAddr"), Qt::FindDirectChildrenOnly))
+        addAddr->setEnabled(any && folder && !recipients);
 }

@@ -8,6 +8,8 @@ class TfmBrisel;
 class TfmXEDialogSearchAdvanced;
 
 void InstallSenderActions(TfmBrisel *window);
+// The enabled state of the sender commands for the selection (menus call it when they open).
+void UpdateSenderActions(TfmBrisel *window);
 
 // The sender texts ("name <address>" as the index holds them) of the selected messages, in list order.
 QStringList SelectedSenders(TfmBrisel *window);

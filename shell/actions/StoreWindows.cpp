@@ -1,5 +1,7 @@
 #include "shell/actions/StoreWindows.h"
 
+#include "message/window/MessageWindowLogic.h"
+
 #include "calendar/page/TfmMainCalendar.h"
 #include "core/FileTools.h"
 #include "core/FolderTree.h"
@@ -72,18 +74,6 @@ TTreeNode *selectedNode()
 }
 
 } // namespace
-
-QString StripReplyPrefixes(QString subject)
-{
-    static const QRegularExpression prefix(QStringLiteral("^\\s*(re|fw|wg|aw):\\s?"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    for (;;) {
-        const QRegularExpressionMatch m = prefix.match(subject);
-        if (!m.hasMatch())
-            return subject.trimmed();
-        subject = subject.mid(m.capturedLength());
-    }
-}
 
 TStoreWindows::TStoreWindows(TfmBrisel *window) : QObject(window), m_window(window)
 {
@@ -327,7 +317,8 @@ void TStoreWindows::SearchAdvanced(int kind)
             if (!sender.isEmpty())
                 from = sender.first().address;
         } else {
-            subject = StripReplyPrefixes(e->headerText(TMIdx::Subject));
+            // Every reply or forward prefix goes, wherever it stands in the subject.
+            subject = SubjectSearchText(e->headerText(TMIdx::Subject));
         }
     }
     if (!m_search) {

@@ -40,6 +40,3 @@ private:
     QPointer<TfmXEDialogSearchAdvanced> m_search;
 };
 
-// The subject without its reply and forward prefixes ("re:", "fw:", "wg:", "aw:", any case, with or
-// without a blank after them), as the advanced search takes it.
-QString StripReplyPrefixes(QString subject);

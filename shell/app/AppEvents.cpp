@@ -12,6 +12,7 @@
 #include "platform/WindowPlacement.h"
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "shell/app/TrayIcon.h"
 
@@ -101,8 +102,13 @@ bool TAppEvents::eventFilter(QObject *watched, QEvent *event)
         const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
         if (m_window->isMinimized() && !wasMinimized) {
             QTimer::singleShot(0, this, [this] {
-                if (m_window->isMinimized())
-                    Minimize();
+                if (!m_window->isMinimized())
+                    return;
+                Minimize();
+                // Minimised, the program works on by itself: an automatic receive that a refused close
+                // or an offline "Nein" stopped runs again.
+                if (TMainTimers *timers = m_window->timers(); timers && !timers->TimerInterval.enabled())
+                    timers->StartTimer();
             });
         } else if (wasMinimized && !m_window->isMinimized() && m_lock) {
             // Brought back by the task bar or the tray: only with the password.
@@ -119,6 +125,12 @@ TAppEvents *InstallAppEvents(TfmBrisel *window)
 {
     auto *events = new TAppEvents(window);
     QPointer<TAppEvents> guard(events);
+    window->setRestoreCheck([guard, window] {
+        if (guard)
+            return guard->CheckRestore();
+        window->RestoreWindow();
+        return true;
+    });
     TMessageHub::setExceptionHook([guard](const QString &className, const QString &message) {
         if (guard)
             guard->HandleException(className, message);

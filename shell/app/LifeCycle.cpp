@@ -60,6 +60,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -212,8 +214,8 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         ReadStart();
         setAcceptDrops(true);
         QApplication::setStartDragDistance(15);
-        if (hasSwitch(arguments, QStringLiteral("t")) && QApplication::activeWindow() && QApplication::activeWindow()->screen())
-            move(QApplication::activeWindow()->screen()->availableGeometry().topLeft() + QPoint(20, 20));
+        if (hasSwitch(arguments, QStringLiteral("t")))
+            MoveToWorkingScreen();
     } catch (const std::exception &e) {
         WriteLog(LogGeneral, QStringLiteral("Fehler"), QStringLiteral("Start: ") + QString::fromLocal8Bit(e.what()));
         m_startFailed = true;
@@ -240,6 +242,25 @@ bool TfmBrisel::GetStartUser(const QStringList &arguments)
     QCoreApplication::processEvents();
     ReadUserSettings();
     return ok;
+}
+
+void TfmBrisel::MoveToWorkingScreen()
+{
+    // The screen the user works on: that of the active window, and as other programs' windows are not
+    // known here, the one under the mouse pointer.
+    QScreen *target = QApplication::activeWindow() ? QApplication::activeWindow()->screen() : nullptr;
+    if (!target)
+        target = QGuiApplication::screenAt(QCursor::pos());
+    QScreen *current = screen();
+    if (!target || target == current)
+        return;
+    const QRect from = current ? current->availableGeometry() : QRect();
+    const QRect to = target->availableGeometry();
+    QRect placed = geometry().translated(to.topLeft() - from.topLeft());
+    placed.setSize(placed.size().boundedTo(to.size()));
+    placed.moveLeft(qBound(to.left(), placed.left(), to.right() + 1 - placed.width()));
+    placed.moveTop(qBound(to.top(), placed.top(), to.bottom() + 1 - placed.height()));
+    setGeometry(placed);
 }
 
 void TfmBrisel::ReadStart()

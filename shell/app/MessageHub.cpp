@@ -198,7 +198,7 @@ void TMessageHub::installTable()
     });
     on(WM_MAINCOMMAND, 107, [w](const Message &m) { w->StatusLabel2->setText(ShownText(m.text())); return 0; });
     on(WM_MAINCOMMAND, 108, [](const Message &) { return MessageResult(0); });
-    on(WM_MAINCOMMAND, 114, [w](const Message &) { w->RestoreWindow(); return 0; });
+    on(WM_MAINCOMMAND, 114, [w](const Message &) { w->CheckRestore(); return 0; });
     on(WM_MAINCOMMAND, 115, [](const Message &) {
         // Ends the loop without the close query.
         QCoreApplication::exit(0);
@@ -315,7 +315,9 @@ void TfmBrisel::HandOver(const QStringList &parameters)
         m_handOvers << parameters;
         return;
     }
-    RestoreWindow();
+    // "Öffnen" first: a locked program asks its password, and a refusal stops the hand-over.
+    if (!CheckRestore())
+        return;
     RunCommandLine(parameters.join(QStringLiteral("\r\n")));
 }
 
@@ -368,7 +370,8 @@ void TfmBrisel::SendMailToExecute(const QString &raw)
         if (item.contains(QStringLiteral("Anchor9")))
             break;
         WriteLog(LogGeneral, QStringLiteral("mailto"), item);
-        RestoreWindow();
+        if (!CheckRestore())
+            break;
         sendMessage(m_handle, WM_MAINCOMMAND, 119, item);
         break;
     case CommandItemKind::Attach:

@@ -152,11 +152,7 @@ bool TTrayIcon::HideToTray()
 
 void TTrayIcon::RestoreMainWindow()
 {
-    if (m_window->isMinimized())
-        m_window->showNormal();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    m_window->CheckRestore();
 }
 
 bool TTrayIcon::eventFilter(QObject *watched, QEvent *event)

@@ -162,6 +162,29 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     body->setStretchFactor(1, 1);
     body->setSizes({220, 800});
     SplitterFolder = body;
+    // The width the user gives the folder pane is kept ("Splitter Folder"), written once the drag rests;
+    // the calendar and notes pages keep their navigation bar wide enough for its month calendar.
+    auto *storeFolderWidth = new QTimer(this);
+    storeFolderWidth->setSingleShot(true);
+    storeFolderWidth->setInterval(300);
+    connect(storeFolderWidth, &QTimer::timeout, this, [this] {
+        const QList<int> sizes = SplitterFolder->sizes();
+        if (m_currentPage == 0 && sizes.size() >= 2 && sizes.first() > 0) {
+            writeUserInt(QStringLiteral("Splitter Folder"), sizes.first());
+            m_folderWidthGiven = true;
+        }
+    });
+    connect(body, &QSplitter::splitterMoved, this, [this, storeFolderWidth] {
+        const QList<int> sizes = SplitterFolder->sizes();
+        if (sizes.size() < 2)
+            return;
+        if ((m_currentPage == 2 || m_currentPage == 3) && sizes.first() < 180) {
+            SplitterFolder->setSizes({190, qMax(0, sizes.first() + sizes.at(1) - 190)});
+            return;
+        }
+        if (m_currentPage == 0)
+            storeFolderWidth->start();
+    });
     column->addWidget(body, 1);
     setCentralWidget(central);
     buildStatusBar();

@@ -200,6 +200,12 @@ public:
     bool listBusy() const { return m_listBusy; }
     // Brings the window back from being minimised or hidden.
     void RestoreWindow();
+    // "-t": the window onto the screen the user works on (keeping its place on the screen).
+    void MoveToWorkingScreen();
+    // The same through the user lock: while it is set the master password comes first, and a refusal
+    // keeps the window hidden (false).
+    bool CheckRestore() { return m_restoreCheck ? m_restoreCheck() : (RestoreWindow(), true); }
+    void setRestoreCheck(std::function<bool()> check) { m_restoreCheck = std::move(check); }
 
     // Widgets by their design names.
     TToolbarPager *MenuPager = nullptr;
@@ -278,6 +284,7 @@ private:
     std::unique_ptr<TMessageHub> m_hub;
     QString m_ownCommandLine;
     QList<QStringList> m_handOvers;
+    std::function<bool()> m_restoreCheck;
     bool m_firstIdleDone = false;
     bool m_idleQueued = false;
     std::unique_ptr<Platform::IniFile> m_options;

@@ -54,7 +54,7 @@ const QStringList &periodCaptions()
 
 bool isRecipientFolder(const TTreeNode *node)
 {
-    return node && (node == NodeOutbox || node == NodeSent || node == NodeDrafts);
+    return node && (node == NodeOutbox || node == NodeSent || node == NodeDrafts || (node->data() && node->data()->SentMark));
 }
 
 int periodOf(const TOrdnerData *data)

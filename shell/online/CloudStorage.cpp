@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -253,6 +254,40 @@ QString CloudResultText(const TCloudTransferResult &result)
     if (!result.failed.isEmpty())
         text += QStringLiteral(", nicht übertragen: %1").arg(result.failed.join(QStringLiteral(", ")));
     return text;
+}
+
+void ListCloudFolders(QObject *context, const QUrl &api, const QString &accessToken,
+                      std::function<void(const QStringList &folders, const QString &error)> done)
+{
+    constexpr qint64 kMaxListing = 1024 * 1024;
+    constexpr int kMaxFolders = 5000;
+    auto *net = new QNetworkAccessManager(context);
+    QUrl url = api;
+    url.setPath(url.path() + QStringLiteral("/folders"));
+    QNetworkReply *reply = net->get(storageRequest(url, accessToken));
+    QObject::connect(reply, &QNetworkReply::finished, context, [net, reply, done] {
+        reply->deleteLater();
+        net->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200) {
+            done({}, storageError(reply));
+            return;
+        }
+        const QByteArray body = reply->read(kMaxListing + 1);
+        if (body.size() > kMaxListing) {
+            done({}, QStringLiteral("Die Ordnerliste des Cloud Speichers ist zu groß."));
+            return;
+        }
+        QStringList names;
+        const QJsonArray items = QJsonDocument::fromJson(body).object().value(QStringLiteral("items")).toArray();
+        for (const QJsonValue &item : items) {
+            const QString name = item.toObject().value(QStringLiteral("name")).toString();
+            if (!name.isEmpty() && names.size() < kMaxFolders)
+                names << name;
+        }
+        names.sort(Qt::CaseInsensitive);
+        done(names, QString());
+    });
 }
 
 TCloudUpload::TCloudUpload(const QUrl &api, const QString &accessToken, const QString &serverFolder, QObject *parent)

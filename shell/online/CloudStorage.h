@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 class QFile;
 class QNetworkAccessManager;
 
@@ -53,6 +55,11 @@ QString CloudResultText(const TCloudTransferResult &result);
 // then POST <api>/upload?folder=..&name=.. with the file's bytes streamed). A file is removed locally
 // only after the service answered with an item of the same size; every other file stays for the next
 // attempt and is named in the result.
+// The storage's folders (their names, sorted; at most a few thousand); done runs on context's thread,
+// with an empty list and the German reason when they could not be read, never once context is gone.
+void ListCloudFolders(QObject *context, const QUrl &api, const QString &accessToken,
+                      std::function<void(const QStringList &folders, const QString &error)> done);
+
 class TCloudUpload : public QObject
 {
     Q_OBJECT

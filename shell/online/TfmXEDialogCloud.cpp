@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -103,6 +104,17 @@ TfmXEDialogCloud::TfmXEDialogCloud(bool withUpload, QWidget *parent) : QDialog(p
     bSyncFolder->setText(QStringLiteral("..."));
     grid->addWidget(bSyncFolder, 2, 2);
     layout->addLayout(grid);
+    // The storage's folders once connected; a click takes one as the folder the files go to.
+    tvFolders = new QTreeWidget(this);
+    tvFolders->setObjectName(QStringLiteral("tvFolders"));
+    tvFolders->setHeaderLabels({QStringLiteral("Ordner auf dem Cloud Server")});
+    tvFolders->setRootIsDecorated(false);
+    tvFolders->setMaximumHeight(120);
+    connect(tvFolders, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        if (item)
+            eServerFolder->setText(item->text(0));
+    });
+    layout->addWidget(tvFolders);
 
     auto *logRow = new QHBoxLayout;
     cbShowLog = new QCheckBox(QStringLiteral("Kommunikation protokollieren"), this);
@@ -250,8 +262,8 @@ void TfmXEDialogCloud::updateEnabling()
 {
     const bool local = m_provider == kCloudLocalFolder;
     const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
-    // The local folder needs no connection; a service is usable only once it is set up for this installation.
-    bConnect->setEnabled(service && !m_connected && Platform::onlineService(tokenSection()).configured());
+    // The local folder needs no connection; a service not set up for this installation says so on "Verbinden".
+    bConnect->setEnabled(service && !m_connected);
     bDisconnect->setEnabled(service && m_connected);
     const QString sync = service ? CloudSyncFolder(m_provider) : QString();
     bUpload->setEnabled(!m_upload && (local || (service && m_connected) || !sync.isEmpty()));
@@ -262,6 +274,7 @@ void TfmXEDialogCloud::updateEnabling()
     lSyncFolder->setVisible(service);
     eSyncFolder->setVisible(service);
     bSyncFolder->setVisible(service);
+    tvFolders->setVisible(service);
     bLog->setEnabled(States.CloudShowLog);
 }
 
@@ -293,6 +306,7 @@ bool TfmXEDialogCloud::Connect()
         m_connected = true;
         showStatus(QStringLiteral("%1 verbunden").arg(name));
         updateEnabling();
+        readFolders();
         return true;
     }
     if (m_access)
@@ -302,6 +316,7 @@ bool TfmXEDialogCloud::Connect()
         m_connected = true;
         showStatus(QStringLiteral("Verbunden mit %1").arg(name));
         updateEnabling();
+        readFolders();
     });
     connect(m_access, &Platform::OnlineAccess::failed, this, [this, name](const QString &) {
         NkDlg::Msg(name + QStringLiteral(" Zugriff verweigert"), MsgDlgType::Error, mbOK);
@@ -311,9 +326,26 @@ bool TfmXEDialogCloud::Connect()
     return m_connected;
 }
 
+void TfmXEDialogCloud::readFolders()
+{
+    tvFolders->clear();
+    const Platform::OnlineService online = Platform::onlineService(tokenSection());
+    const QString token = Platform::loadTokens(online.section).accessToken;
+    if (!m_connected || !online.apiUrl.isValid() || token.isEmpty())
+        return;
+    ListCloudFolders(this, online.apiUrl, token, [this](const QStringList &folders, const QString &error) {
+        tvFolders->clear();
+        for (const QString &folder : folders)
+            new QTreeWidgetItem(tvFolders, {folder});
+        if (!error.isEmpty())
+            showStatus(error);
+    });
+}
+
 void TfmXEDialogCloud::Disconnect()
 {
     m_connected = false;
+    tvFolders->clear();
     for (QAbstractButton *b : rgProvider->buttons())
         b->setEnabled(true);
     updateEnabling();
@@ -329,7 +361,8 @@ QString TfmXEDialogCloud::Upload()
     else if (const QString sync = CloudSyncFolder(m_provider); !sync.isEmpty())
         target = QDir(sync).filePath(CleanCloudServerFolder(eServerFolder->text()));
     const bool service = m_provider >= kCloudDropBox && m_provider <= kCloudBox;
-    if (target.isEmpty() && service) {
+    // Through the signed-in service; false when it is not set up or not signed in.
+    const auto uploadThroughService = [this]() -> bool {
         const Platform::OnlineService online = Platform::onlineService(tokenSection());
         const QString token = Platform::loadTokens(online.section).accessToken;
         if (online.configured() && online.apiUrl.isValid() && !token.isEmpty()) {
@@ -349,15 +382,22 @@ QString TfmXEDialogCloud::Upload()
                 if (!result.ok())
                     NkDlg::Msg(text, MsgDlgType::Warning, mbOK);
                 updateEnabling();
+                readFolders();
                 emit uploadFinished(text);
             });
             showStatus(QStringLiteral("Hochladen zu %1").arg(CloudProviderName(m_provider)));
             m_upload->start(GetTempCloudFolder());
             updateEnabling();
-            return QString();
+            return true;
         }
-    }
+        return false;
+    };
+    if (target.isEmpty() && service && uploadThroughService())
+        return QString();
     TCloudTransferResult result = MoveCloudFiles(GetTempCloudFolder(), target);
+    // Files the sync folder did not take go up through the service, when it is set up and signed in.
+    if (service && result.hasTarget && !result.failed.isEmpty() && uploadThroughService())
+        return QString();
     QString text = CloudResultText(result);
     if (!result.hasTarget && service)
         text = QStringLiteral("Das Hochladen zu %1 ist in dieser Installation nicht eingerichtet; die Dateien bleiben im Ordner \"Temp Cloud\".")

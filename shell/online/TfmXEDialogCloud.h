@@ -6,6 +6,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
+class QTreeWidget;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -48,6 +49,7 @@ public:
     QPushButton *bDisconnect = nullptr;
     QPushButton *bUpload = nullptr;
     QLabel *lInfo = nullptr;
+    QTreeWidget *tvFolders = nullptr; // the storage's folders once connected
 
 signals:
     void uploadFinished(const QString &result);
@@ -57,6 +59,7 @@ private:
     void SetupProvider();
     void updateEnabling();
     void showStatus(const QString &text);
+    void readFolders();
     QString tokenSection() const;
 
     int m_provider = -1;

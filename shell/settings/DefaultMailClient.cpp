@@ -1,6 +1,7 @@
 #include "shell/settings/DefaultMailClient.h"
 
 #include "core/UnitMainIni.h"
+#include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "platform/SaveFile.h"
 #include "platform/SmallFile.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 
 #include <memory>
@@ -261,6 +263,39 @@ bool UnregisterMailClient(QString *error)
         QFile::remove(MailClientDesktopFile());
     }
     return ok;
+}
+
+bool IsRemovableBlockDevice(const QString &deviceName, const QString &sysRoot)
+{
+    if (deviceName.isEmpty() || deviceName.contains(u'/') || deviceName.startsWith(u'.'))
+        return false;
+    // /sys/class/block/<name> leads to the device; a partition's disk is the folder above it.
+    QString device = QFileInfo(sysRoot + QStringLiteral("/class/block/") + deviceName).canonicalFilePath();
+    if (device.isEmpty())
+        return false;
+    if (QFileInfo::exists(device + QStringLiteral("/partition")))
+        device = QFileInfo(device).path();
+    QByteArray removable;
+    return Platform::readSmallFile(device + QStringLiteral("/removable"), 16, removable) && removable.trimmed() == "1";
+}
+
+bool IsOnRemovableDrive(const QString &path)
+{
+    const QString device = QString::fromLocal8Bit(QStorageInfo(path).device());
+    if (!device.startsWith(QStringLiteral("/dev/")))
+        return false; // no block device: a network or virtual file system
+    const QString real = QFileInfo(device).canonicalFilePath(); // /dev/disk/by-... leads to the device node
+    return IsRemovableBlockDevice(QFileInfo(real.isEmpty() ? device : real).fileName());
+}
+
+bool ConfirmRemovableDriveRegistration(const QString &programPath)
+{
+    if (!IsOnRemovableDrive(programPath))
+        return true;
+    return NkDlg::Msg(QStringLiteral("Sie haben Tolvar auf einem Wechsel Laufwerk installiert.\nMöchten Sie Tolvar wirklich "
+                                     "als Standard-Mailclient einrichten?\n"),
+                      MsgDlgType::Warning, mbYesNo)
+           == mrYes;
 }
 
 void SetXdgMimeProgram(const QString &program)

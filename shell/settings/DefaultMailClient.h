@@ -33,5 +33,14 @@ bool RegisterDefaultMailClient(const QString &programPath, QString *error);
 // entry. False with a reason when xdg-mime failed.
 bool UnregisterMailClient(QString *error);
 
+// Whether a block device (its name in /dev, "sdb1") is, or is a partition of, a disk that the kernel
+// reports removable (a USB stick, a card): "removable" of the disk in sysfs (sysRoot: tests).
+bool IsRemovableBlockDevice(const QString &deviceName, const QString &sysRoot = QStringLiteral("/sys"));
+// Whether the file lies on such a drive.
+bool IsOnRemovableDrive(const QString &path);
+// Before the registration of a program that runs from a removable drive: the question whether it
+// should be the default all the same; true to go on (always when the drive is not removable).
+bool ConfirmRemovableDriveRegistration(const QString &programPath);
+
 // The xdg-mime program (tests point it elsewhere); empty: "xdg-mime" from the PATH.
 void SetXdgMimeProgram(const QString &program);

@@ -576,7 +576,9 @@ bool ResetOptionsFile(Platform::IniFile &ini, const QString &mailFolder)
         }
     }
     ini.eraseSection(CurrentUser);
-    for (const char *section : {"Font", "AppStyle", "Page", "HighLight", "HighLightColor", kCalendar})
+    // The data backup's settings and the tool bars' folded state are options of the dialog too.
+    for (const char *section : {"Font", "AppStyle", "Page", "HighLight", "HighLightColor", kCalendar, "Backup",
+                                "ToolbarPagerExpanded"})
         ini.eraseSection(QString::fromLatin1(section));
     ini.deleteKey(QStringLiteral("Style 2003"), QStringLiteral("Quot Replace"));
     return ini.updateFile();

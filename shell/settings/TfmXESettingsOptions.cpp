@@ -641,6 +641,12 @@ void TfmXESettingsOptions::SaveOptions(bool byOkButton)
         States.OptionsIndex = PC->currentIndex();
         OptionsIni->writeInteger(QStringLiteral("Page"), QStringLiteral("OptionsIndex"), States.OptionsIndex);
     }
+    if (OptionsIni) {
+        // The list and the label menus draw the labels in the colours just stored.
+        const auto coloursBefore = States.MarkColor;
+        LoadMarkColors(*OptionsIni);
+        m_schemeChanged = m_schemeChanged || States.MarkColor != coloursBefore;
+    }
     if (!States.HistoryTo)
         clearHistory();
     const int language = AdvORGLanguage->checkedId();
@@ -780,6 +786,12 @@ void TfmXESettingsOptions::resetAll()
         return;
     }
     LoadStates(*OptionsIni);
+    // The next backup counts from today again, as at a first start.
+    FixFirstBackupDate(*OptionsIni);
+    if (!OptionsIni->updateFile()) {
+        NkDlg::Msg(QStringLiteral("Die Optionen konnten nicht zurückgesetzt werden."), MsgDlgType::Error, mbOK);
+        return;
+    }
     LoadCalendarSettings(OptionsIni);
     LoadOptions();
     NkDlg::Msg(QStringLiteral("Tolvar wurde erfolgreich zurückgesetzt"), MsgDlgType::Information, mbOK);
@@ -896,6 +908,8 @@ void TfmXESettingsOptions::registerClient()
         return;
     }
     const bool on = !cbDoDefaultClient->isChecked();
+    if (on && !ConfirmRemovableDriveRegistration(m_programPath))
+        return;
     QString error;
     const bool ok = on ? RegisterDefaultMailClient(m_programPath, &error) : UnregisterMailClient(&error);
     if (!ok) {

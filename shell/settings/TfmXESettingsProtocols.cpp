@@ -11,9 +11,17 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
+#include "platform/FormSize.h"
 #include "platform/SaveFile.h"
 
 #include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -66,11 +74,32 @@ TfmXESettingsProtocols::TfmXESettingsProtocols(QWidget *parent) : QDialog(parent
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     column->addWidget(bar);
+    // The edit commands act on the text of the page shown (read-only: copying and marking are what remain).
+    const auto editAction = [this](const char *name, const QString &caption, auto act) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, act] { act(shownMemo()); });
+        m_editActions << a;
+        return a;
+    };
+    editAction("aUndo", QStringLiteral("Rückgängig"), [](QTextEdit *t) { t->undo(); });
+    editAction("aCut", QStringLiteral("Ausschneiden"), [](QTextEdit *t) { t->cut(); });
+    editAction("aCopy", QStringLiteral("Kopieren"), [](QTextEdit *t) { t->copy(); });
+    editAction("aPaste", QStringLiteral("Einfügen"), [](QTextEdit *t) { t->paste(); });
+    editAction("aDelete", QStringLiteral("Löschen"), [](QTextEdit *t) { t->textCursor().removeSelectedText(); });
+    editAction("aSelectAll", QStringLiteral("Alles markieren"), [](QTextEdit *t) { t->selectAll(); });
+    for (QAction *a : m_editActions.mid(0, 4))
+        bar->addAction(a);
     QAction *find = bar->addAction(QStringLiteral("Suchen..."), this, &TfmXESettingsProtocols::Find);
     find->setObjectName(QStringLiteral("aFind"));
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    bar->addAction(QStringLiteral("Speichern unter..."), this, &TfmXESettingsProtocols::SaveAs)->setObjectName(QStringLiteral("aSaveAs"));
-    bar->addAction(QStringLiteral("Protokoll löschen"), this, &TfmXESettingsProtocols::DeleteLog)->setObjectName(QStringLiteral("aDeleteLog"));
+    QAction *print = bar->addAction(QStringLiteral("Drucken"), this, &TfmXESettingsProtocols::Print);
+    print->setObjectName(QStringLiteral("aPrint"));
+    QAction *save = bar->addAction(QStringLiteral("Speichern unter..."), this, &TfmXESettingsProtocols::SaveAs);
+    save->setObjectName(QStringLiteral("aSaveAs"));
+    QAction *remove = bar->addAction(QStringLiteral("Protokoll löschen"), this, &TfmXESettingsProtocols::DeleteLog);
+    remove->setObjectName(QStringLiteral("aDeleteLog"));
+    m_pageActions = {find, print, save, remove};
 
     AdvOP = new QTabWidget(this);
     AdvOP->setObjectName(QStringLiteral("AdvOP"));
@@ -82,6 +111,20 @@ TfmXESettingsProtocols::TfmXESettingsProtocols(QWidget *parent) : QDialog(parent
         AOPMemo[page]->setReadOnly(true);
         AOPMemo[page]->setAcceptRichText(false);
         AOPMemo[page]->setLineWrapMode(QTextEdit::NoWrap);
+        AOPMemo[page]->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(AOPMemo[page], &QTextEdit::customContextMenuRequested, this, [this, page](const QPoint &at) {
+            updateEditActions();
+            QMenu popup(this);
+            popup.setObjectName(QStringLiteral("PMText"));
+            popup.addActions(m_editActions.mid(0, 4));
+            popup.addAction(m_editActions.at(4));
+            popup.addSeparator();
+            popup.addAction(m_editActions.at(5));
+            popup.addSeparator();
+            popup.addActions(m_pageActions);
+            popup.exec(AOPMemo[page]->viewport()->mapToGlobal(at));
+        });
+        connect(AOPMemo[page], &QTextEdit::selectionChanged, this, &TfmXESettingsProtocols::updateEditActions);
         QWidget *content = AOPMemo[page];
         if (page == 1 || page == 2) {
             auto *split = new QSplitter(Qt::Horizontal, this);
@@ -107,6 +150,60 @@ TfmXESettingsProtocols::TfmXESettingsProtocols(QWidget *parent) : QDialog(parent
     column->addWidget(buttons);
     TranslateForm(this);
     ShowPage(0);
+    updateEditActions();
+    // Size and place as the user left them (FormSize9.ini), within the screens there are now.
+    if (const QString root = GetMailRootFolder(); !root.isEmpty()) {
+        const TFormSize stored = ReadFormSize(root + QStringLiteral("FormSize9.ini"), objectName());
+        if (stored.valid) {
+            QList<QRect> screens;
+            if (QGuiApplication::primaryScreen())
+                screens << QGuiApplication::primaryScreen()->availableGeometry();
+            for (QScreen *s : QGuiApplication::screens())
+                screens << s->availableGeometry();
+            setGeometry(BoundedGeometry(stored.geometry, screens, QSize(400, 300)));
+            if (stored.maximized)
+                setWindowState(windowState() | Qt::WindowMaximized);
+        }
+    }
+}
+
+void TfmXESettingsProtocols::hideEvent(QHideEvent *event)
+{
+    if (const QString root = GetMailRootFolder(); !root.isEmpty()) {
+        TFormSize size;
+        size.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+        size.maximized = isMaximized();
+        WriteFormSize(root + QStringLiteral("FormSize9.ini"), objectName(), size);
+    }
+    QDialog::hideEvent(event);
+}
+
+void TfmXESettingsProtocols::updateEditActions()
+{
+    const QTextEdit *t = shownMemo();
+    const bool selection = t->textCursor().hasSelection();
+    const bool writable = !t->isReadOnly();
+    const bool enabled[] = {writable && t->document()->isUndoAvailable(), writable && selection, selection,
+                            writable && t->canPaste(), writable && selection, !t->document()->isEmpty()};
+    for (int i = 0; i < m_editActions.size(); ++i)
+        m_editActions.at(i)->setEnabled(enabled[i]);
+}
+
+void TfmXESettingsProtocols::Print()
+{
+    const int page = qBound(0, AdvOP->currentIndex(), 3);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextCharFormat title;
+    title.setFontWeight(QFont::Bold);
+    cursor.insertText(AdvOP->tabText(page) + QLatin1Char('\n'), title);
+    cursor.insertText(AOPMemo[page]->toPlainText(), QTextCharFormat());
+    QPrinter printer;
+    printer.setDocName(AdvOP->tabText(page));
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Drucken"));
+    if (dialog.exec() == QDialog::Accepted)
+        document.print(&printer);
 }
 
 QString TfmXESettingsProtocols::NotActivatedText()
@@ -145,6 +242,7 @@ void TfmXESettingsProtocols::ShowPage(int page)
         FillAccountList(page == 1 ? lvAccountsReceive : lvAccountsSend);
         ShowAccountLog(page);
     }
+    updateEditActions();
 }
 
 void TfmXESettingsProtocols::FillAccountList(QTreeWidget *list)

@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Platform;
@@ -135,6 +136,14 @@ TfmXESettingsUser::TfmXESettingsUser(QWidget *parent) : QDialog(parent)
     lvUser->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Ordner")});
     lvUser->setColumnWidth(0, 300);
     lvUser->setRootIsDecorated(false);
+    // The widths the user gives the columns are kept (Columns7.ini, under the form's name), written once
+    // the drag rests.
+    BindListViewColumns(lvUser, objectName(), false);
+    auto *storeWidths = new QTimer(this);
+    storeWidths->setSingleShot(true);
+    storeWidths->setInterval(300);
+    connect(storeWidths, &QTimer::timeout, this, [this] { BindListViewColumns(lvUser, objectName(), true); });
+    connect(lvUser->header(), &QHeaderView::sectionResized, storeWidths, qOverload<>(&QTimer::start));
     column->addWidget(lvUser, 1);
     connect(lvUser, &QTreeWidget::currentItemChanged, this, &TfmXESettingsUser::updateActions);
 
@@ -177,8 +186,10 @@ void TfmXESettingsUser::updateActions()
     const bool current = index >= 0 && lvUser->currentItem()->text(0).compare(CurrentUser, Qt::CaseInsensitive) == 0;
     aDelete->setEnabled(index > 0 && !current);
     aMove->setEnabled(index >= 0);
-    aPassword->setEnabled(MasterPassword.isEmpty());
-    aPasswordRemove->setEnabled(!aPassword->isEnabled());
+    // The password guards the accounts of the user who runs the program: not offered for another row.
+    const bool own = index < 0 || current;
+    aPassword->setEnabled(MasterPassword.isEmpty() && own);
+    aPasswordRemove->setEnabled(!MasterPassword.isEmpty() && own);
 }
 
 void TfmXESettingsUser::terminateProgram()
@@ -302,8 +313,9 @@ void TfmXESettingsUser::ImportUserFolder()
 
 void TfmXESettingsUser::SetPassword()
 {
-    if (NkDlg::Msg(QStringLiteral("Sie können nur den aktuellen Benutzerzugang mit einem \nPasswort versehen. Wollen Sie "
-                                  "fortfahren?"),
+    if (NkDlg::Msg(QStringLiteral("Sie können nur den aktuellen Benutzerzugang „%1“ mit einem Passwort versehen.\n"
+                                  "Wollen Sie fortfahren?")
+                       .arg(CurrentUser),
                    MsgDlgType::Information, mbOKCancel)
         != mrOk)
         return;
@@ -319,8 +331,9 @@ void TfmXESettingsUser::SetPassword()
 
 void TfmXESettingsUser::RemovePassword()
 {
-    if (NkDlg::Msg(QStringLiteral("Sie können den Passwortschutz nur für den aktuellen \nBenutzerzugang ändern. Wollen Sie "
-                                  "fortfahren?"),
+    if (NkDlg::Msg(QStringLiteral("Sie können den Passwortschutz nur für den aktuellen Benutzerzugang „%1“ ändern.\n"
+                                  "Wollen Sie fortfahren?")
+                       .arg(CurrentUser),
                    MsgDlgType::Information, mbOKCancel)
         != mrOk)
         return;

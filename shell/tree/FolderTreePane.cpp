@@ -23,6 +23,7 @@
 #include "store/MoveJournal.h"
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -522,6 +523,8 @@ void TFolderTreePane::SetupImapFolderView(TTreeNode *node)
 {
     m_popupName = QStringLiteral("PMFolderImap");
     IMAPEnsureConnection(node);
+    if (TOrdnerData *data = OrdnerDataOf(node))
+        data->SentMark = node->level() > 0 && IsSentFolderNode(node);
     m_host.showFolderView(node, true);
 }
 

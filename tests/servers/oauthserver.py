@@ -19,6 +19,7 @@ Serves HTTPS on ADDRESS (a free port, printed as the first line on stdout) and e
   GET  /calendars/ID/events, POST /calendars/ID/events, PUT /calendars/ID/events/EID  (bearer token
        needed); times must be RFC 3339 with an offset, whole days dates with an exclusive end date
   POST /folders  {"name": F} makes a storage folder (201, 200 when it exists; 400 for "." or ".." parts)
+  GET  /folders  the storage folders' names (bearer token needed)
   POST /upload?folder=F&name=N  the body is the file (simple upload, bearer token needed); 201 with id, size and md5
   GET  /files?folder=F  the stored files of F with size and md5
   GET  /control?fail_upload=N  from now on uploads of the file N answer 500 (empty: none)
@@ -200,6 +201,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             return self.wfile.write(data)
+        if url.path == "/folders":
+            if not self.known_token():
+                return self.reply(401, {"error": "invalid_token"})
+            with lock:
+                return self.reply(200, {"items": [{"name": n} for n in sorted(folders) if n]})
         if url.path == "/files":
             if not self.known_token():
                 return self.reply(401, {"error": "invalid_token"})

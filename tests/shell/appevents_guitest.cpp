@@ -5,6 +5,8 @@
 #include "platform/WindowMessages.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/app/AppEvents.h"
+#include "shell/app/CommandLine.h"
+#include "shell/app/MainTimers.h"
 #include "shell/app/MessageHub.h"
 #include "shell/app/TrayIcon.h"
 
@@ -109,6 +111,60 @@ TEST_F(AppEventsLock, HandlerErrorsArePostedNotOpenedInside)
     // Only the error that is no connection end gets a dialog; the others show in the status text.
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Platte voll")});
     EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("Connection reset by peer. (10054)"));
+}
+
+// A refused close or an offline "Nein" stopped the automatic receive: minimising starts it again.
+TEST_F(AppEventsLock, MinimisingRestartsTheAutomaticReceive)
+{
+    TMainTimers *timers = w->timers();
+    ASSERT_TRUE(timers);
+    States.ActivateInterval = true;
+    QAction *automatic = w->findChild<QAction *>(QStringLiteral("aToggleTrayMenuOnline"));
+    if (automatic)
+        automatic->setChecked(true);
+    timers->StopTimer();
+    ASSERT_FALSE(timers->TimerInterval.enabled());
+    w->showMinimized();
+    EXPECT_TRUE(waitScaled([&] { return timers->TimerInterval.enabled(); }, 5000, QStringLiteral("the automatic receive")));
+    w->showNormal();
+}
+
+// A second start's mail link while the program is locked: the password first, and a refusal leaves
+// the mail hidden and opens no editor.
+TEST_F(AppEventsLock, AHandOverAsksThePasswordFirstAndARefusalStopsIt)
+{
+    ASSERT_TRUE(waitScaled([&] { return w->firstIdleDone(); }, 10000, QStringLiteral("the first idle call")));
+    QStringList steps;
+    w->hub()->replace(WM_MAINCOMMAND, 119, [&](const Message &m) -> MessageResult {
+        steps << QStringLiteral("Editor ") + m.text();
+        return 0;
+    });
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right ? "right password" : "wrong password");
+        TTrayIcon::setTrayAvailableForTest([] { return false; });
+        MasterPassword = QStringLiteral("geheim");
+        steps.clear();
+        dialogs.clear();
+        w->showMinimized();
+        ASSERT_TRUE(waitScaled([&] { return events->userLock(); }, 5000, QStringLiteral("the lock")));
+        events->setPasswordCheck([&steps, right] {
+            steps << QStringLiteral("Passwort");
+            return right;
+        });
+        EXPECT_EQ(sendCopyData(w->handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("mailto:x@y.de")})), 1);
+        QTest::qWait(20); // a restore's state change is handled after it
+        if (right) {
+            EXPECT_EQ(steps, (QStringList{QStringLiteral("Passwort"), QStringLiteral("Editor mailto:x@y.de")}));
+            EXPECT_FALSE(w->isMinimized());
+            EXPECT_TRUE(other->isVisible());
+        } else {
+            EXPECT_EQ(steps, QStringList{QStringLiteral("Passwort")});
+            EXPECT_EQ(dialogs, QStringList{QStringLiteral("Sie haben das falsche Passwort eingegeben.\nDas Programm wird nicht geöffnet.")});
+            EXPECT_TRUE(w->isMinimized() || !w->isVisible());
+            EXPECT_FALSE(other->isVisible());
+            EXPECT_TRUE(events->userLock());
+        }
+    }
 }
 
 } // namespace

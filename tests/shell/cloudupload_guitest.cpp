@@ -9,6 +9,7 @@
 #include "shell/online/TfmXEDialogCloud.h"
 
 #include <QButtonGroup>
+#include <QTreeWidget>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -120,6 +121,7 @@ TEST(CloudUploadDialog, LocalFolderUploadShowsTheCountAndServicesNeedTheirSettin
     dialog->show();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Auswahl Cloud"));
     EXPECT_TRUE(dialog->eLocalFolder->isVisible());
+    EXPECT_FALSE(dialog->tvFolders->isVisible()); // a local folder has no server
     EXPECT_EQ(dialog->eLocalFolder->text(), target.path() + QLatin1Char('/'));
     EXPECT_FALSE(dialog->bConnect->isEnabled());
     ASSERT_TRUE(dialog->bUpload->isEnabled());
@@ -133,8 +135,8 @@ TEST(CloudUploadDialog, LocalFolderUploadShowsTheCountAndServicesNeedTheirSettin
     dialog->rgProvider->button(kCloudGoogleDrive)->click();
     EXPECT_EQ(dialog->lInfo->text(), QStringLiteral("aktuelle Auswahl: Google Drive"));
     EXPECT_FALSE(dialog->eLocalFolder->isVisible());
-    EXPECT_FALSE(dialog->bConnect->isEnabled());
-    EXPECT_FALSE(dialog->Connect());
+    ASSERT_TRUE(dialog->bConnect->isEnabled());
+    dialog->bConnect->click();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("Nicht verbunden. Bitte geben Sie eine gültige ID für diese Anwendung an"));
     EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("CloudID=1"));

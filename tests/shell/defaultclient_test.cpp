@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -144,4 +146,33 @@ TEST(DefaultMailClient, AMissingXdgMimeIsReportedAndChangesNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(MailClientDesktopFile()));
     SetXdgMimeProgram(QString());
+}
+
+// The kernel's word on removable disks, read from a sysfs tree written by hand: a USB stick's partition
+// and the stick itself are removable, a fixed disk's partition is not, unknown names are not.
+TEST(DefaultMailClient, RemovableDrivesAsSysfsReportsThem)
+{
+    QTemporaryDir sys;
+    auto put = [&sys](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(sys.filePath(path)).path());
+        QFile f(sys.filePath(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    put(QStringLiteral("devices/usb/block/sdb/removable"), "1\n");
+    put(QStringLiteral("devices/usb/block/sdb/sdb1/partition"), "1\n");
+    put(QStringLiteral("devices/pci/block/sda/removable"), "0\n");
+    put(QStringLiteral("devices/pci/block/sda/sda2/partition"), "2\n");
+    QDir().mkpath(sys.filePath(QStringLiteral("class/block")));
+    const QStringList links[] = {{"sdb", "devices/usb/block/sdb"}, {"sdb1", "devices/usb/block/sdb/sdb1"},
+                                 {"sda2", "devices/pci/block/sda/sda2"}};
+    for (const QStringList &l : links)
+        ASSERT_TRUE(QFile::link(sys.filePath(l[1]), sys.filePath(QStringLiteral("class/block/") + l[0])));
+    EXPECT_TRUE(IsRemovableBlockDevice(QStringLiteral("sdb1"), sys.path()));
+    EXPECT_TRUE(IsRemovableBlockDevice(QStringLiteral("sdb"), sys.path()));
+    EXPECT_FALSE(IsRemovableBlockDevice(QStringLiteral("sda2"), sys.path()));
+    EXPECT_FALSE(IsRemovableBlockDevice(QStringLiteral("sdc"), sys.path()));
+    EXPECT_FALSE(IsRemovableBlockDevice(QStringLiteral("../../devices/usb/block/sdb"), sys.path()));
+    // The machine's own program folder lies on no removable drive here.
+    EXPECT_FALSE(IsOnRemovableDrive(QCoreApplication::applicationFilePath()));
 }

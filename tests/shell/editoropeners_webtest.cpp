@@ -309,6 +309,67 @@ TEST_F(EditorOpeners, DraftOpensForEditing)
     EXPECT_TRUE(LastOpenedEditor()->PnlBCCSend->isVisible());
 }
 
+// Answering needs exactly one received or sent message: not a draft, not what waits in the outbox, not two.
+TEST_F(EditorOpeners, AnswersNeedOneMessageOutsideDraftsAndOutbox)
+{
+    const char *names[] = {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cAnswerTemplate", "aSendAsAttachment", "aReMail"};
+    const auto offered = [&](bool expected) {
+        QTest::qWait(20);
+        for (const char *name : names)
+            EXPECT_EQ(action(name)->isEnabled(), expected) << name;
+    };
+    select(source);
+    offered(true);
+    QItemSelectionModel *sel = w->listPane()->view()->selectionModel();
+    sel->select(w->listPane()->proxy()->mapFromSource(MailList->model().index(MailList->model().rowOfPosition(own), 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(w->listPane()->selectedRows().size(), 2);
+    offered(false);
+    for (TTreeNode *folder : {NodeDrafts, NodeOutbox}) {
+        SCOPED_TRACE(folder->text().toStdString());
+        const qint32 kept = add(folder, ownMail());
+        ASSERT_TRUE(w->treePane()->selectNode(folder));
+        select(kept);
+        offered(false);
+    }
+}
+
+// Without the preview a click on a received message shows and marks nothing; a click on a draft opens it.
+TEST_F(EditorOpeners, WithoutThePreviewOnlyADraftOpensOnOneClick)
+{
+    const qint32 draft = add(NodeDrafts, "From: ich@example.org\r\nTo: bob@example.org\r\nSubject: Halbfertig\r\n\r\nNoch nicht fertig\r\n");
+    States.PreviewWindow = false;
+    w->PnlPreview->hide();
+    TPreviewPane *pane = InstallPreviewPane(w.get());
+    const auto clickRow = [&](qint32 position) {
+        w->listPane()->ReadMailsInFolder();
+        QTreeView *view = w->listPane()->view();
+        const QModelIndex at = w->listPane()->proxy()->mapFromSource(MailList->model().index(MailList->model().rowOfPosition(position), 0));
+        ASSERT_TRUE(at.isValid());
+        view->scrollTo(at);
+        const QRect rect = view->visualRect(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+        QTest::qWait(scaledMs(300));
+    };
+    const QString inboxText = NodeInbox->text();
+    TfmMainWrite7 *before = LastOpenedEditor();
+    clickRow(source);
+    EXPECT_EQ(LastOpenedEditor(), before);
+    EXPECT_EQ(pane->currentItem(), nullptr);
+    const int row = MailList->model().rowOfPosition(source);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(MailList->item(row)->Flags & msRead, 0);
+    EXPECT_EQ(NodeInbox->text(), inboxText);
+
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    clickRow(draft);
+    const TMailDocument doc = opened(before);
+    ASSERT_TRUE(doc.valid);
+    EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig")));
+    EXPECT_EQ(pane->currentItem(), nullptr);
+    States.PreviewWindow = true;
+}
+
 // A reopened HTML draft: when its window shows, the body shows the text or says that it is loading,
 // never an empty page in its place; the word goes once the text is there.
 TEST_F(EditorOpeners, ReopenedDraftNeverShowsAnEmptyBody)

@@ -186,3 +186,20 @@ TEST_F(FlagActions, AMessageMarkedReadElsewhereOffersUngelesenAtOnce)
     EXPECT_FALSE(action("cSetFlagRead")->isEnabled());
     EXPECT_TRUE(statuses().contains(QStringLiteral("Eins=1"))) << statuses().toStdString();
 }
+
+// What waits in "Postausgang" is neither read, answered nor forwarded: those flags are not offered there.
+TEST_F(FlagActions, TheOutboxOffersNoReadOrAnswerFlags)
+{
+    for (const char *subject : {"Raus", "Auch raus"})
+        AddMailToOrdner(OrdnerDataOf(NodeOutbox), message(subject), QStringLiteral("K"), 0, nullptr, 0);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), message("Rein"), QStringLiteral("K"), 0, nullptr, 0);
+    const char *names[] = {"cSetFlagRead", "CSetFlagAnswer", "cSetFlagWeiter", "cSetFlagReadAll", "cSetFlagReadNoAll"};
+    for (TTreeNode *folder : {NodeInbox, NodeOutbox}) {
+        SCOPED_TRACE(folder->text().toStdString());
+        ASSERT_TRUE(w->treePane()->selectNode(folder));
+        w->listPane()->SelectMailItem(0);
+        QTest::qWait(10);
+        for (const char *name : names)
+            EXPECT_EQ(action(name)->isEnabled(), folder == NodeInbox) << name;
+    }
+}

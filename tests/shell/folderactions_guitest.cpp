@@ -109,6 +109,13 @@ TEST_F(FolderActionsWindow, DeleteMovesEveryMessageToTheTrashBeforeTheFilesGo)
     ASSERT_TRUE(waitScaled([&] { return NodeOfFolderBase(base) == nullptr; }, 5000));
     EXPECT_TRUE(asked(QStringLiteral("Nachrichten werden in den Ordner \"gelöschte Mails\" verschoben.\n\n"
                                      "Wollen Sie diesen Ordner löschen?")));
+    // Its messages are deleted with the question of a message delete, and its box that switches it off.
+    const auto messagesAsked = std::find_if(questions.begin(), questions.end(), [](const DialogQuestion &q) {
+        return q.text.contains(QStringLiteral("Wollen Sie die Nachricht(en) löschen?"));
+    });
+    ASSERT_NE(messagesAsked, questions.end());
+    EXPECT_EQ(messagesAsked->kind, DialogQuestion::Kind::MessageWithCheck);
+    EXPECT_EQ(messagesAsked->title, QStringLiteral("Bestätigung"));
     EXPECT_FALSE(fileExists(file));
     EXPECT_FALSE(fileExists(GetMailRootFolder() + base + QStringLiteral(".idx")));
     EXPECT_EQ(liveTexts(NodeDeleted), (QList<QByteArray>{datedMessage("Fuenf", 4), datedMessage("Vier", 3)}));

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -429,6 +430,53 @@ TEST(Frame, PagerStateAndNavBarButtonsAreKept)
     SaveToolbarPagerState(w->MenuPager, w.get());
     LoadToolbarPagerState(w->MenuPager, w.get());
     EXPECT_TRUE(w->MenuPager->isExpanded());
+}
+
+namespace {
+// Drags the handle of the folder splitter with the mouse until the left panel is that wide.
+void dragFolderSplitter(TfmBrisel &w, int left)
+{
+    QSplitterHandle *handle = w.SplitterFolder->handle(1);
+    const QPoint grip = handle->rect().center();
+    const int dx = left - w.SplitterFolder->sizes().first();
+    auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, handle->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    send(QEvent::MouseMove, grip + QPoint(dx / 2, 0), Qt::LeftButton);
+    send(QEvent::MouseMove, grip + QPoint(dx, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip + QPoint(dx, 0), Qt::NoButton);
+}
+} // namespace
+
+// The folder pane keeps the width the user dragged it to; the calendar page keeps its bar wide enough.
+TEST(Frame, FolderPaneWidthIsKeptAndTheCalendarBarStaysWide)
+{
+    ShellTestEnv env;
+    int dragged = 0;
+    {
+        auto w = env.openWindow();
+        ASSERT_TRUE(w);
+        QTest::qWait(50); // the pane's first fit to its folder names
+        const int before = w->SplitterFolder->sizes().first();
+        dragFolderSplitter(*w, before + 160);
+        dragged = w->SplitterFolder->sizes().first();
+        ASSERT_GT(dragged, before + 100);
+        EXPECT_EVENTUALLY(env.readFile(QStringLiteral("Options9.ini")).contains("Splitter Folder=" + QByteArray::number(dragged)));
+    }
+    env.openOptions();
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->SplitterFolder->sizes().first(), dragged);
+
+    w->setPageCreator(2, [](const TContentContainers &) { return new QWidget; });
+    w->SetContentPage(2);
+    ASSERT_EQ(w->currentContentPage(), 2);
+    dragFolderSplitter(*w, 120);
+    EXPECT_EQ(w->SplitterFolder->sizes().first(), 190);
+    QTest::qWait(400);
+    EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("Splitter Folder=" + QByteArray::number(dragged)));
 }
 
 TEST(Frame, SearchBoxButtonStates)

@@ -28,6 +28,7 @@
 #include "transport/imap/XMLConfig.h"
 
 #include <QAction>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QIcon>
@@ -453,6 +454,44 @@ TEST_F(ImapActionsTest, AnswersComeOnWhenTheShownMessageArrives)
     ASSERT_TRUE(pumpUntil([&] { return local(12) && pane->isIdle() && pane->currentItem(); }, 15000));
     for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten"})
         EXPECT_TRUE(pumpUntil([&] { return action(name)->isEnabled(); }, 5000)) << name << " stays off";
+    ASSERT_TRUE(idleConnection());
+}
+
+// "Speichern unter ..." right after the click on a message the server still holds alone: the message is
+// loaded first and then written, not refused.
+TEST_F(ImapActionsTest, SaveAsLoadsAMessageWithoutLocalCopyFirst)
+{
+    SERVERS_OR_SKIP();
+    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
+    IMAPWriteMailboxSettings(inbox);
+    selectSynced(16);
+    // The header cache fetches the first ten rows on its own; the thirteenth stays on the server.
+    const QList<int> shown = w->listPane()->shownRows();
+    ASSERT_EQ(shown.size(), 16);
+    ASSERT_TRUE(waitScaled([&] { return MailList->model().entryAt(shown[9])->Position >= 0; }, 10000));
+    ASSERT_TRUE(idleConnection());
+    const int row = shown[12];
+    ASSERT_LT(MailList->model().entryAt(row)->Position, 0);
+    const QString subject = MailList->model().entryAt(row)->textString(TMIdx::Subject);
+    const QByteArray number = subject.section(u' ', 1).toLatin1();
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("brief.eml"));
+    QStringList told;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        if (q.kind == DialogQuestion::Kind::SaveFile)
+            return DialogAnswer{mrOk, false, target};
+        told << q.text;
+        return DialogAnswer{mrOk, false, {}};
+    });
+    w->listPane()->SelectMailItem(row);
+    action("aSaveMail")->trigger();
+    NkDlg::setTestHook({});
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_TRUE(bytes.contains("Subject: Neu " + number + "\r\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("Text der Nachricht " + number + "\r\n")) << bytes.constData();
     ASSERT_TRUE(idleConnection());
 }
 

@@ -3,6 +3,8 @@
 #include "support/TestTime.h"
 #include "support/Eventually.h"
 #include "platform/LocalIpc.h"
+#include "platform/MessageNumbers.h"
+#include "support/XTestInput.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -14,6 +16,9 @@
 #include <QTest>
 
 #include <memory>
+#include <atomic>
+#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -40,13 +45,16 @@ public:
 
     static QString program() { return QCoreApplication::applicationDirPath() + QStringLiteral("/tolvar"); }
 
-    QProcess *start(const QStringList &arguments, const QStringList &wrapper = {})
+    QProcess *start(const QStringList &arguments, const QStringList &wrapper = {},
+                    const QString &platform = QStringLiteral("offscreen"))
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TOLVAR_DATA_DIR"), m_dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        // Freed memory is overwritten at once: a use after its release fails where it happens.
+        env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (wrapper.isEmpty())
@@ -87,7 +95,80 @@ bool endsWithin(QProcess *p, int ms)
     return p->state() == QProcess::NotRunning || p->waitForFinished(ms);
 }
 
+// The active window on the X display: its id and its title as the window manager names it.
+struct ActiveWindow
+{
+    QString id, title;
+};
+ActiveWindow activeWindow()
+{
+    auto run = [](const QStringList &arguments) {
+        QProcess p;
+        p.start(QStringLiteral("xprop"), arguments);
+        return p.waitForFinished(scaledMs(5000)) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    };
+    // "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1a00007"
+    ActiveWindow w;
+    w.id = run({QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")}).section(u'#', 1).trimmed();
+    if (w.id.isEmpty() || w.id == QLatin1String("0x0"))
+        return {};
+    // "_NET_WM_NAME(UTF8_STRING) = \"Information\""
+    w.title = run({QStringLiteral("-id"), w.id, QStringLiteral("_NET_WM_NAME")}).section(u'"', 1, 1);
+    return w;
+}
+
 } // namespace
+
+// A hand-over whose box is still open when the second start gives up waiting: closing the box later
+// leaves the program running and serving the next start. Under X with a window manager only: the box is
+// answered with a key, as a person does.
+TEST(Instance, ABoxThatOutlivesTheSecondStartLeavesTheProgramRunning)
+{
+    XTestInput input;
+    if (!input.ok() || qEnvironmentVariable("TOLVAR_WINDOW_MANAGER").isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        GTEST_SKIP() << "needs an X display with a window manager (with_window_manager.sh) and xprop";
+    Instances run;
+    QProcess *first = run.start({}, {}, QStringLiteral("xcb"));
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
+    // Without an account the start offers the account wizard; that question stays open below.
+    QString question;
+    ASSERT_TRUE(waitScaled(
+        [&] {
+            const ActiveWindow a = activeWindow();
+            question = a.title == QLatin1String("Information") ? a.id : QString();
+            return !question.isEmpty();
+        },
+        60000, QStringLiteral("the first-start question")));
+
+    // "Neue Mail" without an account: "Es ist noch kein Konto eingerichtet." comes above it and stays open
+    // while the second start gives up waiting and ends.
+    QProcess *second = run.start({QStringLiteral("/Neue")}, {}, QStringLiteral("xcb"));
+    QString box;
+    ASSERT_TRUE(waitScaled(
+        [&] {
+            const ActiveWindow a = activeWindow();
+            box = a.title == QLatin1String("Information") && a.id != question ? a.id : QString();
+            return !box.isEmpty();
+        },
+        60000, QStringLiteral("the box of \"Neue Mail\"")));
+    ASSERT_TRUE(endsWithin(second, scaledMs(30000)));
+    input.keys({"Return"});
+    ASSERT_TRUE(waitScaled([&] { return activeWindow().id != box; }, 30000, QStringLiteral("the box closed")));
+
+    // Still there, and answering the next start.
+    std::optional<Platform::MessageResult> answer;
+    std::atomic<bool> asked{false};
+    std::thread next([&] {
+        answer = Platform::sendCopyDataToInstance(QStringLiteral("TfmBrisel"), Platform::CD_SECONDINSTANCE, 0,
+                                                  QByteArray(2, '\0'), scaledMs(10000));
+        asked = true;
+    });
+    waitScaled([&] { return asked.load(); }, 15000);
+    next.join();
+    EXPECT_EQ(first->state(), QProcess::Running) << "exit status " << int(first->exitStatus());
+    EXPECT_EQ(answer, std::optional<Platform::MessageResult>(1));
+}
 
 TEST(Instance, SecondStartHandsOverAndEnds)
 {

@@ -23,6 +23,9 @@
 #include "message/render/MessageFiles.h"
 
 #include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QCursor>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -493,6 +496,33 @@ TEST(LifeCycle, TheRuleEngineLivesFromTheStart)
         EXPECT_TRUE(RulesChanged.load());
     }
     HRules.reset();
+}
+
+// "-t" opens the window on the screen the user works on: with none of the program's windows active, the
+// one under the mouse pointer. Needs two screens (the offscreen platform's configuration of
+// tests/support/two_screens.json, as its ctest entry gives it).
+TEST(LifeCycle, TheSwitchTOpensOnTheScreenOfThePointer)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        GTEST_SKIP() << "needs two screens";
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    QScreen *right = screens.at(1);
+    QCursor::setPos(right->geometry().center());
+    ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), right);
+    for (bool withSwitch : {false, true}) {
+        SCOPED_TRACE(withSwitch ? "-t" : "without -t");
+        TfmBrisel w;
+        QStringList arguments;
+        if (withSwitch)
+            arguments << QStringLiteral("-t");
+        ASSERT_EQ(w.FormCreate(arguments), TfmBrisel::StartResult::Run);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(right->availableGeometry().contains(w.geometry()), withSwitch) << w.geometry().x();
+    }
+    QCursor::setPos(screens.at(0)->geometry().center());
 }
 
 // "Beenden" closes every window of the program, also those made without a parent (the account list), so

@@ -25,7 +25,12 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QJsonObject>
+#include <QColorDialog>
 #include <QLabel>
+#include <QPushButton>
+#include "shell/settings/OptionsBinding.h"
+#include "shell/settings/TfmXESettingsOptions.h"
+#include "core/UnitStates.h"
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -122,6 +127,46 @@ TEST_F(MessageActionsWindow, LabelsLiveInTheIndexOnlyAndSurviveARebuild)
     EXPECT_EQ(md5Of(file), before);
 }
 
+// The colours chosen in "Optionen" are those the list and the label menus draw.
+TEST_F(MessageActionsWindow, LabelsTakeTheColoursOfTheOptions)
+{
+    selectPositions({inboxPositions[1]});
+    menu("PMLabel")->actions()[1]->trigger();
+    const int row = MailList->model().rowOfPosition(inboxPositions[1]);
+    const auto listColour = [&] { return MailList->model().index(row, 0).data(Qt::ForegroundRole).value<QColor>(); };
+    const auto swatch = [&] {
+        QMenu *labels = menu("PMListLabel");
+        emit labels->aboutToShow();
+        return QColor(labels->actions()[1]->icon().pixmap(12, 12).toImage().pixel(6, 6));
+    };
+    EXPECT_EQ(listColour(), QColor(0, 0, 0x66)); // the built-in dark blue
+    EXPECT_EQ(swatch(), QColor(0, 0, 0x66));
+    {
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.AdvPL->setCurrentRow(3); // "Lesen"
+        onNextModal([](QWidget *modal) {
+            auto *picker = qobject_cast<QColorDialog *>(modal);
+            ASSERT_TRUE(picker);
+            picker->setCurrentColor(QColor(0xff, 0, 0));
+            picker->accept();
+        });
+        auto *colour = dialog.findChild<QPushButton *>(QStringLiteral("AdvCS1"));
+        ASSERT_TRUE(colour);
+        colour->click();
+        ASSERT_TRUE(dialog.BtnU->isEnabled());
+        dialog.BtnU->click();
+    }
+    EXPECT_EQ(listColour(), QColor(0xff, 0, 0));
+    EXPECT_EQ(swatch(), QColor(0xff, 0, 0));
+    // And so after a start: the stored colour is read with the other options.
+    States = TStates{};
+    LoadStates(*OptionsIni);
+    EXPECT_EQ(listColour(), QColor(0xff, 0, 0));
+}
+
 TEST_F(MessageActionsWindow, CopyAndMoveTakeTheMessagesChosenBeforeTheDialog)
 {
     selectPositions({inboxPositions[0]});
@@ -157,6 +202,29 @@ TEST_F(MessageActionsWindow, CopyAndMoveTakeTheMessagesChosenBeforeTheDialog)
     EXPECT_EQ(liveTexts(NodeInbox).size(), 2u);
     EXPECT_EQ(liveTexts(project).size(), 5u);
     EXPECT_EQ(pickerInfos, (QStringList{"Nachricht kopieren", "Nachricht verschieben", "Nachricht verschieben"}));
+}
+
+// "Nachricht kopieren" and "Nachricht verschieben" offer the IMAP accounts' mailboxes beside the local folders.
+TEST_F(MessageActionsWindow, ThePickerOffersTheServersMailboxes)
+{
+    const ImapNodes server = addImapInboxNodes(FolderTree, QStringLiteral("Server"));
+    SaveTreeToXml(FolderTree);
+    selectPositions({inboxPositions[0]});
+    QStringList offered;
+    onNextModal([&offered](QWidget *modal) {
+        auto *picker = qobject_cast<TfmXEDialogFolderSelect *>(modal);
+        ASSERT_TRUE(picker);
+        const QList<QTreeWidgetItem *> accounts = picker->ChooseOrdner->findItems(QStringLiteral("Server"), Qt::MatchExactly);
+        for (QTreeWidgetItem *a : accounts)
+            for (int i = 0; i < a->childCount(); ++i)
+                offered << a->child(i)->text(0);
+        picker->reject();
+    });
+    action("cMailCopy")->trigger();
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Posteingang")});
+    server.inbox->deleteNode();
+    server.account->deleteNode();
+    SaveTreeToXml(FolderTree);
 }
 
 TEST_F(MessageActionsWindow, DraftsAreNeitherCopiedNorMoved)
@@ -371,6 +439,24 @@ TEST_F(MessageActionsWindow, DecryptedCopyReplacesTheOriginalOnlyWhenDecrypted)
     ASSERT_GE(row, 0);
     EXPECT_EQ(MailList->model().entryAt(row)->textString(TMIdx::Subject), QStringLiteral("Geheim"));
     EXPECT_NE(MailList->model().entryAt(row)->Position, at);
+}
+
+// Where the list shows recipients the sender is the user: "Zum Adressbuch hinzufügen" is not offered
+// there (drafts included), the other sender commands are.
+TEST_F(MessageActionsWindow, NoAddressBookEntryFromTheUsersOwnFolders)
+{
+    InstallSenderActions(w.get());
+    AddMailToOrdner(OrdnerDataOf(NodeDrafts), datedMessage("Entwurf", 7), QStringLiteral("K"), 0, nullptr, 1);
+    for (TTreeNode *folder : {NodeInbox, NodeDrafts}) {
+        SCOPED_TRACE(folder->text().toStdString());
+        ASSERT_TRUE(select(folder));
+        list()->SelectMailItem(0);
+        QMenu *sender = menu("PMAddr");
+        ASSERT_TRUE(sender);
+        emit sender->aboutToShow();
+        EXPECT_EQ(action("cAddAddr")->isEnabled(), folder == NodeInbox);
+        EXPECT_TRUE(action("cCopyAddress")->isEnabled());
+    }
 }
 
 // "Zum Adressbuch hinzufügen" with two senders: the book's group dialog lists them; both land in the

@@ -192,7 +192,8 @@ TEST(OptionsBindingTable, ResetKeepsACopyAndWhatIsNotTheDialogs)
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[Hauptbenutzer]\r\nInterval=17\r\nSplitter Folder=300\r\n"
-                "[JunkList]\r\nCount=4\r\n[vCard]\r\nOwn=1\r\n[Backup]\r\nBackUp Dir=/srv/sicherung\r\n"
+                "[JunkList]\r\nCount=4\r\n[vCard]\r\nOwn=1\r\n[Backup]\r\nBackUp Dir=/srv/sicherung\r\nBackup After Days=1\r\n"
+                "[ToolbarPagerExpanded]\r\nfmMain=0\r\n"
                 "[Font]\r\nFontNameNew=Arial\r\n[Calendar]\r\nActiveStart=3\r\n"
                 "[Style 2003]\r\nQuot Replace=0\r\nGrouped=0\r\n[Anderer]\r\nInterval=9\r\n");
     }
@@ -211,7 +212,10 @@ TEST(OptionsBindingTable, ResetKeepsACopyAndWhatIsNotTheDialogs)
     EXPECT_EQ(pythonValue(file, QStringLiteral("Style 2003"), QStringLiteral("Grouped")), QStringLiteral("0"));
     EXPECT_EQ(pythonValue(file, QStringLiteral("JunkList"), QStringLiteral("Count")), QStringLiteral("4"));
     EXPECT_EQ(pythonValue(file, QStringLiteral("vCard"), QStringLiteral("Own")), QStringLiteral("1"));
-    EXPECT_EQ(pythonValue(file, QStringLiteral("Backup"), QStringLiteral("BackUp Dir")), QStringLiteral("/srv/sicherung"));
+    // The backup settings and the folded tool bars are the dialog's too ("Fenstergrössen, Symbolleisten etc.").
+    EXPECT_EQ(pythonValue(file, QStringLiteral("Backup"), QStringLiteral("BackUp Dir")), QStringLiteral("<none>"));
+    EXPECT_EQ(pythonValue(file, QStringLiteral("Backup"), QStringLiteral("Backup After Days")), QStringLiteral("<none>"));
+    EXPECT_EQ(pythonValue(file, QStringLiteral("ToolbarPagerExpanded"), QStringLiteral("fmMain")), QStringLiteral("<none>"));
     EXPECT_EQ(pythonValue(file, QStringLiteral("Anderer"), QStringLiteral("Interval")), QStringLiteral("9"));
     // The copy holds the whole old file; the layout files are gone with copies kept.
     EXPECT_EQ(pythonValue(NumberedFileName(file, 1), QStringLiteral("Hauptbenutzer"), QStringLiteral("Interval")),

@@ -12,6 +12,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QClipboard>
+#include <QTimer>
+#include <QApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QAction>
@@ -442,6 +445,71 @@ TEST_F(PreviewFixture, TheListSelectionDrivesThePreview)
     ASSERT_TRUE(idle());
     EXPECT_EQ(pane->currentItem(), nullptr);
     EXPECT_FALSE(text(pane->EWBText).contains(QStringLiteral("ersten")));
+}
+
+// "Speichern unter ..." as ".html" takes the body in the form the preview shows: the HTML page, or the text.
+TEST_F(PreviewFixture, SavingAsHtmlTakesTheFormShown)
+{
+    const qint32 both = add("From: Anna <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Beides\r\n"
+                            "Message-ID: <beides@example.org>\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/alternative; boundary=\"b\"\r\n\r\n"
+                            "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nNur Text hier\r\n"
+                            "--b\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body><i>Schr&auml;g im HTML</i></body></html>\r\n"
+                            "--b--\r\n");
+    ASSERT_EQ(fill(), 1);
+    tree.setSelected(NodeInbox);
+    TMailListPane *listPane = window->listPane();
+    listPane->ensureModel();
+    listPane->SelectMailItem(list().model().rowOfPosition(both));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(pane->pctext->currentIndex(), 1);
+    QTemporaryDir out;
+    QString target;
+    NkDlg::setTestHook([&target](const DialogQuestion &) { return DialogAnswer{mrOk, false, target}; });
+    QAction *save = window->findChild<QAction *>(QStringLiteral("aSaveMail"));
+    ASSERT_TRUE(save);
+    const auto saved = [&](const char *name) {
+        target = out.filePath(QString::fromLatin1(name));
+        save->trigger();
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString html = saved("html.html");
+    EXPECT_TRUE(html.contains(QStringLiteral("<i>"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("Nur Text hier")));
+    window->findChild<QAction *>(QStringLiteral("cShowAsHTMLOrPlain"))->trigger();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(pane->pctext->currentIndex(), 0);
+    const QString text = saved("text.html");
+    EXPECT_TRUE(text.contains(QStringLiteral("Nur Text hier"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<i>")));
+}
+
+// The message's popup starts with "&Kopieren", which copies what is selected in the message.
+TEST_F(PreviewFixture, ThePopupCopiesTheSelectedText)
+{
+    const qint32 position = add(textMail("Kopie", "Dieser Satz wird kopiert."));
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(position)));
+    WebView *view = pane->pctext->currentIndex() == 0 ? pane->EWBText : pane->EWBMSHTML;
+    QApplication::clipboard()->clear();
+    view->activateWindow();
+    view->setFocus(); // as the right click does
+    scriptResult(view, QStringLiteral("window.getSelection().selectAllChildren(document.body); true"));
+    ASSERT_TRUE(pumpUntil([&] { return view->hasSelection(); }, 3000));
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        for (QAction *a : pane->PMBody->actions())
+            if (!a->isSeparator())
+                entries << a->text();
+        pane->PMBody->actions().first()->trigger();
+        pane->PMBody->close();
+    });
+    emit view->customContextMenuRequested(view->rect().center());
+    ASSERT_TRUE(pumpUntil([&] { return !entries.isEmpty(); }, 3000));
+    EXPECT_EQ(entries.first(), QStringLiteral("&Kopieren"));
+    EXPECT_TRUE(pumpUntil([] { return QApplication::clipboard()->text().contains(QStringLiteral("Dieser Satz wird kopiert.")); }, 5000))
+        << QApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)

@@ -49,6 +49,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QCalendarWidget>
+#include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QMenu>
 #include <QTreeWidget>
 
 using namespace Platform;
@@ -465,6 +470,65 @@ TEST(SettingsOptions, HolidayRegionsChosenAndStored)
     FreeCalDM();
 }
 
+// "Drucken" prints the page's text under its caption; the text's popup offers the commands of the tool
+// bar; the window keeps its size and place.
+TEST(SettingsLogViewer, PrintsOffersItsCommandsInThePopupAndKeepsItsPlace)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("Zeile zum Drucken"));
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("protokoll.pdf"));
+    {
+        TfmXESettingsProtocols viewer;
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        auto *print = viewer.findChild<QAction *>(QStringLiteral("aPrint"));
+        ASSERT_TRUE(print);
+        QTimer::singleShot(0, [pdf] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            // As a person chooses it: the printer "Print to File (PDF)" and the file's name.
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+            ASSERT_TRUE(printers && file);
+            printers->setCurrentIndex(printers->count() - 1);
+            file->setText(pdf);
+            dialog->accept();
+        });
+        print->trigger();
+        const QString text = ShellTestEnv::python(
+            QStringLiteral("import subprocess,sys\nprint(subprocess.run(['pdftotext',sys.argv[1],'-'],capture_output=True,text=True).stdout)"),
+            pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Allgemein Protokoll"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Zeile zum Drucken"))) << text.toStdString();
+
+        // The popup of the text: the edit commands, then those of the tool bar.
+        QStringList popup;
+        QTimer::singleShot(0, [&popup] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    popup << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+            menu->close();
+        });
+        QTextEdit *memo = viewer.AOPMemo[0];
+        emit memo->customContextMenuRequested(memo->viewport()->rect().center());
+        EXPECT_EQ(popup, (QStringList{"Rückgängig (aus)", "Ausschneiden (aus)", "Kopieren (aus)", "Einfügen (aus)",
+                                      "Löschen (aus)", "Alles markieren", "Suchen...", "Drucken", "Speichern unter...",
+                                      "Protokoll löschen"}));
+        EXPECT_TRUE(viewer.grab().save(TestShots::path(QStringLiteral("tolvar-log-viewer.png"))));
+        viewer.setGeometry(QRect(QPoint(60, 70), QSize(640, 420)));
+        viewer.close();
+    }
+    TfmXESettingsProtocols again;
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.size(), QSize(640, 420));
+}
+
 TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWithoutLogging)
 {
     ShellTestEnv env;
@@ -523,6 +587,52 @@ TEST(SettingsUsers, WithoutAUsersFileTheMainUserAloneAndNotDeletable)
     EXPECT_FALSE(dialog.aDelete->isEnabled());
     EXPECT_TRUE(dialog.aPassword->isEnabled());
     EXPECT_FALSE(dialog.aPasswordRemove->isEnabled());
+}
+
+// The password guards the accounts of the user who runs the program: another user's row does not offer
+// it, and the question names the user it is for in whole sentences.
+TEST(SettingsUsers, ThePasswordIsOfferedOnlyForTheCurrentUser)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    QList<DialogQuestion> asked;
+    NkDlg::setTestHook([&asked](const DialogQuestion &q) {
+        asked << q;
+        return DialogAnswer{mrCancel, false, QString()};
+    });
+    TfmXESettingsUser dialog;
+    auto *other = new QTreeWidgetItem(dialog.lvUser, {QStringLiteral("Zweiter"), QStringLiteral("Zweiter")});
+    dialog.lvUser->setCurrentItem(other);
+    EXPECT_FALSE(dialog.aPassword->isEnabled());
+    EXPECT_FALSE(dialog.aPasswordRemove->isEnabled());
+    dialog.lvUser->setCurrentItem(dialog.lvUser->topLevelItem(0));
+    ASSERT_TRUE(dialog.aPassword->isEnabled());
+    dialog.aPassword->trigger();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].instruction, QStringLiteral("Sie können nur den aktuellen Benutzerzugang „Hauptbenutzer“ mit einem Passwort versehen."));
+    EXPECT_EQ(asked[0].content, QStringLiteral("Wollen Sie fortfahren?"));
+    EXPECT_TRUE(MasterPassword.isEmpty());
+    NkDlg::setTestHook({});
+}
+
+// The users' list keeps the column width the user gave it.
+TEST(SettingsUsers, TheListKeepsItsColumnWidth)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    {
+        TfmXESettingsUser dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_NE(dialog.lvUser->header()->sectionSize(0), 420);
+        dialog.lvUser->header()->resizeSection(0, 420); // as the drag of its edge does
+        ASSERT_TRUE(waitScaled([&] { return env.readFile(QStringLiteral("Columns7.ini")).contains("Column0=420"); }, 5000,
+                               QStringLiteral("the stored width")));
+    }
+    TfmXESettingsUser again;
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.lvUser->header()->sectionSize(0), 420);
 }
 
 TEST(SettingsInfo, ShowingTheDialogChangesNothing)

@@ -5,6 +5,7 @@
 #include "core/FileTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
+#include "shell/actions/SenderActions.h"
 #include "shell/actions/StoreWindows.h"
 #include "shell/app/ShellServices.h"
 #include "shell/frame/ToolbarPager.h"
@@ -130,12 +131,33 @@ TEST_F(StoreWindowsWindow, SearchWindowIsMadeOnceAndTakesTheSubject)
     auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
     ASSERT_TRUE(search);
     EXPECT_TRUE(search->isVisible());
-    EXPECT_EQ(StripReplyPrefixes(QStringLiteral("AW: Re:fw: WG:Zwei")), QStringLiteral("Zwei"));
     action("cSearchAdvancedSubject")->trigger();
     EXPECT_EQ(w->findChildren<TfmXEDialogSearchAdvanced *>().size(), 1);
     EXPECT_EQ(search->cbSubject->currentText(), QStringLiteral("Zwei"));
     search->cBreakExecute();
     search->close();
+}
+
+// "Mit diesem Betreff" is one action, in the main menu and the list popup alike, and takes every reply
+// and forward prefix out of the subject, wherever it stands.
+TEST_F(StoreWindowsWindow, OneSubjectSearchWithoutPrefixesAnywhere)
+{
+    InstallSenderActions(w.get());
+    const QList<QAction *> named = w->findChildren<QAction *>(QStringLiteral("cSearchAdvancedSubject"));
+    ASSERT_EQ(named.size(), 1);
+    QMenu *searchMenu = menu("PMSearch");
+    ASSERT_TRUE(searchMenu);
+    EXPECT_TRUE(searchMenu->actions().contains(named.first()));
+    const qint32 position = AddMailToOrdner(OrdnerDataOf(NodeInbox), datedMessage("Projekt aw: Plan RE: Termin", 9),
+                                            QStringLiteral("K"), 0, nullptr, 1);
+    list()->ReadMailsInFolder();
+    selectPositions({position});
+    named.first()->trigger();
+    const QList<TfmXEDialogSearchAdvanced *> dialogs = w->findChildren<TfmXEDialogSearchAdvanced *>();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs.first()->cbSubject->currentText(), QStringLiteral("Projekt Plan Termin"));
+    dialogs.first()->cBreakExecute();
+    dialogs.first()->close();
 }
 
 TEST_F(StoreWindowsWindow, LanguageSwitchIsWrittenAndApplied)

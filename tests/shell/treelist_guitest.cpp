@@ -6,6 +6,7 @@
 #include "ShellTestEnv.h"
 #include "../store/MailRootFixture.h"
 
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
 #include "core/unitGlobal.h"
@@ -28,6 +29,7 @@
 #include "store/MailListModel.h"
 #include "store/MoveJournal.h"
 #include "store/OrdnerFile.h"
+#include "store/TreeWalks.h"
 #include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
@@ -561,6 +563,42 @@ TEST(MessageList, FiltersSortKindsAndGroups)
     EXPECT_EQ(header(1), QStringLiteral("An"));
     EXPECT_EQ(header(2), QStringLiteral("Von"));
     States.DetailView = true;
+}
+
+// A server's sent mailbox lists its messages as the local "gesendete Mails" does: by recipient, with
+// "An" before "Von".
+TEST(MessageList, AnImapSentMailboxListsTheRecipients)
+{
+    TreeEnv t;
+    t.open();
+    t.load();
+    const ImapNodes nodes = addImapInboxNodes(t.tree.get(), QStringLiteral("Server"));
+    for (const char *name : {"Gesendet", "Sent", "Archiv"}) {
+        SCOPED_TRACE(name);
+        TTreeNode *box = AddAccountFolderNode(t.tree.get(), nodes.account, QString::fromLatin1(name),
+                                              QStringLiteral("Server.") + QString::fromLatin1(name));
+        OrdnerDataOf(box)->bImap = true;
+        OrdnerDataOf(box)->Mailbox = QString::fromLatin1(name);
+        AddMailToOrdner(OrdnerDataOf(box), message("Anna <anna@example.org>", "Bericht", 0, 1), QStringLiteral("Server"), 0,
+                        nullptr, 1);
+        const bool sent = QByteArray(name) != "Archiv";
+        for (bool detail : {true, false}) {
+            States.DetailView = detail;
+            ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+            ASSERT_TRUE(t.pane()->selectNode(box));
+            ASSERT_EQ(t.list()->list().count(), 1);
+            const QString header1 = t.list()->view()->model()->headerData(1, Qt::Horizontal).toString();
+            if (detail) {
+                EXPECT_EQ(t.shown(0).value(1), sent ? QStringLiteral("ich@example.org") : QStringLiteral("Anna"));
+            } else {
+                EXPECT_EQ(header1, sent ? QStringLiteral("An") : QStringLiteral("Von"));
+                EXPECT_EQ(t.list()->model().text(0, 1), sent ? QStringLiteral("ich@example.org") : QStringLiteral("Anna"));
+            }
+        }
+    }
+    States.DetailView = true;
+    ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
+    FreeImapConnections(nodes.account);
 }
 
 TEST(MessageList, SizeGroupsAndLetters)

@@ -141,10 +141,14 @@ void updateActions(TfmBrisel *w)
     const Selected s = selectedMessage(w);
     // The list's current row alone is no choice: it stays when the selection is cleared.
     const bool message = s.item && s.item->Position >= 0 && MessageSelectedInMailFolder(w->listPane(), s.node);
-    for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cAnswerTemplate", "aReMail", "aSendAsAttachment",
-                             "aNewMailTo"})
+    // One received or sent message: drafts and the outbox's messages are opened for editing instead.
+    const bool answerable = message && s.node != NodeDrafts && s.node != NodeOutbox
+                            && w->listPane()->selectedRows().size() == 1;
+    for (const char *name : {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cAnswerTemplate", "aReMail", "aSendAsAttachment"})
         if (QAction *a = w->findChild<QAction *>(QString::fromLatin1(name)))
-            a->setEnabled(message);
+            a->setEnabled(answerable);
+    if (QAction *a = w->findChild<QAction *>(QStringLiteral("aNewMailTo")))
+        a->setEnabled(message);
     for (const char *name : {"cSend", "cTemplateNewMail"})
         if (QAction *a = w->findChild<QAction *>(QString::fromLatin1(name)))
             a->setEnabled(true);
@@ -434,13 +438,20 @@ void InstallEditorOpeners(TfmBrisel *w)
             QObject::connect(pane, &TFolderTreePane::folderChanged, follower, [update] { (*update)(); });
         QObject::connect(follower, &QObject::destroyed, [update] { *update = nullptr; });
         (*update)();
-        // A double click on a draft or an outbox message opens it for editing.
-        if (QTreeView *view = list->view())
-            QObject::connect(view, &QAbstractItemView::doubleClicked, w, [w] {
+        // A double click on a draft or an outbox message opens it for editing; without the preview a
+        // single click does.
+        if (QTreeView *view = list->view()) {
+            const auto editStored = [w] {
                 TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
                 if (node && (node == NodeOutbox || node == NodeDrafts))
                     EditStoredMail(w, true);
+            };
+            QObject::connect(view, &QAbstractItemView::doubleClicked, w, editStored);
+            QObject::connect(view, &QAbstractItemView::clicked, w, [editStored] {
+                if (!States.PreviewWindow)
+                    editStored();
             });
+        }
     }
     updateActions(w);
 

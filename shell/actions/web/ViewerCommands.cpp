@@ -1,4 +1,5 @@
 #include "shell/actions/web/ViewerCommands.h"
+#include "shell/actions/SenderActions.h"
 
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/TfmMainContacts8.h"
@@ -303,6 +304,7 @@ void InstallViewerCommands(TfmBrisel *w)
         popup->addSeparator();
         popup->addAction(w->findChild<QAction *>(QStringLiteral("cSearchAddrInBook"), Qt::FindDirectChildrenOnly));
         popup->addAction(w->findChild<QAction *>(QStringLiteral("cNotizCopyMail"), Qt::FindDirectChildrenOnly));
+        UpdateSenderActions(w);
         viewerUpdate(w);
     });
     if (TPreviewPane *p = w->Preview)

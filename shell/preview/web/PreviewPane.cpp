@@ -308,6 +308,20 @@ void TPreviewPane::buildActions()
     PMBody = new QMenu(this);
     PMBody->setObjectName(QStringLiteral("PMBody"));
     PMBody->setToolTipsVisible(true);
+    // "&Kopieren" is the window's command; here it copies what is selected in the message.
+    m_copyAction = windowAction(QStringLiteral("EditCopy1"));
+    if (!m_copyAction)
+        m_copyAction = make("EditCopy1", "&Kopieren");
+    connect(m_copyAction, &QAction::triggered, this, [this] {
+        WebView *view = m_contextView && m_contextView->hasSelection() ? m_contextView.data() : nullptr;
+        for (WebView *v : {EWBText, EWBMSHTML})
+            if (!view && v->isVisible() && v->focusProxy() && v->focusProxy()->hasFocus())
+                view = v;
+        if (view)
+            view->triggerPageAction(QWebEnginePage::Copy);
+    });
+    PMBody->addAction(m_copyAction);
+    PMBody->addSeparator();
     PMBody->addAction(m_copyLinkAction);
     PMBody->addAction(m_saveImageAction);
     PMBody->addSeparator();
@@ -471,6 +485,8 @@ void TPreviewPane::buildViews(QWidget *parent)
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &pos) {
             m_contextImage.clear();
+            m_contextView = view;
+            m_copyAction->setEnabled(view->hasSelection());
             if (QWebEngineContextMenuRequest *r = view->lastContextMenuRequest()) {
                 if (!r->linkUrl().isEmpty())
                     m_hoverLink = r->linkUrl().toString();
@@ -588,6 +604,11 @@ void TPreviewPane::installHubCodes()
 bool TPreviewPane::ShowSelectedMail(TTreeNode *node, THeadersData *item, bool force)
 {
     if (!item || !node) {
+        m_host.refreshActions();
+        return false;
+    }
+    // Without the preview a selection shows (and marks) nothing; a click on a draft opens the editor.
+    if (!force && !States.PreviewWindow) {
         m_host.refreshActions();
         return false;
     }

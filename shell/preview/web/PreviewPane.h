@@ -169,6 +169,8 @@ private:
     // "Bilder anzeigen" ticked while the option is on and the shown message lost no picture to the block.
     void showImagesTick(bool remoteBlocked);
     QAction *m_copyLinkAction = nullptr;
+    QAction *m_copyAction = nullptr;     // the window's "&Kopieren", copying the selection of the view below
+    QPointer<Platform::WebView> m_contextView; // the view whose popup was opened last
     QAction *m_saveImageAction = nullptr;
     QAction *m_quickPrintAction = nullptr;
     QString m_contextImage;
