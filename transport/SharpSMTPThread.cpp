@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <functional>
 
 std::atomic<int> SharpSMTPThreadRunning{0};
 
@@ -458,54 +459,48 @@ std::vector<TOwedSend> SettleSendJournals()
     if (journals.isEmpty())
         return owed;
     QStringList problems;
+    // Each message of "Postausgang" and "Entwurf" that has one of the journals, with it.
+    const auto forEachJournalled = [&](const std::function<void(TOrdnerData *, const TMailIndex::LiveRecord &,
+                                                                const QByteArray &, const TSendJournal &)> &fn) {
+        for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
+            TOrdnerData *folder = node ? node->data() : nullptr;
+            TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
+            if (!index)
+                continue;
+            for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
+                const QByteArray text = ReadMailTextLocked(folder, e.position);
+                const QString path = SendJournalPath(mailFolder, text);
+                if (text.isEmpty() || !journals.contains(path))
+                    continue;
+                const TSendJournal journal(path);
+                if (!journal.problem().isEmpty())
+                    problems << journal.problem();
+                fn(folder, e, text, journal);
+            }
+        }
+    };
     // A message stored for its send names the copy it replaces: a kill before that copy went leaves both,
     // and the older text must not be sent too.
-    for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
-        TOrdnerData *folder = node ? node->data() : nullptr;
-        TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
-        if (!index)
-            continue;
-        for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
-            const QByteArray text = ReadMailTextLocked(folder, e.position);
-            const QString path = SendJournalPath(mailFolder, text);
-            if (text.isEmpty() || !journals.contains(path))
-                continue;
-            const TSendJournal journal(path);
-            if (!journal.problem().isEmpty())
-                problems << journal.problem();
-            removeReplacedCopy(journal.replaced(), folder, e.position, text);
-        }
-    }
+    forEachJournalled([](TOrdnerData *folder, const TMailIndex::LiveRecord &e, const QByteArray &text, const TSendJournal &journal) {
+        removeReplacedCopy(journal.replaced(), folder, e.position, text);
+    });
     QSet<QString> owned;
-    for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
-        TOrdnerData *folder = node ? node->data() : nullptr;
-        TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
-        if (!index)
-            continue;
-        for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
-            const QByteArray text = ReadMailTextLocked(folder, e.position);
-            const QString path = SendJournalPath(mailFolder, text);
-            if (text.isEmpty() || !journals.contains(path))
-                continue;
-            owned.insert(path);
-            const TSendJournal journal(path);
-            if (!journal.problem().isEmpty())
-                problems << journal.problem();
-            // Sent to every recipient the message names before the program could file it: filed now, once.
-            // Otherwise it stays where it is, and a send reaches only those the server did not take it for.
-            const QStringList recipients = SendJournalRecipients(text);
-            const QStringList left = journal.notDelivered(recipients);
-            if (!recipients.isEmpty() && left.isEmpty()) {
-                SettleSentOutboxRecord(folder, e.position, text, e.account);
-                continue;
-            }
-            QStringList reached;
-            for (const QString &r : recipients)
-                if (!left.contains(r))
-                    reached << r;
-            owed.push_back({folder, e.position, SendJournalMessageId(text), reached, left});
+    forEachJournalled([&](TOrdnerData *folder, const TMailIndex::LiveRecord &e, const QByteArray &text, const TSendJournal &journal) {
+        owned.insert(journal.path());
+        // Sent to every recipient the message names before the program could file it: filed now, once.
+        // Otherwise it stays where it is, and a send reaches only those the server did not take it for.
+        const QStringList recipients = SendJournalRecipients(text);
+        const QStringList left = journal.notDelivered(recipients);
+        if (!recipients.isEmpty() && left.isEmpty()) {
+            SettleSentOutboxRecord(folder, e.position, text, e.account);
+            return;
         }
-    }
+        QStringList reached;
+        for (const QString &r : recipients)
+            if (!left.contains(r))
+                reached << r;
+        owed.push_back({folder, e.position, SendJournalMessageId(text), reached, left});
+    });
     // A journal lives as long as its message is in a local folder: a draft moved elsewhere and brought
     // back is not sent again to those it reached. The filed copy in "gesendete Mails" is no longer owed.
     QSet<QString> unowned;

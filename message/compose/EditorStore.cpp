@@ -77,11 +77,12 @@ QString notStoredText(const TOrdnerData *data, bool previousKept)
 // A message that reached every recipient while its copy could not be filed; folder: where it stays.
 QString SentButNotFiledText(const QString &folder)
 {
-    const QString text = QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "
-                                        "\"gesendete Mails\" gespeichert werden.");
     if (folder.isEmpty())
-        return text;
-    return text + QStringLiteral("\nSie bleibt unter \"%1\" und wird nicht noch einmal gesendet.").arg(folder);
+        return QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter \"gesendete Mails\" "
+                              "gespeichert werden.");
+    return QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter \"gesendete Mails\" "
+                          "gespeichert werden.\nSie bleibt unter \"%1\" und wird nicht noch einmal gesendet.")
+        .arg(folder);
 }
 
 // Stores the draft, builds the message and hands it over, all in the worker: a large attachment does

@@ -6,6 +6,7 @@
 #include "support/TestShots.h"
 #include "support/TestTime.h"
 #include "core/CoreTestEnv.h"
+#include "ShellRoadFixture.h"
 #include "core/FolderTree.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
@@ -46,31 +47,13 @@ protected:
     {
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
         mails = base + QStringLiteral("/Mails/");
-        ASSERT_TRUE(QDir().mkpath(mails));
-        QFile ini(GetMainIniName());
-        QDir().mkpath(QFileInfo(ini).path());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Benutzer]\r\nName=Hauptbenutzer\r\nOrdner=Mails\r\n[Benutzer Dateien]\r\nHauptbenutzer=" + base.toUtf8() + "/\r\n");
-        ini.close();
-        ResetMainIniCache();
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
         TFolderTree tree;
-        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
-        root->setData(NewOrdnerData());
-        root->data()->sFileName = QStringLiteral("lokale Ordner");
-        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
-            TTreeNode *n = root->addChild(QString::fromUtf8(name));
-            n->setData(NewOrdnerData());
-            n->data()->sFileName = QString::fromUtf8(name);
-        }
+        addLocalFolders(tree);
         ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
         NkDlg::setTestHook({});
     }
-    void TearDown() override
-    {
-        Konten.clear();
-        ShuttingDown = false;
-        FolderTree = nullptr;
-    }
+    void TearDown() override { leaveStartedProgram(); }
 
     // Appends a record to a folder file; its position.
     qint32 store(const QString &folder, const QByteArray &text)
