@@ -28,7 +28,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
+
+#include <thread>
 
 namespace {
 
@@ -463,19 +464,16 @@ TEST_F(SentFiling, RulesSavedAndFoldersDeletedWhileCopiesAreFiled)
     RulesChanged = true;
     constexpr int kWorkers = 3, kCopies = 15;
     std::atomic<int> filed{0};
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (int w = 0; w < kWorkers; ++w) {
-        workers.emplace_back(QThread::create([&] {
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&] {
             for (int i = 0; i < kCopies; ++i)
                 filed += FileSentMessageBytes(message, QStringLiteral("Versand"), 0) ? 1 : 0;
-        }));
-        workers.back()->start();
-    }
-    const auto running = [&] {
-        return std::any_of(workers.begin(), workers.end(), [](const auto &t) { return !t->isFinished(); });
-    };
+            ++done;
+        });
     int deleted = 0;
-    while (running()) {
+    while (done < kWorkers) {
         ASSERT_TRUE(StoreRule(1, rule, &error)) << error.toStdString(); // saved again by the rule window
         RulesChanged = true;
         if (TTreeNode *node = FindNodeByFileName(FolderTree, QStringLiteral("Kunden"), false)) {
@@ -489,8 +487,8 @@ TEST_F(SentFiling, RulesSavedAndFoldersDeletedWhileCopiesAreFiled)
         }
         Platform::waitWithMessages([] { return false; }, 2);
     }
-    for (auto &t : workers)
-        t->wait();
+    for (std::thread &t : workers)
+        t.join();
     EXPECT_EQ(filed.load(), kWorkers * kCopies);
     EXPECT_EQ(records(NodeSent).size(), size_t(kWorkers * kCopies));
     EXPECT_GT(deleted, 0) << "the folder was never deleted while copies were filed";
