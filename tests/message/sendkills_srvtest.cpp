@@ -149,6 +149,45 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
 
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
 
+    // "Senden" in a new editor to the readers given (To, Cc, Bcc in that order); waits for the send, its
+    // filing and whatever else is asked.
+    void sendFromNewEditor(const QStringList &r, const std::function<bool()> &alsoWaitFor = {})
+    {
+        SendResultWindow editor;
+        editor.open();
+        TEditorStore s(editor.handle, window);
+        editor.store = &s;
+        TMailDocument d = doc();
+        d.to = r.value(0);
+        d.cc = r.value(1);
+        d.bcc = r.value(2);
+        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+        EXPECT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0 && (!alsoWaitFor || alsoWaitFor()); },
+                               60000, QStringLiteral("the editor's send and its filing")));
+        editor.close();
+    }
+
+    // Each reader has exactly one copy on the server.
+    void expectOneCopyEach(const QStringList &r) const
+    {
+        const QJsonObject got = serverCopies(r)["count"].toObject();
+        for (const QString &a : r)
+            EXPECT_EQ(got[a.toLower()].toInt(), 1) << a.toStdString();
+    }
+
+    // "gesendete Mails" blocked by a folder where its file should be takes the copy again: the next start
+    // files the draft once, and nothing is sent again.
+    void expectFiledOnceTheFolderTakesIt(const QStringList &r)
+    {
+        ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
+        forgetIndexes();
+        SettleSendJournals();
+        EXPECT_TRUE(live(NodeDrafts).empty());
+        EXPECT_EQ(live(NodeSent).size(), 1u);
+        EXPECT_TRUE(journals().isEmpty());
+        expectOneCopyEach(r);
+    }
+
     // Empties the folders a send uses, as a new mail folder has them.
     void clearFolders()
     {
@@ -752,15 +791,7 @@ TEST_F(SendKill, SentDraftThatCannotBeFiledAtTheStartStaysAndIsFiledLater)
     EXPECT_EQ(journals().size(), 1);
     // Every reader got it: it is named once, as sent, and not again as sent in part.
     EXPECT_TRUE(UnsentMessagesText().isEmpty()) << UnsentMessagesText().toStdString();
-
-    ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
-    forgetIndexes();
-    SettleSendJournals();
-    EXPECT_TRUE(live(NodeDrafts).empty());
-    EXPECT_EQ(live(NodeSent).size(), 1u);
-    EXPECT_TRUE(journals().isEmpty());
-    for (const QString &r : recipients)
-        EXPECT_EQ(serverCopies(recipients)["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
+    expectFiledOnceTheFolderTakesIt(recipients);
 }
 
 // Killed once a copy's text went to the server and before its answer (inside DATA): the server may have
@@ -828,40 +859,19 @@ TEST_F(SendKill, SentCopyThatCannotBeFiledIsSaidInABox)
     const QStringList r = readers(QStringLiteral("kasten"));
     ASSERT_TRUE(QDir().mkpath(GetFolderFilePath(NodeSent))) << "a folder where the folder file should be";
     services->clear();
-    {
-        SendResultWindow editor;
-        editor.open();
-        TEditorStore s(editor.handle, window);
-        editor.store = &s;
-        TMailDocument d = doc();
-        d.to = r[0];
-        d.cc = r[1];
-        d.bcc = r[2];
-        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
-        ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0 && !services->callsOf(QStringLiteral("msg")).isEmpty(); },
-                               60000, QStringLiteral("the send and the box about its copy")));
-        editor.close();
-    }
+    sendFromNewEditor(r, [&] { return !services->callsOf(QStringLiteral("msg")).isEmpty(); });
     const auto said = services->callsOf(QStringLiteral("msg"));
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said[0].text, QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter \"gesendete "
                                            "Mails\" gespeichert werden.\nSie bleibt unter \"Entwurf\" und wird nicht noch "
                                            "einmal gesendet."));
     EXPECT_EQ(live(NodeDrafts).size(), 1u);
-    for (const QString &a : r)
-        EXPECT_EQ(serverCopies(r)["count"].toObject()[a.toLower()].toInt(), 1) << a.toStdString();
+    expectOneCopyEach(r);
 
     forgetIndexes();
     SettleSendJournals();
     EXPECT_TRUE(UnsentMessagesText().isEmpty()) << UnsentMessagesText().toStdString();
-    ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
-    forgetIndexes();
-    SettleSendJournals();
-    EXPECT_TRUE(live(NodeDrafts).empty());
-    EXPECT_EQ(live(NodeSent).size(), 1u);
-    EXPECT_TRUE(journals().isEmpty());
-    for (const QString &a : r)
-        EXPECT_EQ(serverCopies(r)["count"].toObject()[a.toLower()].toInt(), 1) << a.toStdString();
+    expectFiledOnceTheFolderTakesIt(r);
 }
 
 // An editor closed while its send runs hears no reply from the library: the program files the message
@@ -890,8 +900,7 @@ TEST_F(SendKill, MessageOfAnEditorClosedDuringItsSendIsFiledWhileTheProgramRuns)
     }
     ASSERT_TRUE(waitScaled([&] { return SharpSMTPThreadRunning.load() == 0 && live(NodeDrafts).empty() && live(NodeSent).size() == 1; },
                            60000, QStringLiteral("the closed editor's message filed as sent")));
-    for (const QString &a : r)
-        EXPECT_EQ(serverCopies(r)["count"].toObject()[a.toLower()].toInt(), 1) << a.toStdString();
+    expectOneCopyEach(r);
     EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
     const QByteArray filed = live(NodeSent)[0].text;
     EXPECT_TRUE(readWithPython(filed)["texts"].toArray().at(0).toObject()["text"].toString().contains(QStringLiteral("Grüße aus Köln")))
@@ -917,17 +926,7 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     const Live stored = live(NodeOutbox)[0];
     ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), stored.text, stored.position));
     waitForSends();
-    {
-        SendResultWindow editor;
-        editor.open();
-        TEditorStore s(editor.handle, window);
-        editor.store = &s;
-        TMailDocument d = doc();
-        d.to = r[0];
-        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
-        ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000, QStringLiteral("the editor's send")));
-        editor.close();
-    }
+    sendFromNewEditor({r[0]});
     EXPECT_EQ(Platform::fileSystemSyncCount(), wide);
     EXPECT_GT(Platform::syncCount(), all);
     EXPECT_TRUE(live(NodeOutbox).empty());
