@@ -89,7 +89,7 @@ SentRule findSentRule(const QByteArray &message)
 }
 
 // The folder of the rule, found on the main thread (which owns the tree) and, for a worker, held as that
-// worker's folder until release(), so that it is not deleted while the copy is written.
+// worker's folder while this lives, so that it is not deleted while the copy is written.
 class RuleFolder
 {
 public:
