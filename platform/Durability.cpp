@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,7 @@ namespace Platform {
 namespace {
 
 std::atomic<quint64> s_count{0};
+std::atomic<quint64> s_fileSystemCount{0};
 
 bool syncOpened(const QString &path, int flags)
 {
@@ -80,6 +82,7 @@ bool syncFileSystemOf(const QString &path)
     if (fd < 0)
         return false;
     ++s_count;
+    ++s_fileSystemCount;
 #ifdef __linux__
     const bool ok = ::syncfs(fd) == 0;
 #else
@@ -90,9 +93,59 @@ bool syncFileSystemOf(const QString &path)
     return ok;
 }
 
+bool syncFilesAndFolders(const QStringList &files)
+{
+    QStringList folders;
+    std::vector<int> fds;
+    bool ok = true;
+    int error = 0;
+    const auto failed = [&] {
+        if (ok) {
+            ok = false;
+            error = errno;
+        }
+    };
+    for (const QString &path : files) {
+        if (path.isEmpty())
+            continue;
+        // Never through a link: only the entry the step wrote.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno != ENOENT)
+                failed();
+            continue;
+        }
+        // Every file's writeback started before the first wait: the waits overlap.
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0)
+            startWriteback(fd, 0, st.st_size);
+        fds.push_back(fd);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const int fd : fds) {
+        if (!syncDescriptorData(fd))
+            failed();
+        ::close(fd);
+    }
+    for (const QString &folder : std::as_const(folders))
+        if (!syncFolder(folder))
+            failed();
+    if (!ok)
+        errno = error;
+    return ok;
+}
+
 quint64 syncCount()
 {
     return s_count.load();
+}
+
+quint64 fileSystemSyncCount()
+{
+    return s_fileSystemCount.load();
 }
 
 bool writeWhole(int fd, const char *data, qint64 size)

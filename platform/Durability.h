@@ -3,6 +3,7 @@
 // filing make a whole batch durable with one barrier, never one per message.
 #include <QByteArrayView>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +27,11 @@ bool syncFolder(const QString &folder);
 // One barrier for everything written to the file system the path lies on (syncfs); falls back to a
 // global sync where syncfs is missing.
 bool syncFileSystemOf(const QString &path);
+// One round of barriers for the files a step wrote: each file's data (fdatasync; a file that is not
+// there is skipped) and then each folder that holds one of them (fsync, each folder once), so that new
+// names and renames are durable too. Nothing else on the disk is waited for. False when a barrier failed
+// (errno set).
+bool syncFilesAndFolders(const QStringList &files);
 
 // Writes all bytes at the descriptor's offset (short writes and EINTR taken care of). False on an
 // error; what was written so far stays.
@@ -43,5 +49,7 @@ QString writeErrorText(int error);
 
 // Barriers issued in this process so far (each call above counts one).
 quint64 syncCount();
+// Of these, the barriers for a whole file system (syncFileSystemOf).
+quint64 fileSystemSyncCount();
 
 } // namespace Platform

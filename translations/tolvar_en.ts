@@ -4700,6 +4700,11 @@ It stays under &quot;%1&quot; and will not be sent again.</translation>
         <translation>The message was sent to all recipients but could not be saved under &quot;Sent Mails&quot;.</translation>
     </message>
     <message>
+        <location filename="message/compose/EditorStore.cpp"/>
+        <source>Die Nachricht wurde nicht gesendet: Das Versandjournal %1 kann nicht geschrieben werden. %2</source>
+        <translation>The message was not sent: the send journal %1 cannot be written. %2</translation>
+    </message>
+    <message>
         <location filename="message/compose/Signatures.cpp"/>
         <source>signatur@localhost</source>
         <translation type="unfinished"></translation>
@@ -14737,6 +14742,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>The send journal %1 is damaged. Recipients it does not readably list receive the message with the next send.</translation>
     </message>
     <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>eine Datei mit einem weiteren Namen</source>
+        <translation>a file with another name as well</translation>
+    </message>
+    <message>
         <location filename="transport/SentFiling.cpp"/>
         <source>nicht gefiltert. </source>
         <translation>not filtered. </translation>
@@ -15062,6 +15072,26 @@ It stays under &quot;Draft&quot; and will not be sent again.</translation>
 &quot;Senden&quot; schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten haben.</source>
         <translation>
 &quot;Send&quot; sends such a message only to the recipients who have not received it yet.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Die Nachricht %1 war für %2 schon ganz beim Server, als das Programm endete; ob er sie angenommen hat, ist nicht bekannt. Diese Empfänger haben sie vielleicht schon, und &quot;Senden&quot; kann sie ein zweites Mal erreichen.</source>
+        <translation>The message %1 had reached the server in full for %2 when the program ended; whether the server accepted it is not known. These recipients may already have it, and &quot;Send&quot; may reach them a second time.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source> Erhalten haben sie: %1.</source>
+        <translation> Received by: %1.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source> Nicht gesendet wurde sie an: %1.</source>
+        <translation> Not sent to: %1.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source> Sie liegt unter %1.</source>
+        <translation> It is kept under %1.</translation>
     </message>
     <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>

@@ -48,8 +48,11 @@ bool TIdSMTP1::expect(int code, const QByteArray &cmd, const QByteArray &masked)
         return false;
     if (!readReply())
         return false;
-    if (FLastCode == code)
-        return true;
+    return FLastCode == code || refused();
+}
+
+bool TIdSMTP1::refused()
+{
     // A refused login says what the person can mend.
     if (FAuthenticating && FLastCode == 535)
         return setError(QStringLiteral("Der SMTP-Server hat den Benutzernamen oder das Passwort abgelehnt. Antwort des Servers: \"%1\"")
@@ -152,6 +155,7 @@ QByteArray TIdSMTP1::DotStuff(const QByteArray &raw)
 
 bool TIdSMTP1::SendMessage(const TSmtpMessage &msg)
 {
+    FDataAnswered = false;
     QStringList recipients;
     for (const QStringList *list : {&msg.To, &msg.Cc, &msg.Bcc})
         for (const QString &r : *list)
@@ -201,7 +205,7 @@ bool TIdSMTP1::SendMessage(const TSmtpMessage &msg)
             if (!writeLine("RCPT TO:<" + r.toUtf8() + '>') || !readReply())
                 return false;
             if (FLastCode != 250 && FLastCode != 251)
-                return setError(QStringLiteral("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(FLastReply)));
+                return refused();
         }
         if (!expect(354, "DATA"))
             return false;
@@ -218,7 +222,16 @@ bool TIdSMTP1::SendMessage(const TSmtpMessage &msg)
             return false;
         start = end;
     }
-    return expect(250, ".");
+    if (msg.OnFinalDot)
+        msg.OnFinalDot(false);
+    if (!writeLine("."))
+        return false;
+    if (msg.OnFinalDot)
+        msg.OnFinalDot(true);
+    if (!readReply())
+        return false;
+    FDataAnswered = true;
+    return FLastCode == 250 || refused();
 }
 
 void TIdSMTP1::Disconnect()

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 enum TIdSMTPAuthenticationType { satNone = 0, satDefault = 1, satSASL = 2 };
 
 // What SendMessage needs of a message: the address fields (as written in the header, "Name <addr>"
@@ -14,6 +16,9 @@ struct TSmtpMessage
     QString From;
     QStringList To, Cc, Bcc;
     QByteArray Raw;
+    // Called with false once the whole text went out and before the final dot, with true once the dot
+    // went and before the server's answer: from here on the server may have taken the message.
+    std::function<void(bool dotSent)> OnFinalDot;
 };
 
 class TIdSMTP1 : public TMailClient
@@ -36,6 +41,9 @@ public:
     // nothing to do without a user name or with satNone.
     bool Authenticate();
     bool SendMessage(const TSmtpMessage &msg);
+    // The server answered the final dot of the last SendMessage (taken or refused); false when the
+    // connection ended before its answer, so that it may have taken the message or not.
+    bool DataAnswered() const { return FDataAnswered; }
     void Disconnect();
 
     QStringList Capabilities() const { return FCapabilities; }
@@ -49,7 +57,10 @@ public:
 private:
     bool readReply();
     bool expect(int code, const QByteArray &cmd, const QByteArray &masked = QByteArray());
+    // The server's last answer as the error; false.
+    bool refused();
     bool ehlo();
     QStringList FCapabilities;
     bool FAuthenticating = false; // a 535 then is a refused login
+    bool FDataAnswered = false;
 };

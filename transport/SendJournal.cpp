@@ -78,6 +78,37 @@ bool wellFormedAddress(const QByteArray &address)
     return !utf8.hasError() && !decoded.isEmpty();
 }
 
+// "position message-id folder": the stored copy a message replaces ("-" for no Message-ID).
+bool readReplaced(const QByteArray &text, TSendJournal::Replaced &out)
+{
+    const QList<QByteArray> parts = text.split(' ');
+    if (parts.size() < 3)
+        return false;
+    bool ok = false;
+    const qint32 position = parts[0].toInt(&ok);
+    const QByteArray id = parts[1];
+    const QByteArray folder = text.mid(parts[0].size() + parts[1].size() + 2);
+    if (!ok || position < 0 || folder.isEmpty() || folder.contains('/') || folder.startsWith('.')
+        || (id != "-" && !(id.startsWith('<') && id.endsWith('>'))))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString name = utf8(folder);
+    if (utf8.hasError())
+        return false;
+    out.position = position;
+    out.messageId = id == "-" ? QByteArray() : id;
+    out.folderFile = name;
+    return true;
+}
+
+QByteArray replacedLine(const TSendJournal::Replaced &r)
+{
+    if (!r.valid())
+        return QByteArray();
+    return "= " + QByteArray::number(r.position) + ' ' + (r.messageId.isEmpty() ? QByteArray("-") : r.messageId) + ' '
+        + r.folderFile.toUtf8() + '\n';
+}
+
 } // namespace
 
 QStringList AddressFieldMailboxes(const QByteArray &value)
@@ -197,6 +228,7 @@ void TSendJournal::read()
 {
     m_entries.clear();
     m_bytes.clear();
+    m_replaced = Replaced();
     m_exists = m_unusable = m_damaged = false;
     m_problem.clear();
     if (m_path.isEmpty())
@@ -218,9 +250,12 @@ void TSendJournal::read()
     }
     struct stat st = {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || st.st_size > kJournalLimit) {
+    // A second name elsewhere would make every mark a change of a file outside the mail folder.
+    if (!regular || st.st_nlink != 1 || st.st_size > kJournalLimit) {
         ::close(fd);
-        setAside(regular ? QStringLiteral("größer als %1 Bytes").arg(kJournalLimit) : QStringLiteral("keine gewöhnliche Datei"));
+        setAside(!regular ? QStringLiteral("keine gewöhnliche Datei")
+                 : st.st_nlink != 1 ? QStringLiteral("eine Datei mit einem weiteren Namen")
+                                    : QStringLiteral("größer als %1 Bytes").arg(kJournalLimit));
         return;
     }
     QByteArray all(kJournalLimit + 1, Qt::Uninitialized);
@@ -264,10 +299,16 @@ void TSendJournal::read()
             line.chop(1);
         if (line.isEmpty())
             continue;
+        if (line.startsWith("= ")) {
+            if (!readReplaced(line.mid(2), m_replaced))
+                m_damaged = true;
+            continue;
+        }
         Entry e;
         QByteArray address;
-        if (line.size() > 2 && (line[0] == '+' || line[0] == '-') && line[1] == ' ') {
+        if (line.size() > 2 && (line[0] == '+' || line[0] == '-' || line[0] == '?') && line[1] == ' ') {
             e.delivered = line[0] == '+';
+            e.handedOver = line[0] == '?';
             e.markOffset = start;
             address = line.mid(2);
         } else {
@@ -297,6 +338,15 @@ QStringList TSendJournal::delivered() const
     return out;
 }
 
+QStringList TSendJournal::handedOver() const
+{
+    QStringList out;
+    for (const Entry &e : m_entries)
+        if (e.handedOver && !out.contains(e.address))
+            out << e.address;
+    return out;
+}
+
 QStringList TSendJournal::notDelivered(const QStringList &recipients) const
 {
     const QStringList done = delivered();
@@ -319,7 +369,7 @@ bool TSendJournal::complete() const
     return true;
 }
 
-bool TSendJournal::ensure(const QStringList &recipients, QString *error)
+bool TSendJournal::ensure(const QStringList &recipients, QString *error, const Replaced &replaced)
 {
     const auto fail = [&](int code) {
         if (error)
@@ -335,19 +385,23 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
         if (!known && !missing.contains(address))
             missing << address;
     }
-    if (missing.isEmpty() && m_exists && !m_damaged)
+    const Replaced &names = replaced.valid() ? replaced : m_replaced;
+    const bool sameReplaced = names.folderFile == m_replaced.folderFile && names.position == m_replaced.position
+        && names.messageId == m_replaced.messageId;
+    if (missing.isEmpty() && m_exists && !m_damaged && sameReplaced)
         return true;
-    QByteArray bytes;
+    QByteArray bytes = replacedLine(names);
     QStringList listed;
     const QStringList done = delivered();
+    const QStringList unsure = handedOver();
     bool marks = false;
     for (const Entry &e : m_entries) {
         if (listed.contains(e.address))
             continue;
         listed << e.address;
         const bool taken = done.contains(e.address);
-        marks = marks || taken;
-        bytes += (taken ? "+ " : "- ") + e.address.toUtf8() + '\n';
+        marks = marks || taken || unsure.contains(e.address);
+        bytes += (taken ? "+ " : unsure.contains(e.address) ? "? " : "- ") + e.address.toUtf8() + '\n';
     }
     for (const QString &address : missing)
         bytes += "- " + address.toUtf8() + '\n';
@@ -382,12 +436,27 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error)
     return true;
 }
 
-bool SendJournalBarrier(const QString &mailFolder)
+bool SendJournalBarrier(const QString &journalPath)
 {
-    return !mailFolder.isEmpty() && Platform::syncFileSystemOf(mailFolder);
+    return !journalPath.isEmpty() && Platform::syncFilesAndFolders({journalPath});
 }
 
 bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, bool durable)
+{
+    return writeMarks(recipients, '+', "-?", durable, error);
+}
+
+bool TSendJournal::markHandedOver(const QStringList &recipients, QString *error)
+{
+    return writeMarks(recipients, '?', "-", false, error);
+}
+
+bool TSendJournal::markNotHandedOver(const QStringList &recipients, QString *error)
+{
+    return writeMarks(recipients, '-', "?", false, error);
+}
+
+bool TSendJournal::writeMarks(const QStringList &recipients, char mark, const QByteArray &from, bool durable, QString *error)
 {
     const auto fail = [&](int code) {
         if (error)
@@ -396,12 +465,13 @@ bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, 
     };
     QByteArray bytes = m_bytes;
     qint64 first = -1, last = -1;
+    const auto state = [](const Entry &e) { return e.delivered ? '+' : e.handedOver ? '?' : '-'; };
     for (const Entry &e : m_entries) {
-        if (e.delivered || !recipients.contains(e.address, Qt::CaseInsensitive))
+        if (!from.contains(state(e)) || !recipients.contains(e.address, Qt::CaseInsensitive))
             continue;
         if (e.markOffset < 0)
             return fail(EINVAL);
-        bytes[e.markOffset] = '+';
+        bytes[e.markOffset] = mark;
         first = first < 0 ? e.markOffset : std::min(first, e.markOffset);
         last = std::max(last, e.markOffset);
     }
@@ -412,7 +482,7 @@ bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, 
         return fail(errno);
     // Only into the very file that was read or written: the same regular file of the same size.
     struct stat st = {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != m_bytes.size()) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size != m_bytes.size()) {
         ::close(fd);
         return fail(EIO);
     }
@@ -420,9 +490,8 @@ bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, 
     // as they are), so a kill cannot leave some of the copy's recipients marked and the others not.
     const qint64 length = last - first + 1;
     bool ok = ::pwrite(fd, bytes.constData() + first, size_t(length), off_t(first)) == length;
-    // A journal new since the last barrier needs its folder entry durable too: one barrier for the whole
-    // file system does both.
-    ok = ok && (!durable || (m_entryUnsynced ? Platform::syncFileSystemOf(m_path) : Platform::syncDescriptorData(fd)));
+    // A journal new since the last barrier needs its folder entry durable too.
+    ok = ok && (!durable || (m_entryUnsynced ? Platform::syncFilesAndFolders({m_path}) : Platform::syncDescriptorData(fd)));
     const int code = errno;
     ::close(fd);
     if (!ok)
@@ -430,7 +499,9 @@ bool TSendJournal::markDelivered(const QStringList &recipients, QString *error, 
     m_entryUnsynced = m_entryUnsynced && !durable;
     m_bytes = bytes;
     for (Entry &e : m_entries)
-        if (!e.delivered && recipients.contains(e.address, Qt::CaseInsensitive))
-            e.delivered = true;
+        if (from.contains(state(e)) && recipients.contains(e.address, Qt::CaseInsensitive)) {
+            e.delivered = mark == '+';
+            e.handedOver = mark == '?';
+        }
     return true;
 }

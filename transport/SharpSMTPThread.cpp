@@ -2,6 +2,7 @@
 
 #include "core/AccountTable.h"
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
@@ -14,9 +15,11 @@
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "transport/SendJournal.h"
+#include "transport/SentFiling.h"
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -27,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <functional>
 
 std::atomic<int> SharpSMTPThreadRunning{0};
 
@@ -116,11 +120,35 @@ bool filedAsSentToAll(const QByteArray &message)
 // Files a sent copy into "gesendete Mails" durably.
 bool fileIntoSent(const QByteArray &bytes, const QString &account)
 {
-    if (!NodeSent || !NodeSent->data() || AddReceivedMailToOrdner(NodeSent->data(), Platform::fromAnsi(bytes), account, true) < 0)
+    // Byte for byte behind the program's received line: a copy made of text lines would write an 8-bit
+    // body anew as UTF-8 of its bytes.
+    const QByteArray copy = "X-TOLVAR-RECEIVED: " + InternetDateText(QDateTime::currentDateTime()).toLatin1() + "\r\n" + bytes;
+    if (!NodeSent || !NodeSent->data() || AddMailToOrdnerSized(NodeSent->data(), copy, account, qint32(copy.size()), 0) < 0)
         return false;
     outboxFilingKillPoint("sent-appended");
-    // One barrier for the disk: the copy, and the marks the library wrote into the send journal without one.
-    return Platform::syncFileSystemOf(FolderFileOf(NodeSent->data()));
+    // One round of barriers: the copy, and the marks the library wrote into the send journal without one.
+    return SyncStoredMessage(NodeSent->data(), bytes);
+}
+
+// The stored copy a message replaces, deleted once the message (at position in folder) is durable; never
+// the message itself, and only the record that still carries the Message-ID the journal names.
+void removeReplacedCopy(const TSendJournal::Replaced &replaced, TOrdnerData *folder, qint32 position, const QByteArray &text)
+{
+    if (!replaced.valid() || !FolderTree)
+        return;
+    TTreeNode *node = FindNodeByFileName(FolderTree, replaced.folderFile, false);
+    TOrdnerData *data = OrdnerDataOf(node);
+    TMailIndex *index = data ? MailIndexOf(data) : nullptr;
+    if (!index || (data == folder && replaced.position == position))
+        return;
+    bool found = false;
+    index->forEachEntry([&](const TMIdx &e) {
+        found = found || (!e.Deleted && e.Position == replaced.position && indexedMessageId(e) == replaced.messageId);
+    });
+    if (!found || !SyncStoredMessage(folder, text))
+        return;
+    if (DeleteMailRecord(MakeMailOrigin(data, replaced.position, 0), nullptr, 0))
+        Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
 }
 
 QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
@@ -304,19 +332,25 @@ void SMIMEProcessOutboxReply(const QString &text)
 
     // The reply names a file to read and delete: only our own copies in the private temp folder. Whatever
     // is not filed, the marks the library left to the filing's barrier get one of their own.
+    QByteArray pendingId;
+    {
+        QMutexLocker lock(&g_pendingLock);
+        pendingId = g_pending.value(position).messageId;
+    }
+    const QString pendingJournal = SendJournalPathForId(GetMailRootFolder(), pendingId);
     if (!QFileInfo(path).isFile() || !Platform::isInsideFolder(path, Platform::privateTempFolder())) {
-        SendJournalBarrier(GetMailRootFolder());
+        SendJournalBarrier(pendingJournal);
         return;
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        SendJournalBarrier(GetMailRootFolder());
+        SendJournalBarrier(pendingJournal);
         return;
     }
     const QByteArray bytes = f.readAll();
     f.close();
     if (!fileIntoSent(bytes, account)) {
-        SendJournalBarrier(GetMailRootFolder());
+        SendJournalBarrier(SendJournalPath(GetMailRootFolder(), bytes));
         // Not filed: the outbox record stays, so the only copy of the sent mail is not lost; its journal
         // (every recipient taken) keeps it from being handed over again, and the next send run files it.
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
@@ -386,6 +420,31 @@ bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArr
     return true;
 }
 
+QByteArray StoredMessageId(TOrdnerData *folder, qint32 position)
+{
+    TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
+    QByteArray id;
+    if (index)
+        index->forEachEntry([&](const TMIdx &e) {
+            if (!e.Deleted && e.Position == position)
+                id = indexedMessageId(e);
+        });
+    return id;
+}
+
+void SettleSentDraft(const TMailOrigin &draft, const QString &accountName)
+{
+    if (!draft.Valid || !draft.Node || draft.Generation != FolderGeneration(draft.Node))
+        return;
+    const QByteArray text = ReadMailTextLocked(draft.Node, draft.Position);
+    const QString path = SendJournalPath(GetMailRootFolder(), text);
+    if (text.isEmpty() || path.isEmpty() || StoredMessageId(draft.Node, draft.Position) != SendJournalMessageId(text))
+        return;
+    const QStringList recipients = SendJournalRecipients(text);
+    if (!recipients.isEmpty() && TSendJournal(path).notDelivered(recipients).isEmpty())
+        SettleSentOutboxRecord(draft.Node, draft.Position, text, accountName);
+}
+
 std::vector<TOwedSend> SettleSendJournals()
 {
     std::vector<TOwedSend> owed;
@@ -400,36 +459,48 @@ std::vector<TOwedSend> SettleSendJournals()
     if (journals.isEmpty())
         return owed;
     QStringList problems;
-    QSet<QString> owned;
-    for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
-        TOrdnerData *folder = node ? node->data() : nullptr;
-        TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
-        if (!index)
-            continue;
-        for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
-            const QByteArray text = ReadMailTextLocked(folder, e.position);
-            const QString path = SendJournalPath(mailFolder, text);
-            if (text.isEmpty() || !journals.contains(path))
+    // Each message of "Postausgang" and "Entwurf" that has one of the journals, with it.
+    const auto forEachJournalled = [&](const std::function<void(TOrdnerData *, const TMailIndex::LiveRecord &,
+                                                                const QByteArray &, const TSendJournal &)> &fn) {
+        for (TTreeNode *node : {NodeOutbox, NodeDrafts}) {
+            TOrdnerData *folder = node ? node->data() : nullptr;
+            TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
+            if (!index)
                 continue;
-            owned.insert(path);
-            const TSendJournal journal(path);
-            if (!journal.problem().isEmpty())
-                problems << journal.problem();
-            // Sent to every recipient the message names before the program could file it: filed now, once.
-            // Otherwise it stays where it is, and a send reaches only those the server did not take it for.
-            const QStringList recipients = SendJournalRecipients(text);
-            const QStringList left = journal.notDelivered(recipients);
-            if (!recipients.isEmpty() && left.isEmpty()) {
-                SettleSentOutboxRecord(folder, e.position, text, e.account);
-                continue;
+            for (const TMailIndex::LiveRecord &e : index->liveRecords()) {
+                const QByteArray text = ReadMailTextLocked(folder, e.position);
+                const QString path = SendJournalPath(mailFolder, text);
+                if (text.isEmpty() || !journals.contains(path))
+                    continue;
+                const TSendJournal journal(path);
+                if (!journal.problem().isEmpty())
+                    problems << journal.problem();
+                fn(folder, e, text, journal);
             }
-            QStringList reached;
-            for (const QString &r : recipients)
-                if (!left.contains(r))
-                    reached << r;
-            owed.push_back({folder, e.position, SendJournalMessageId(text), reached, left});
         }
-    }
+    };
+    // A message stored for its send names the copy it replaces: a kill before that copy went leaves both,
+    // and the older text must not be sent too.
+    forEachJournalled([](TOrdnerData *folder, const TMailIndex::LiveRecord &e, const QByteArray &text, const TSendJournal &journal) {
+        removeReplacedCopy(journal.replaced(), folder, e.position, text);
+    });
+    QSet<QString> owned;
+    forEachJournalled([&](TOrdnerData *folder, const TMailIndex::LiveRecord &e, const QByteArray &text, const TSendJournal &journal) {
+        owned.insert(journal.path());
+        // Sent to every recipient the message names before the program could file it: filed now, once.
+        // Otherwise it stays where it is, and a send reaches only those the server did not take it for.
+        const QStringList recipients = SendJournalRecipients(text);
+        const QStringList left = journal.notDelivered(recipients);
+        if (!recipients.isEmpty() && left.isEmpty()) {
+            SettleSentOutboxRecord(folder, e.position, text, e.account);
+            return;
+        }
+        QStringList reached;
+        for (const QString &r : recipients)
+            if (!left.contains(r))
+                reached << r;
+        owed.push_back({folder, e.position, SendJournalMessageId(text), reached, left});
+    });
     // A journal lives as long as its message is in a local folder: a draft moved elsewhere and brought
     // back is not sent again to those it reached. The filed copy in "gesendete Mails" is no longer owed.
     QSet<QString> unowned;
@@ -449,6 +520,7 @@ std::vector<TOwedSend> SettleSendJournals()
     }
     for (const QString &path : unowned)
         QFile::remove(path);
+    problems.removeDuplicates();
     if (!problems.isEmpty()) {
         const QString text = problems.join(u'\n');
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), text);

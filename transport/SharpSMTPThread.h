@@ -12,6 +12,7 @@
 #include <vector>
 
 class TOrdnerData;
+struct TMailOrigin;
 
 // Worker threads alive that send: the close guard asks before ending the program while it is above 0.
 extern std::atomic<int> SharpSMTPThreadRunning;
@@ -52,6 +53,11 @@ bool OutboxSendPending(qint32 position);
 // handled: filed into "gesendete Mails" and its record in the outbox or drafts deleted, with its
 // journal. When it cannot be filed the person is told and the record stays (it is not sent again).
 bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName);
+// The same for the draft a send stored, once that send has ended without anyone to hear its reply (the
+// editor was closed): filed when its journal shows it sent to every recipient, else left for the start.
+void SettleSentDraft(const TMailOrigin &draft, const QString &accountName);
+// The Message-ID ("<id>") of a stored record as its folder's index holds it; empty when none.
+QByteArray StoredMessageId(TOrdnerData *folder, qint32 position);
 // A message of "Postausgang" or "Entwurf" that a send reached in part or not at all: whom it reached and
 // whom not yet, by its journal.
 struct TOwedSend

@@ -40,12 +40,34 @@ QString UnsentMessagesText()
             const QString journal = SendJournalPath(mailFolder, text);
             if (text.isEmpty() || journal.isEmpty() || !QFileInfo(journal).isFile())
                 continue;
-            const QStringList got = TSendJournal(journal).delivered();
-            lines << (got.isEmpty() ? QStringLiteral("Die Nachricht %1 wurde nicht gesendet; sie liegt unter %2.")
-                                          .arg(messageName(text), where)
+            const TSendJournal sent(journal);
+            const QStringList recipients = SendJournalRecipients(text);
+            const QStringList left = sent.notDelivered(recipients);
+            // Every reader it names now got it: the settling said that it was sent and why it still lies here.
+            if (!recipients.isEmpty() && left.isEmpty())
+                continue;
+            QStringList got, unsure, waiting;
+            for (const QString &r : recipients)
+                (!left.contains(r) ? got : sent.handedOver().contains(r) ? unsure : waiting) << r;
+            const QString name = messageName(text);
+            const QString comma = QStringLiteral(", ");
+            if (!unsure.isEmpty()) {
+                // SMTP cannot say whether the server took a copy whose answer never came.
+                QString line = QStringLiteral("Die Nachricht %1 war für %2 schon ganz beim Server, als das Programm endete; ob "
+                                              "er sie angenommen hat, ist nicht bekannt. Diese Empfänger haben sie "
+                                              "vielleicht schon, und \"Senden\" kann sie ein zweites Mal erreichen.")
+                                   .arg(name, unsure.join(comma));
+                if (!got.isEmpty())
+                    line += QStringLiteral(" Erhalten haben sie: %1.").arg(got.join(comma));
+                if (!waiting.isEmpty())
+                    line += QStringLiteral(" Nicht gesendet wurde sie an: %1.").arg(waiting.join(comma));
+                lines << line + QStringLiteral(" Sie liegt unter %1.").arg(where);
+                continue;
+            }
+            lines << (got.isEmpty() ? QStringLiteral("Die Nachricht %1 wurde nicht gesendet; sie liegt unter %2.").arg(name, where)
                                     : QStringLiteral("Die Nachricht %1 wurde nur an einen Teil der Empfänger gesendet "
                                                      "(erhalten haben sie: %2); sie liegt unter %3.")
-                                          .arg(messageName(text), got.join(QStringLiteral(", ")), where));
+                                          .arg(name, got.join(comma), where));
         }
     }
     if (lines.isEmpty())

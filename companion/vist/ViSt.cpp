@@ -133,12 +133,13 @@ struct SendOutcome
 // when no copy goes to be filed (`filing` stays false), with one of their own as the send's scope ends.
 struct MarksBarrier
 {
+    const QString journal;
     const bool &filing;
     const SendOutcome &outcome;
     ~MarksBarrier()
     {
         if (!filing && !outcome.deliveredNow.isEmpty())
-            SendJournalBarrier(Vist::userFolder());
+            SendJournalBarrier(journal);
     }
 };
 
@@ -329,7 +330,18 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
             msg.Cc = copy.cc;
             msg.Bcc = copy.bcc;
             msg.Raw = copy.wire;
+            // Once the text went, the server may take it whatever happens next: the journal says so, and a
+            // kill before the answer leaves these recipients named as perhaps served.
+            msg.OnFinalDot = [&](bool dotSent) {
+                if (dotSent)
+                    sendKillPoint("send-in-data");
+                else if (!journal.path().isEmpty())
+                    journal.markHandedOver(recipients, nullptr);
+            };
             sent = smtp.SendMessage(msg);
+            // Refused by its answer: not handed over after all.
+            if (!sent && smtp.DataAnswered() && !journal.path().isEmpty())
+                journal.markNotHandedOver(recipients, nullptr);
         }
         if (sent) {
             outcome.deliveredNow += recipients;
@@ -520,7 +532,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         sendRaw(c, raw, isTrue(m.value(QStringLiteral("isigned"))), isTrue(m.value(QStringLiteral("iencrypt"))), false);
     // The program files the sent copy (reply 4).
     bool filing = false;
-    const MarksBarrier barrier{filing, outcome};
+    const MarksBarrier barrier{SendJournalPath(Vist::userFolder(), raw), filing, outcome};
     const QString user = c.value(QStringLiteral("iuser"));
     if (outcome.partly()) {
         // Some recipients got it now: a copy that says who did and who did not is filed, and the outbox
@@ -610,11 +622,12 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         return;
     }
     const bool fromFile = !built.isEmpty();
+    const QString journal = SendJournalPath(Vist::userFolder(), raw);
     const SendOutcome outcome = sendRaw(c, fromFile ? std::move(raw) : raw, isTrue(m.value(QStringLiteral("isigned"))),
                                         isTrue(m.value(QStringLiteral("iencrypt"))), false);
     // The editor files the sent copy (replies 1 and 2 with a file).
     bool filing = false;
-    const MarksBarrier barrier{filing, outcome};
+    const MarksBarrier barrier{journal, filing, outcome};
     if (!outcome.error.isEmpty()) {
         // Some recipients got it now: the editor files a copy that says who did and who did not (2), and
         // stays open: sent again, the message goes only to those who did not get it.

@@ -49,8 +49,10 @@ struct TSendShared
     // The draft stored before the send: its record, once it is on the disk.
     bool draftStored = false;
     TMailOrigin draft;
-    // Main thread only: the store that waits for the draft (null once it is gone).
+    // Main thread only: the store that waits for the draft (null once it is gone), and whether the
+    // library's reply reached it.
     TEditorStore *owner = nullptr;
+    bool replied = false;
 };
 
 namespace {
@@ -72,6 +74,17 @@ QString notStoredText(const TOrdnerData *data, bool previousKept)
              previousKept ? QStringLiteral(", die zuletzt gespeicherte Fassung bleibt erhalten") : QString());
 }
 
+// A message that reached every recipient while its copy could not be filed; folder: where it stays.
+QString SentButNotFiledText(const QString &folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter \"gesendete Mails\" "
+                              "gespeichert werden.");
+    return QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter \"gesendete Mails\" "
+                          "gespeichert werden.\nSie bleibt unter \"%1\" und wird nicht noch einmal gesendet.")
+        .arg(folder);
+}
+
 // Stores the draft, builds the message and hands it over, all in the worker: a large attachment does
 // not stall the window. Nothing goes to a server before the draft is on the disk.
 class EditorSendThread : public TSharpSMTPThread
@@ -87,6 +100,26 @@ public:
     TMailOrigin previous;
 
 protected:
+    bool writeJournal(const QByteArray &draft)
+    {
+        TReplacedCopy replaced;
+        if (previous.Valid && previous.Node && !previous.Node->KeptOut)
+            replaced = {previous.Node->sFileName, previous.Position, StoredMessageId(previous.Node, previous.Position)};
+        TSendJournal journal(SendJournalPath(GetMailRootFolder(), draft));
+        QString error;
+        if (journal.path().isEmpty() || journal.ensure(SendJournalRecipients(draft), &error, replaced)) {
+            draftKillPoint("journal-written");
+            return true;
+        }
+        const QString text = QStringLiteral("Die Nachricht wurde nicht gesendet: Das Versandjournal %1 kann nicht geschrieben "
+                                            "werden. %2")
+                                 .arg(QDir::toNativeSeparators(journal.path()), error);
+        WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
+        QMutexLocker lock(&shared->lock);
+        shared->error = text;
+        return false;
+    }
+
     bool storeDraft()
     {
         // The status bar shows the send from the click on, not only once the library has it.
@@ -106,20 +139,26 @@ protected:
         if (!built.ok)
             return false;
         qint32 position = -1;
+        QByteArray bytes;
         {
             QFile f(messageFile);
-            QByteArray bytes;
             if (f.open(QIODevice::ReadOnly) && f.size() < qint64(INT_MAX)) {
                 bytes = f.readAll();
                 f.close();
             }
-            if (!bytes.isEmpty())
-                position = AddMailToOrdnerSized(drafts, bytes, draftAccount, qint32(bytes.size()),
-                                                built.hasAttachments ? msAttachments : 0);
         }
+        // The send journal first: from the draft on, a kill leaves a "Senden" that the next start names,
+        // and the journal names the copy this one replaces, which the start removes when a kill came
+        // before it went.
+        if (!bytes.isEmpty() && !writeJournal(bytes))
+            return false;
+        if (!bytes.isEmpty())
+            position = AddMailToOrdnerSized(drafts, bytes, draftAccount, qint32(bytes.size()),
+                                            built.hasAttachments ? msAttachments : 0);
         if (position >= 0)
             draftKillPoint("draft-appended");
-        if (position < 0 || !Platform::syncFilePath(FolderFileOf(drafts))) {
+        // One round of barriers: the draft, its index and the journal with their folder entries.
+        if (position < 0 || !SyncStoredMessage(drafts, bytes)) {
             // What was stored before stays: the previous copy goes only after the new one is there.
             const QString text = notStoredText(drafts, previous.Valid);
             WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
@@ -164,6 +203,21 @@ protected:
             return;
         }
         TSharpSMTPThread::execute();
+        // The library answers the editor's window: one closed meanwhile heard nothing, and its draft is
+        // filed here as the next start would file it, when the server took it for every recipient.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [s = shared, account = draftAccount] {
+                TMailOrigin draft;
+                {
+                    QMutexLocker lock(&s->lock);
+                    if (s->owner || s->replied)
+                        return;
+                    draft = s->draft;
+                }
+                SettleSentDraft(draft, account);
+            },
+            Qt::QueuedConnection);
     }
 };
 
@@ -180,7 +234,8 @@ public:
     TTreeNode *storedNode = nullptr;
     Platform::WindowHandle mainWindow = 0;
     QString journal; // the message's send journal, owed nothing once the copy is filed and the stored one gone
-    QString mailFolder;
+    bool removeJournal = false; // once filed and the stored copy gone (the message went to everyone)
+    bool sentToAll = false;     // what to say when the copy cannot be filed
 
 protected:
     void execute() override
@@ -188,7 +243,13 @@ protected:
         if (!file.isEmpty() && fileCopy())
             return;
         // Not filed: the journal's marks, which the library left to the filing's barrier, get one of their own.
-        SendJournalBarrier(mailFolder);
+        SendJournalBarrier(journal);
+        if (file.isEmpty() || !sentToAll)
+            return;
+        // Said as a box, not only in the status bar: the person must know where the sent message stays.
+        const QString text = SentButNotFiledText(stored.Valid && stored.Node ? stored.Node->sOrgText : QString());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [text] { Services().messageBox(text, MsgKind::Warning, mbOK); }, Qt::QueuedConnection);
     }
 
     // True once the copy is filed (the barrier that made it durable took the journal's marks along).
@@ -217,7 +278,7 @@ protected:
         const bool gone = !stored.Valid || DeleteMailRecord(stored, nullptr, 0);
         if (stored.Valid && gone && mainWindow && storedNode)
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
-        if (gone && !journal.isEmpty())
+        if (gone && removeJournal && !journal.isEmpty())
             QFile::remove(journal);
         return true;
     }
@@ -597,10 +658,14 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         filing->account = m_accountName;
         filing->status = m_hasAttachments ? msAttachments : 0;
         filing->mainWindow = m_main;
-        filing->mailFolder = GetMailRootFolder();
+        filing->journal = SendJournalPathForId(GetMailRootFolder(), m_messageId.toLatin1());
         return filing;
     };
     takeSharedFiles();
+    if (m_shared && code != 0 && code != 11) {
+        QMutexLocker lock(&m_shared->lock);
+        m_shared->replied = true;
+    }
     const QString text = Platform::fromAnsi(bytes).section(QChar(0), 0, 0);
     switch (code) {
     case 0:
@@ -626,17 +691,13 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
             sentFiling(QString())->start(); // the barrier for the journal's marks
             // The stored draft and the journal stay: the message is not sent again, and the next start
             // files the draft as sent.
-            showPlain(m_stored.Valid ? QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "
-                                                      "\"gesendete Mails\" gespeichert werden.\nSie bleibt unter \"%1\" und "
-                                                      "wird nicht noch einmal gesendet.")
-                                           .arg(m_stored.Node ? m_stored.Node->sOrgText : QStringLiteral("Entwurf"))
-                                     : QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter "
-                                                      "\"gesendete Mails\" gespeichert werden."),
+            showPlain(SentButNotFiledText(m_stored.Valid ? (m_stored.Node ? m_stored.Node->sOrgText : QStringLiteral("Entwurf"))
+                                                         : QString()),
                       MsgKind::Warning);
             return TSendReplyAction::Close;
         }
         SentFilingThread *filing = sentFiling(text);
-        filing->journal = SendJournalPathForId(GetMailRootFolder(), m_messageId.toLatin1());
+        filing->removeJournal = filing->sentToAll = true;
         m_messageId.clear(); // the filing owns the journal now
         filing->stored = m_stored;
         filing->storedNode = nodeOf(m_stored.Node);

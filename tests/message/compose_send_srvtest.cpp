@@ -430,8 +430,9 @@ print(json.dumps(out))
 }
 
 // From the connection to the server on, the editor's send makes the journal's mark of the copy the
-// server took and the filed sent copy durable with one barrier, as strace attached to this process
-// counts them (fsync, fdatasync, syncfs, sync), not one for each.
+// server took and the filed sent copy durable with one round of barriers for exactly those files, as
+// strace attached to this process shows them (fsync, fdatasync, syncfs, sync, with the files named): the
+// folder file, its index and the journal, then their folder; never the whole disk.
 TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
 {
     SERVERS_OR_SKIP();
@@ -447,7 +448,7 @@ TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
     TEditorStore s(editor.handle, window);
     const QString log = dir.filePath(QStringLiteral("strace.txt"));
     QProcess strace;
-    strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-e"),
+    strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
                                             QStringLiteral("trace=connect,fsync,fdatasync,syncfs,sync"), QStringLiteral("-o"), log,
                                             QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
     QByteArray said;
@@ -476,7 +477,17 @@ TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
             barriers << QString::fromLatin1(line);
     }
     ASSERT_TRUE(connected) << "no connection to the SMTP port in the trace";
-    EXPECT_EQ(barriers.size(), 1) << barriers.join(u'\n').toStdString();
+    // "<pid> fdatasync(6</path/gesendete Mails.ms1>) = 0": the call and the file.
+    QStringList synced;
+    for (const QString &line : std::as_const(barriers)) {
+        const QString call = line.simplified().section(u' ', 1).section(u'(', 0, 0);
+        const qsizetype open = line.indexOf(u'<'), close = line.lastIndexOf(u'>');
+        const QString file = open < 0 || close < open ? QString() : QFileInfo(line.mid(open + 1, close - open - 1)).fileName();
+        synced << call + u' ' + (file.startsWith(QLatin1String("sendjournal-")) ? QStringLiteral("sendjournal") : file);
+    }
+    EXPECT_EQ(synced, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync gesendete Mails.idx"),
+                                   QStringLiteral("fdatasync sendjournal"), QStringLiteral("fsync ") + QDir(root).dirName()}))
+        << barriers.join(u'\n').toStdString();
 }
 
 // A draft that does not fit on the disk (a real tmpfs under the mail folder): the send ends before

@@ -8,6 +8,7 @@
 
 #include "message/compose/EditorStore.h"
 #include "message/write/EditorFill.h"
+#include "platform/Durability.h"
 #include "store/MailIndex.h"
 #include "transport/SendJournal.h"
 #include "transport/SharpSMTPThread.h"
@@ -147,6 +148,45 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
     }
 
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
+
+    // "Senden" in a new editor to the readers given (To, Cc, Bcc in that order); waits for the send, its
+    // filing and whatever else is asked.
+    void sendFromNewEditor(const QStringList &r, const std::function<bool()> &alsoWaitFor = {})
+    {
+        SendResultWindow editor;
+        editor.open();
+        TEditorStore s(editor.handle, window);
+        editor.store = &s;
+        TMailDocument d = doc();
+        d.to = r.value(0);
+        d.cc = r.value(1);
+        d.bcc = r.value(2);
+        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+        EXPECT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0 && (!alsoWaitFor || alsoWaitFor()); },
+                               60000, QStringLiteral("the editor's send and its filing")));
+        editor.close();
+    }
+
+    // Each reader has exactly one copy on the server.
+    void expectOneCopyEach(const QStringList &r) const
+    {
+        const QJsonObject got = serverCopies(r)["count"].toObject();
+        for (const QString &a : r)
+            EXPECT_EQ(got[a.toLower()].toInt(), 1) << a.toStdString();
+    }
+
+    // "gesendete Mails" blocked by a folder where its file should be takes the copy again: the next start
+    // files the draft once, and nothing is sent again.
+    void expectFiledOnceTheFolderTakesIt(const QStringList &r)
+    {
+        ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
+        forgetIndexes();
+        SettleSendJournals();
+        EXPECT_TRUE(live(NodeDrafts).empty());
+        EXPECT_EQ(live(NodeSent).size(), 1u);
+        EXPECT_TRUE(journals().isEmpty());
+        expectOneCopyEach(r);
+    }
 
     // Empties the folders a send uses, as a new mail folder has them.
     void clearFolders()
@@ -393,15 +433,23 @@ print(json.dumps({'now': str(m['X-TOLVAR-DELIVERED-TO'] or ''), 'earlier': str(m
         EXPECT_EQ(ids.size(), 1) << ids.join(u' ').toStdString();
         EXPECT_FALSE(got["bcc"].toBool()) << "a copy went out with its Bcc line";
         EXPECT_TRUE(live(kept).empty());
-        EXPECT_EQ(live(NodeSent).size(), 1u);
+        ASSERT_EQ(live(NodeSent).size(), 1u);
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+        // The filed copy keeps the 8-bit text byte for byte.
+        if (mode != QLatin1String("encrypted") && !partly) {
+            EXPECT_TRUE(live(NodeSent)[0].text.contains("Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln")
+                        || readWithPython(live(NodeSent)[0].text)["texts"].toArray().at(0).toObject()["text"].toString().contains(
+                            QStringLiteral("Grüße aus Köln")))
+                << live(NodeSent)[0].text.toStdString();
+        }
     }
 }
 
-// Killed while the editor's send stores its draft: once the new copy is appended (the previous one
-// still there) and once the previous one went. "Entwurf" holds the old text or the new one, each copy
-// whole as Python reads it; nothing reached the server and no journal is left; sent again from the new
-// draft, the message reaches each reader once.
+// Killed while the editor's send stores its draft: once its journal is written (nothing stored yet), once
+// the new copy is appended (the previous one still there) and once the previous one went. As the kill
+// leaves it, "Entwurf" holds the old text or the new one, each copy whole as Python reads it; nothing
+// reached the server. The next start keeps one draft, the newest stored, and names the "Senden" the kill
+// cut short; sent again from that draft, the message reaches each reader once.
 TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
 {
     SERVERS_OR_SKIP();
@@ -409,10 +457,28 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
         GTEST_SKIP();
     const QString oldText = QStringLiteral("Alte Fassung für Jürgen");
     const QString newText = doc().plainText;
-    for (const char *step : {"draft-appended", "draft-stored"}) {
-        SCOPED_TRACE(step);
+    const auto textsOf = [](const std::vector<Live> &drafts) {
+        QStringList texts;
+        for (const Live &d : drafts) {
+            const QJsonArray parts = readWithPython(d.text)["texts"].toArray();
+            EXPECT_EQ(parts.size(), 2) << d.text.toStdString();
+            texts << parts.at(0).toObject()["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+        }
+        return texts;
+    };
+    const struct
+    {
+        const char *step;
+        QStringList left, settled; // the drafts' texts as the kill left them and after the start
+    } cases[] = {
+        {"journal-written", {oldText}, {oldText}},
+        {"draft-appended", {oldText, newText}, {newText}},
+        {"draft-stored", {newText}, {newText}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
         clearFolders();
-        const QStringList r = readers(QString::fromLatin1(step).remove(u'-'));
+        const QStringList r = readers(QString::fromLatin1(c.step).remove(u'-'));
         {
             TEditorStore first(0, 0);
             TMailDocument d = doc();
@@ -422,28 +488,34 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
             ASSERT_TRUE(first.SaveToFolder(d, TStoreTarget::Drafts).ok);
         }
         forgetIndexes();
-        ASSERT_TRUE(runKilledChild(QStringLiteral("redraft"), QString::fromLatin1(step), r)) << "the child was not killed";
+        ASSERT_TRUE(runKilledChild(QStringLiteral("redraft"), QString::fromLatin1(c.step), r)) << "the child was not killed";
         forgetIndexes();
-
-        const std::vector<Live> drafts = live(NodeDrafts);
-        QStringList texts;
-        for (const Live &d : drafts) {
-            const QJsonArray parts = readWithPython(d.text)["texts"].toArray();
-            ASSERT_EQ(parts.size(), 2) << d.text.toStdString();
-            texts << parts.at(0).toObject()["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
-        }
-        const QStringList expected = std::string_view(step) == "draft-appended" ? QStringList{oldText, newText} : QStringList{newText};
-        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(textsOf(live(NodeDrafts)), c.left);
         const QJsonObject copies = serverCopies(r);
         for (const QString &a : r)
             EXPECT_EQ(copies["count"][a.toLower()].toInt(), 0) << a.toStdString();
-        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+
+        // The next start.
+        SettleSendJournals();
+        forgetIndexes();
+        const std::vector<Live> drafts = live(NodeDrafts);
+        EXPECT_EQ(textsOf(drafts), c.settled);
+        const bool stored = c.settled.contains(newText);
+        EXPECT_EQ(UnsentMessagesText(),
+                  stored ? QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n"
+                                          "Die Nachricht \"Übergabe am Freitag\" wurde nicht gesendet; sie liegt unter \"Entwurf\".\n"
+                                          "\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht "
+                                          "erhalten haben.")
+                         : QString());
+        EXPECT_EQ(journals().size(), stored ? 1 : 0) << journals().join(u' ').toStdString();
 
         ASSERT_FALSE(drafts.empty());
         sendDraftFromEditor(drafts.back());
         const QJsonObject after = serverCopies(r);
         for (const QString &a : r)
-            EXPECT_EQ(after["count"][a.toLower()].toInt(), 1) << a.toStdString();
+            EXPECT_EQ(after["count"][a.toLower()].toInt(), stored || a == r[0] ? 1 : 0) << a.toStdString();
+        EXPECT_TRUE(live(NodeDrafts).empty());
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
     }
 }
 
@@ -457,7 +529,7 @@ TEST_F(SendKill, OnlyWholeLinesOfARegularJournalServeARecipient)
         GTEST_SKIP();
     const QString outside = dir.filePath(QStringLiteral("anderswo"));
     ASSERT_TRUE(QDir().mkpath(outside));
-    enum Kind { Bytes, LinkToFile, LinkToMissing, LinkToZero, LinkToFifo, FifoAtStart, FifoAtSend };
+    enum Kind { Bytes, LinkToFile, HardLink, LinkToMissing, LinkToZero, LinkToFifo, FifoAtStart, FifoAtSend };
     const auto line = [](const char *mark, const QString &address) { return QByteArray(mark) + address.toUtf8() + '\n'; };
     const struct
     {
@@ -481,6 +553,8 @@ TEST_F(SendKill, OnlyWholeLinesOfARegularJournalServeARecipient)
          {true, true, false}, false},
         {"a link to a file elsewhere", LinkToFile,
          [&](const QStringList &r) { return line("+ ", r[0]) + line("+ ", r[1]) + line("+ ", r[2]); }, {}, true},
+        {"a second name of a file elsewhere", HardLink,
+         [&](const QStringList &r) { return line("- ", r[0]) + line("- ", r[1]) + line("- ", r[2]); }, {}, true},
         {"a link to a missing file", LinkToMissing, {}, {}, true},
         {"a link to /dev/zero", LinkToZero, {}, {}, true},
         {"a link to a FIFO", LinkToFifo, {}, {}, true},
@@ -507,6 +581,11 @@ TEST_F(SendKill, OnlyWholeLinesOfARegularJournalServeARecipient)
             writeFile(target, targetBytes);
             ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
             ASSERT_TRUE(QFile::link(target, journal));
+            break;
+        case HardLink:
+            writeFile(target, targetBytes);
+            ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+            ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(journal).constData()), 0);
             break;
         case LinkToMissing:
             ASSERT_TRUE(QFile::link(target, journal));
@@ -550,7 +629,7 @@ TEST_F(SendKill, OnlyWholeLinesOfARegularJournalServeARecipient)
                 << said.join(u' ').toStdString();
         }
         // Nothing outside the mail folder was written, replaced or made.
-        if (c.kind == LinkToFile) {
+        if (c.kind == LinkToFile || c.kind == HardLink) {
             EXPECT_EQ(ServerTest::fileBytes(target), targetBytes);
             struct stat st = {};
             ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
@@ -710,15 +789,151 @@ TEST_F(SendKill, SentDraftThatCannotBeFiledAtTheStartStaysAndIsFiledLater)
                                            "nicht noch einmal gesendet."));
     EXPECT_EQ(live(NodeDrafts).size(), 1u);
     EXPECT_EQ(journals().size(), 1);
+    // Every reader got it: it is named once, as sent, and not again as sent in part.
+    EXPECT_TRUE(UnsentMessagesText().isEmpty()) << UnsentMessagesText().toStdString();
+    expectFiledOnceTheFolderTakesIt(recipients);
+}
 
-    ASSERT_TRUE(QDir().rmdir(GetFolderFilePath(NodeSent)));
+// Killed once a copy's text went to the server and before its answer (inside DATA): the server may have
+// taken it, and SMTP cannot say. The start says so for those readers, names the readers whose copy was
+// never begun (encrypted with Bcc: the Bcc reader's copy comes second) as not served, and "Senden" then
+// reaches each reader, those named as perhaps served at most a second time.
+TEST_F(SendKill, KilledInsideDataSaysWhoMayAlreadyHaveIt)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    for (const char *mode : {"editor", "encrypted"}) {
+        SCOPED_TRACE(mode);
+        const bool encrypted = QByteArray(mode) == "encrypted";
+        clearFolders();
+        QStringList r = readers(QStringLiteral("data") + QLatin1String(mode));
+        for (QString &a : r)
+            a = a.toLower();
+        if (encrypted) {
+            makePki(r);
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        ASSERT_TRUE(runKilledChild(QString::fromLatin1(mode), QStringLiteral("send-in-data"), r)) << "the child was not killed";
+        forgetIndexes();
+        SettleSendJournals();
+        // In the order of the draft's header, which the editor starts with its Bcc field.
+        const QStringList unsure = encrypted ? r.mid(0, 2) : QStringList{r[2], r[0], r[1]};
+        EXPECT_EQ(UnsentMessagesText().toStdString(),
+                  QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n"
+                                 "Die Nachricht \"Übergabe am Freitag\" war für %1 schon ganz beim Server, als das Programm "
+                                 "endete; ob er sie angenommen hat, ist nicht bekannt. Diese Empfänger haben sie vielleicht "
+                                 "schon, und \"Senden\" kann sie ein zweites Mal erreichen.%2 Sie liegt unter \"Entwurf\".\n"
+                                 "\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten "
+                                 "haben.")
+                      .arg(unsure.join(QStringLiteral(", ")),
+                           encrypted ? QStringLiteral(" Nicht gesendet wurde sie an: %1.").arg(r[2]) : QString())
+                      .toStdString());
+        const QJsonObject before = serverCopies(r)["count"].toObject();
+        for (const QString &a : r)
+            EXPECT_LE(before[a].toInt(), unsure.contains(a) ? 1 : 0) << a.toStdString();
+
+        const std::vector<Live> drafts = live(NodeDrafts);
+        ASSERT_EQ(drafts.size(), 1u);
+        sendDraftFromEditor(drafts[0], encrypted);
+        const QJsonObject after = serverCopies(r)["count"].toObject();
+        for (const QString &a : r) {
+            EXPECT_GE(after[a].toInt(), 1) << a.toStdString();
+            EXPECT_LE(after[a].toInt(), unsure.contains(a) ? 2 : 1) << a.toStdString();
+        }
+        EXPECT_TRUE(live(NodeDrafts).empty());
+        EXPECT_EQ(live(NodeSent).size(), 1u);
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    }
+}
+
+// Sent to every reader while "gesendete Mails" cannot take the copy: the person is told in a box that it
+// went to everyone, where it stays and that it does not go again; the start names it once, as sent, and
+// files it once the folder can take it.
+TEST_F(SendKill, SentCopyThatCannotBeFiledIsSaidInABox)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = readers(QStringLiteral("kasten"));
+    ASSERT_TRUE(QDir().mkpath(GetFolderFilePath(NodeSent))) << "a folder where the folder file should be";
+    services->clear();
+    sendFromNewEditor(r, [&] { return !services->callsOf(QStringLiteral("msg")).isEmpty(); });
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].text, QStringLiteral("Die Nachricht wurde an alle Empfänger gesendet, konnte aber nicht unter \"gesendete "
+                                           "Mails\" gespeichert werden.\nSie bleibt unter \"Entwurf\" und wird nicht noch "
+                                           "einmal gesendet."));
+    EXPECT_EQ(live(NodeDrafts).size(), 1u);
+    expectOneCopyEach(r);
+
     forgetIndexes();
     SettleSendJournals();
-    EXPECT_TRUE(live(NodeDrafts).empty());
+    EXPECT_TRUE(UnsentMessagesText().isEmpty()) << UnsentMessagesText().toStdString();
+    expectFiledOnceTheFolderTakesIt(r);
+}
+
+// An editor closed while its send runs hears no reply from the library: the program files the message
+// while it runs (not at the next start), once, and nothing is left in "Entwurf".
+TEST_F(SendKill, MessageOfAnEditorClosedDuringItsSendIsFiledWhileTheProgramRuns)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = readers(QStringLiteral("zu"));
+    {
+        SendResultWindow editor;
+        editor.open();
+        auto s = std::make_unique<TEditorStore>(editor.handle, window);
+        editor.store = s.get();
+        TMailDocument d = doc();
+        d.to = r[0];
+        d.cc = r[1];
+        d.bcc = r[2];
+        ASSERT_EQ(s->StartSend(d), TEditorStore::SendStart::Started);
+        // Closed at once: the window and its store are gone before the library answers.
+        editor.close();
+        editor.store = nullptr;
+        s.reset();
+    }
+    ASSERT_TRUE(waitScaled([&] { return SharpSMTPThreadRunning.load() == 0 && live(NodeDrafts).empty() && live(NodeSent).size() == 1; },
+                           60000, QStringLiteral("the closed editor's message filed as sent")));
+    expectOneCopyEach(r);
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    const QByteArray filed = live(NodeSent)[0].text;
+    EXPECT_TRUE(readWithPython(filed)["texts"].toArray().at(0).toObject()["text"].toString().contains(QStringLiteral("Grüße aus Köln")))
+        << filed.toStdString();
+    // The next start finds nothing to settle or to say.
+    forgetIndexes();
+    SettleSendJournals();
     EXPECT_EQ(live(NodeSent).size(), 1u);
-    EXPECT_TRUE(journals().isEmpty());
-    for (const QString &r : recipients)
-        EXPECT_EQ(serverCopies(recipients)["count"].toObject()[r.toLower()].toInt(), 1) << r.toStdString();
+    EXPECT_TRUE(UnsentMessagesText().isEmpty());
+}
+
+// The barrier of a send waits for the files the send wrote, not for the whole file system: neither the
+// outbox run nor the editor's send (draft, filing) issues a barrier for the whole disk in the program.
+TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = readers(QStringLiteral("sync"));
+    const quint64 wide = Platform::fileSystemSyncCount(), all = Platform::syncCount();
+    append(NodeOutbox, message(r, "sync"));
+    const Live stored = live(NodeOutbox)[0];
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), stored.text, stored.position));
+    waitForSends();
+    sendFromNewEditor({r[0]});
+    EXPECT_EQ(Platform::fileSystemSyncCount(), wide);
+    EXPECT_GT(Platform::syncCount(), all);
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    EXPECT_EQ(live(NodeSent).size(), 2u);
+    const QJsonObject got = serverCopies(r)["count"].toObject();
+    EXPECT_EQ(got[r[0].toLower()].toInt(), 2);
+    EXPECT_EQ(got[r[1].toLower()].toInt(), 1);
 }
 
 } // namespace

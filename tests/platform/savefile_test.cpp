@@ -128,6 +128,26 @@ TEST(SaveFile, ModesAndSync)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// One round for the files a step wrote: each file once and each of their folders once, a file that is not
+// there skipped; a name that is a link is refused, never followed.
+TEST(Durability, ARoundSyncsTheFilesAndTheirFoldersOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("unten")));
+    const QString a = dir.filePath("a.ms1"), b = dir.filePath("a.idx"), c = dir.filePath("unten/j.sdj");
+    for (const QString &f : {a, b, c})
+        writeBytes(f, "x", 0600);
+    const quint64 before = syncCount(), wide = fileSystemSyncCount();
+    EXPECT_TRUE(syncFilesAndFolders({a, b, dir.filePath("fehlt.sdj"), c}));
+    EXPECT_EQ(syncCount() - before, 5u) << "three files and two folders";
+    EXPECT_EQ(fileSystemSyncCount(), wide);
+
+    const QString link = dir.filePath("link.sdj");
+    ASSERT_TRUE(QFile::link(a, link));
+    EXPECT_FALSE(syncFilesAndFolders({link}));
+}
+
 // A settings file that does not fit keeps its old bytes, the reporter hears which file and why, and the
 // change stays in memory until a later save has room.
 TEST(SaveFile, ARefusedIniSaveIsReportedAndKeptForTheNextTry)

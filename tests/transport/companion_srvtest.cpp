@@ -15,7 +15,9 @@
 #include "transport/SharpLibrary.h"
 #include "transport/SharpSMTPThread.h"
 
+#include "core/FolderNodes.h"
 #include "core/UnitStates.h"
+#include "store/MailIndex.h"
 #include "transport/HRules.h"
 #include "transport/rules/RuleFiles.h"
 
@@ -26,6 +28,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <thread>
 
 namespace {
 
@@ -441,6 +445,53 @@ TEST_F(SentFiling, RulesChooseTheFolders)
     EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ Versand +") + QRegularExpression::escape(rule + "verschieben ORDNER:Kunden ") + '$'));
     EXPECT_TRUE(has(QStringLiteral("^\\S+ \\S+ nicht gefiltert. Ordner existiert nicht") + QRegularExpression::escape(rule + "verschieben ORDNER:Weg ") + '$'))
         << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// Sent copies filed by workers while the main thread saves the rules again and again and deletes and
+// makes the rule's folder anew, as the rule window and "Ordner löschen" do (which refuses a folder a worker
+// is on): every copy is filed, none into a folder that is gone, and nothing reads freed memory (run it
+// under ThreadSanitizer or AddressSanitizer to see the latter).
+TEST_F(SentFiling, RulesSavedAndFoldersDeletedWhileCopiesAreFiled)
+{
+    States.Filter = true;
+    TRules rule;
+    rule.Kind = 1;
+    rule.Text = QStringLiteral("anna@tolvar.test");
+    rule.Action = 0; // a copy there as well
+    rule.FolderName = rule.FolderFile = QStringLiteral("Kunden");
+    QString error;
+    ASSERT_TRUE(StoreRule(0, rule, &error)) << error.toStdString();
+    RulesChanged = true;
+    constexpr int kWorkers = 3, kCopies = 15;
+    std::atomic<int> filed{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&] {
+            for (int i = 0; i < kCopies; ++i)
+                filed += FileSentMessageBytes(message, QStringLiteral("Versand"), 0) ? 1 : 0;
+            ++done;
+        });
+    int deleted = 0;
+    while (done < kWorkers) {
+        ASSERT_TRUE(StoreRule(1, rule, &error)) << error.toStdString(); // saved again by the rule window
+        RulesChanged = true;
+        if (TTreeNode *node = FindNodeByFileName(FolderTree, QStringLiteral("Kunden"), false)) {
+            if (!node->data()->Thread) { // what "Ordner löschen" checks
+                FreeFolderIndex(node->data());
+                node->deleteNode();
+                ++deleted;
+            }
+        } else {
+            archive = addNode(NodeLocalFolders, QStringLiteral("Kunden"));
+        }
+        Platform::waitWithMessages([] { return false; }, 2);
+    }
+    for (std::thread &t : workers)
+        t.join();
+    EXPECT_EQ(filed.load(), kWorkers * kCopies);
+    EXPECT_EQ(records(NodeSent).size(), size_t(kWorkers * kCopies));
+    EXPECT_GT(deleted, 0) << "the folder was never deleted while copies were filed";
 }
 
 // The rules are read for the first sent message even when no receive run and no rule window has made

@@ -1,0 +1,177 @@
+// The start after sends that a kill or a full disk cut short, read from the boxes the started program
+// shows: a message every reader got whose copy could not be filed is named once, as sent; readers whose
+// copy's text went to the server without its answer are named as perhaps served, those whose copy never
+// began as not served; an earlier copy that a newer one replaces is gone. The drafts and send journals are
+// written here by hand, as a killed send leaves them.
+#include "support/TestShots.h"
+#include "support/TestTime.h"
+#include "core/CoreTestEnv.h"
+#include "ShellRoadFixture.h"
+#include "core/FolderTree.h"
+#include "core/UnitMainIni.h"
+#include "core/uToolsCompStyle.h"
+#include "core/unitGlobal.h"
+#include "shell/app/ShellServices.h"
+#include "shell/frame/TfmBrisel.h"
+#include "store/FolderTreeFile.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kId = "<start-1@tolvar.test>";
+
+// The draft the send stored: Bcc first, as the editor writes it; RFC 2047 subject, 8-bit body.
+QByteArray draft(const QByteArray &id, const QByteArray &subject)
+{
+    return "Bcc: c@beispiel.test\r\nFrom: Anna <anna@tolvar.test>\r\nTo: =?UTF-8?Q?Bob_B=C3=A4cker?= <a@beispiel.test>\r\n"
+           "Cc: b@beispiel.test\r\nSubject: " + subject + "\r\n" + (id.isEmpty() ? QByteArray() : "Message-ID: " + id + "\r\n")
+        + "\r\nGr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n";
+}
+
+class SendStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+        mails = base + QStringLiteral("/Mails/");
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+        TFolderTree tree;
+        addLocalFolders(tree);
+        ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
+        NkDlg::setTestHook({});
+    }
+    void TearDown() override { leaveStartedProgram(); }
+
+    // Appends a record to a folder file; its position.
+    qint32 store(const QString &folder, const QByteArray &text)
+    {
+        auto file = OpenOrdnerFileForAppend(mails + folder + QStringLiteral(".ms1"));
+        EXPECT_TRUE(file);
+        if (!file)
+            return -1;
+        const qint32 position = qint32(file->size());
+        EXPECT_TRUE(WriteMailRecord(*file, nullptr, text, 0, QStringLiteral("Versand"), false));
+        return position;
+    }
+    // The journal of the message with that Message-ID, named as the program names it.
+    void journal(const QByteArray &id, const QByteArray &bytes)
+    {
+        const QString name = QStringLiteral("sendjournal-%1.sdj")
+                                 .arg(QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(24)));
+        QFile f(mails + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList journals() const { return QDir(mails).entryList({QStringLiteral("sendjournal-*")}, QDir::Files); }
+
+    // Starts the program as main() does and takes every box it shows until the start has settled: the box's
+    // first line and the rest as it shows them, answered with "OK".
+    QStringList start(TfmBrisel &w)
+    {
+        QStringList said;
+        QTimer boxes;
+        boxes.setInterval(10);
+        QObject::connect(&boxes, &QTimer::timeout, [&said] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (!box || box->objectName() != QLatin1String("NkDlgTaskDialog") || !box->isVisible())
+                return;
+            auto *instruction = box->findChild<QLabel *>(QStringLiteral("lblInstruction"));
+            auto *content = box->findChild<QLabel *>(QStringLiteral("lblContent"));
+            said << (instruction ? instruction->text() : QString())
+                        + (content && !content->text().isEmpty() ? u'\n' + content->text() : QString());
+            box->grab().save(TestShots::path(QStringLiteral("sendstart-%1.png").arg(said.size())));
+            if (auto *ok = box->findChild<QPushButton *>(QStringLiteral("btnOK")))
+                ok->click();
+        });
+        boxes.start();
+        EXPECT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+        w.show();
+        EXPECT_TRUE(waitScaled([&w] { return w.firstIdleDone(); }, 20000, QStringLiteral("the start's first idle call")));
+        return said;
+    }
+    static size_t live(TTreeNode *node)
+    {
+        TMailIndex *index = node && node->data() ? MailIndexOf(node->data()) : nullptr;
+        return index ? index->liveRecords().size() : 0;
+    }
+
+    CoreTestEnv core;
+    ScopedShellServices services; // as main() installs them
+    QString base, mails;
+};
+
+const QString kUnsentHead = QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:");
+const QString kUnsentTail =
+    QStringLiteral("\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten haben.");
+
+} // namespace
+
+// Every reader got it and "gesendete Mails" cannot take the copy: said once, as sent; not again as sent
+// in part. The draft stays for the next start to file.
+TEST_F(SendStart, AMessageEveryReaderGotIsNamedOnceAsSent)
+{
+    store(QStringLiteral("Entwurf"), draft(kId, "=?UTF-8?B?w5xiZXJnYWJl?="));
+    journal(kId, "+ c@beispiel.test\n+ a@beispiel.test\n+ b@beispiel.test\n");
+    ASSERT_TRUE(QDir().mkpath(mails + QStringLiteral("gesendete Mails.ms1"))) << "a folder where the folder file should be";
+    TfmBrisel w;
+    const QStringList said = start(w);
+    EXPECT_EQ(said, QStringList{QStringLiteral("Die Nachricht \"Übergabe\" wurde versendet, konnte aber nicht unter \"gesendete "
+                                               "Mails\" gespeichert werden.\nSie bleibt unter \"Entwurf\" und wird nicht noch "
+                                               "einmal gesendet.")});
+    EXPECT_EQ(live(NodeDrafts), 1u);
+    EXPECT_EQ(journals().size(), 1);
+    w.SkipCloseConfirm = true;
+    EXPECT_TRUE(w.close());
+}
+
+// Killed inside DATA of the first copy (encrypted with Bcc: the Bcc reader's copy comes second): the To and
+// Cc readers may have it, the Bcc reader does not.
+TEST_F(SendStart, ReadersWhoseCopyWentWithoutAnAnswerMayHaveIt)
+{
+    store(QStringLiteral("Entwurf"), draft(kId, "=?UTF-8?B?w5xiZXJnYWJl?="));
+    journal(kId, "- c@beispiel.test\n? a@beispiel.test\n? b@beispiel.test\n");
+    TfmBrisel w;
+    const QStringList said = start(w);
+    EXPECT_EQ(said, QStringList{kUnsentHead + u'\n'
+                                + QStringLiteral("Die Nachricht \"Übergabe\" war für a@beispiel.test, b@beispiel.test schon ganz "
+                                                 "beim Server, als das Programm endete; ob er sie angenommen hat, ist nicht "
+                                                 "bekannt. Diese Empfänger haben sie vielleicht schon, und \"Senden\" kann sie ein "
+                                                 "zweites Mal erreichen. Nicht gesendet wurde sie an: c@beispiel.test. Sie liegt "
+                                                 "unter \"Entwurf\".\n")
+                                + kUnsentTail});
+    EXPECT_EQ(live(NodeDrafts), 1u);
+    w.SkipCloseConfirm = true;
+    EXPECT_TRUE(w.close());
+}
+
+// Killed after "Senden" stored the new copy and before the editor's earlier copy went: the start keeps the
+// new one only and names the send; a journal written in the older form ("- " lines) still counts.
+TEST_F(SendStart, TheEarlierCopyGoesAndTheSendIsNamed)
+{
+    const qint32 earlier = store(QStringLiteral("Entwurf"), draft(QByteArray(), "Alte Fassung"));
+    store(QStringLiteral("Entwurf"), draft(kId, "=?UTF-8?B?w5xiZXJnYWJl?="));
+    journal(kId, "= " + QByteArray::number(earlier) + " - Entwurf\n- c@beispiel.test\n- a@beispiel.test\n- b@beispiel.test\n");
+    TfmBrisel w;
+    const QStringList said = start(w);
+    EXPECT_EQ(said, QStringList{kUnsentHead + u'\n'
+                                + QStringLiteral("Die Nachricht \"Übergabe\" wurde nicht gesendet; sie liegt unter \"Entwurf\".\n")
+                                + kUnsentTail});
+    ASSERT_EQ(live(NodeDrafts), 1u);
+    const QByteArray kept = ReadMailTextLocked(NodeDrafts->data(), MailIndexOf(NodeDrafts->data())->liveRecords()[0].position);
+    EXPECT_TRUE(kept.contains("Message-ID: " + kId)) << kept.toStdString();
+    w.SkipCloseConfirm = true;
+    EXPECT_TRUE(w.close());
+}
