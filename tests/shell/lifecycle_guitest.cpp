@@ -808,35 +808,60 @@ TEST(LifeCycleClosing, DeletedItemsFolder)
 
 TEST(LifeCycleClosing, ViewNodesGoWithTheirFiles)
 {
-    ClosingWindow cw({});
-    ASSERT_TRUE(cw.open());
-    // A restored archive: its folder file lies in the mail folder.
-    QTemporaryDir archive;
-    const QString mbx = archive.filePath(QStringLiteral("Alt.mbx"));
-    writeBytes(mbx, "From a@example.org Mon Jan 01 00:00:00 2024\tid1\t0\t0\tAlt\r\n" + mailDated(QStringLiteral("alt"), QDateTime::currentDateTime()) + "\r\n");
-    ASSERT_TRUE(cw.w->treePane()->ShowArchivedFoldersNode());
-    TTreeNode *restored = FolderArchive::RestoreArchiveToNode(NodeArchivedFolders, QStringLiteral("Alt"), mbx);
-    ASSERT_TRUE(restored);
-    const QString archived = cw.mails + restored->data()->sFileName + QStringLiteral(".ms1");
-    ASSERT_TRUE(QFile::exists(archived));
-    ASSERT_TRUE(cw.w->treePane()->selectNode(restored));
-    // A restored backup folder in the private temp folder.
-    ASSERT_TRUE(cw.w->treePane()->ShowBackupFoldersNode());
-    const QString backupFolder = Platform::privateTempFolder() + QStringLiteral("/Gesichert.ms1");
-    writeBytes(backupFolder, folderRecord(mailDated(QStringLiteral("gesichert"), QDateTime::currentDateTime())));
-    ASSERT_TRUE(ZipRestore::AddBackupFolderNode(cw.w->folderTree(), QStringLiteral("Gesichert"), backupFolder));
-    cw.close();
-    EXPECT_FALSE(NodeArchivedFolders);
-    EXPECT_FALSE(NodeBackupFolders);
-    EXPECT_FALSE(QFile::exists(archived));
-    EXPECT_FALSE(QFile::exists(backupFolder));
-    EXPECT_TRUE(QFile::exists(cw.mails + QStringLiteral("Posteingang.ms1")));
-    const QByteArray tree = [&] {
-        QFile f(cw.mails + QStringLiteral("Folder7.xml"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    ASSERT_FALSE(tree.isEmpty());
-    EXPECT_FALSE(tree.contains("_ARCHIVE_"));
+    // Both orders: the first view node's walk must not reach the one after it.
+    for (const bool archiveFirst : {true, false}) {
+        ClosingWindow cw({});
+        ASSERT_TRUE(cw.open());
+        QString archived;
+        const auto restoreArchive = [&] {
+            // A restored archive: its folder file lies in the mail folder.
+            QTemporaryDir archive;
+            const QString mbx = archive.filePath(QStringLiteral("MBOX test.mbx"));
+            writeBytes(mbx, "From a@example.org Mon Jan 01 00:00:00 2024\tid1\t0\t0\tAlt\r\n"
+                                + mailDated(QStringLiteral("alt"), QDateTime::currentDateTime()) + "\r\n");
+            ASSERT_TRUE(cw.w->treePane()->ShowArchivedFoldersNode());
+            TTreeNode *restored = FolderArchive::RestoreArchiveToNode(NodeArchivedFolders, QStringLiteral("Alt"), mbx);
+            ASSERT_TRUE(restored);
+            archived = cw.mails + restored->data()->sFileName + QStringLiteral(".ms1");
+            ASSERT_TRUE(QFile::exists(archived));
+            // Looked at: its index is made.
+            ASSERT_TRUE(cw.w->treePane()->selectNode(restored));
+            EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 1);
+        };
+        const QString backupFolder = Platform::privateTempFolder() + QStringLiteral("/Gesichert.ms1");
+        const auto restoreBackup = [&] {
+            // A restored backup folder in the private temp folder.
+            ASSERT_TRUE(cw.w->treePane()->ShowBackupFoldersNode());
+            writeBytes(backupFolder, folderRecord(mailDated(QStringLiteral("gesichert"), QDateTime::currentDateTime())));
+            ASSERT_TRUE(ZipRestore::AddBackupFolderNode(cw.w->folderTree(), QStringLiteral("Gesichert"), backupFolder));
+        };
+        if (archiveFirst) {
+            restoreArchive();
+            restoreBackup();
+        } else {
+            restoreBackup();
+            restoreArchive();
+            // The archive stays on show at the close.
+        }
+        ASSERT_FALSE(archived.isEmpty());
+        cw.close();
+        EXPECT_FALSE(NodeArchivedFolders);
+        EXPECT_FALSE(NodeBackupFolders);
+        EXPECT_FALSE(QFile::exists(archived)) << archiveFirst;
+        EXPECT_FALSE(QFile::exists(backupFolder)) << archiveFirst;
+        EXPECT_TRUE(QFile::exists(cw.mails + QStringLiteral("Posteingang.ms1")));
+        // Nothing of either view is left in the mail folder to come back as a lost folder.
+        const QStringList left = QDir(cw.mails).entryList({QStringLiteral("_ARCHIVE_*"), QStringLiteral("Archiverte Ordner.*"),
+                                                            QStringLiteral("BackUp Ordner.*")},
+                                                           QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << archiveFirst << " " << left.join(u' ').toStdString();
+        const QByteArray tree = [&] {
+            QFile f(cw.mails + QStringLiteral("Folder7.xml"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(tree.isEmpty());
+        EXPECT_FALSE(tree.contains("_ARCHIVE_"));
+    }
 }
 
 TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)

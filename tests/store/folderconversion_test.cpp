@@ -227,4 +227,23 @@ TEST_F(Conversion, TreeWalkOrder)
     EXPECT_EQ(sub->data(), nullptr);
 }
 
+TEST_F(Conversion, FreeingASubtreeLeavesTheNodesAfterIt)
+{
+    tree.clear();
+    TTreeNode *first = addFolder(nullptr, "Erste", "Erste");
+    TTreeNode *child = addFolder(first, "Kind", "Kind");
+    TTreeNode *grandchild = addFolder(child, "Enkel", "Enkel");
+    TTreeNode *next = addFolder(nullptr, "Danach", "Danach");
+    TTreeNode *nextChild = addFolder(next, "DanachKind", "DanachKind");
+    FreeSubtreeData(child);
+    EXPECT_EQ(child->data(), nullptr);
+    EXPECT_EQ(grandchild->data(), nullptr);
+    EXPECT_NE(first->data(), nullptr) << "the parent is not below the node";
+    FreeSubtreeData(first);
+    EXPECT_EQ(first->data(), nullptr);
+    ASSERT_NE(next->data(), nullptr);
+    EXPECT_EQ(next->data()->sFileName, QStringLiteral("Danach"));
+    EXPECT_NE(nextChild->data(), nullptr);
+}
+
 } // namespace
