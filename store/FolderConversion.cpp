@@ -7,6 +7,7 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/PrivateFiles.h"
 #include "store/FolderRewrite.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
@@ -132,8 +133,10 @@ RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QS
     if (encrypt && !WritePasswordCheckFile(part, newPassword))
         return failed(part, QStringLiteral("Prüfblock nicht geschrieben"));
     QFile target(part);
-    if (!target.open(encrypt ? QIODevice::ReadWrite : (QIODevice::ReadWrite | QIODevice::Truncate)))
-        return failed(part, target.errorString());
+    QString openError;
+    if (!Platform::openPrivateFile(target, encrypt ? QIODevice::ReadWrite : (QIODevice::ReadWrite | QIODevice::Truncate),
+                                   &openError))
+        return failed(part, openError);
 
     RewriteOutcome outcome;
     // A damaged stretch does not stop the conversion: its bytes go unchanged into a file beside the
