@@ -4,6 +4,7 @@
 
 #include "core/AccountsFile.h"
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -862,6 +863,59 @@ TEST(LifeCycleClosing, ViewNodesGoWithTheirFiles)
         ASSERT_FALSE(tree.isEmpty());
         EXPECT_FALSE(tree.contains("_ARCHIVE_"));
     }
+}
+
+// "Sperren" killed after the encrypted file took the folder's place and before the tree file was written:
+// the tree still says plain. The start takes the form from the file before it reads the folder, so the
+// folder is not indexed without its password, and the corrected tree is written.
+TEST(LifeCycleStart, AFolderLockedByAKilledRunIsTakenAsEncrypted)
+{
+    ClosingWindow cw({});
+    {
+        TFolderTree tree;
+        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+        root->setData(NewOrdnerData());
+        root->data()->sFileName = QStringLiteral("lokale Ordner");
+        TTreeNode *ablage = nullptr;
+        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
+            TTreeNode *n = root->addChild(QString::fromUtf8(name));
+            n->setData(NewOrdnerData());
+            n->data()->sFileName = QString::fromUtf8(name);
+            ablage = n;
+        }
+        TTreeNode *locked = ablage->addChild(QStringLiteral("Projekte"));
+        locked->setData(NewOrdnerData());
+        locked->data()->sFileName = QStringLiteral("Projekte");
+        locked->data()->sOrgText = QStringLiteral("Projekte");
+        ASSERT_TRUE(SaveTreeToXml(&tree, cw.mails + QStringLiteral("Folder7.xml")));
+    }
+    const QString msc = cw.mails + QStringLiteral("Projekte.msc");
+    ASSERT_TRUE(WritePasswordCheckFile(msc, QStringLiteral("geheim")));
+    {
+        QFile file(msc);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        QByteArray text = mailDated(QStringLiteral("verschlüsselt"), QDateTime::currentDateTime());
+        EncryptData(text, QStringLiteral("geheim"));
+        ASSERT_TRUE(WriteMailRecord(file, nullptr, text, 0, QStringLiteral("K"), false));
+    }
+    // Written since the tree file: the start would count it again from its index.
+    QFile(msc).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+
+    ASSERT_TRUE(cw.open());
+    TTreeNode *node = FindNodeByFileName(cw.w->folderTree(), QStringLiteral("Projekte"), true);
+    ASSERT_TRUE(node && node->data());
+    EXPECT_TRUE(node->data()->bEnCrypted);
+    EXPECT_EQ(node->imageIndex(), 8);
+    EXPECT_FALSE(node->data()->MailIndex) << "not indexed without its password";
+    EXPECT_FALSE(QFile::exists(cw.mails + QStringLiteral("Projekte.idx")));
+    cw.close();
+
+    // The tree file says so now.
+    TFolderTree again;
+    ASSERT_NE(LoadTreeFromXml(&again, cw.mails + QStringLiteral("Folder7.xml"), false), TreeLoadResult::Failed);
+    TTreeNode *saved = FindNodeByFileName(&again, QStringLiteral("Projekte"), true);
+    ASSERT_TRUE(saved && saved->data());
+    EXPECT_TRUE(saved->data()->bEnCrypted);
 }
 
 TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
