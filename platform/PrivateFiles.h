@@ -29,8 +29,8 @@ QString setStateFileAside(const QString &path);
 
 // Takes the rights of group and others from the folder and everything below it that belongs to this
 // user; never adds a right and never follows a link. A file with several names is narrowed only when
-// all of them lie below the folder: a name elsewhere keeps its rights. For the program's own folders at the start, so
-// that what earlier versions left open is closed.
+// all of them lie below the folder: a name elsewhere keeps its rights. For the program's own folders at
+// the start, so that what earlier versions left open is closed.
 void tightenFolderTree(const QString &path);
 
 } // namespace Platform

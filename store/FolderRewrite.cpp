@@ -4,7 +4,6 @@
 #include "platform/PrivateFiles.h"
 
 #include "core/FileTools.h"
-
 #include "core/unitGlobal.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
