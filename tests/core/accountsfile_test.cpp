@@ -112,6 +112,16 @@ struct AccountsEnv : CoreTestEnv
     }
 };
 
+// One account saved twice under the master password "Geheim", so that numbered copies exist; the file.
+QString encipheredWithCopies()
+{
+    MasterPassword = QStringLiteral("Geheim");
+    Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
+    EXPECT_TRUE(SaveAccountsXML());
+    EXPECT_TRUE(SaveAccountsXML());
+    return GetAccountsFile() + QStringLiteral(".cry");
+}
+
 } // namespace
 
 TEST(AccountsFile, TwoAccountsKeepEveryFieldInAttributeOrder)
@@ -220,11 +230,7 @@ TEST(AccountsFile, MasterPasswordEnciphersAndGuards)
 TEST(AccountsFile, DamagedEncipheredFileFallsBackOrSaysItIsDamaged)
 {
     AccountsEnv env;
-    MasterPassword = QStringLiteral("Geheim");
-    Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
-    ASSERT_TRUE(SaveAccountsXML());
-    ASSERT_TRUE(SaveAccountsXML());
-    const QString cry = GetAccountsFile() + QStringLiteral(".cry");
+    const QString cry = encipheredWithCopies();
     // The check block stays right, so the file deciphers; its document is cut after two blocks.
     auto damage = [&] {
         const QByteArray whole = bytesOf(cry);
@@ -272,11 +278,7 @@ TEST(AccountsFile, DamagedEncipheredFileIsNeverAWrongPassword)
     };
     for (const auto &c : cases) {
         AccountsEnv env;
-        MasterPassword = QStringLiteral("Geheim");
-        Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
-        ASSERT_TRUE(SaveAccountsXML());
-        ASSERT_TRUE(SaveAccountsXML());
-        const QString cry = GetAccountsFile() + QStringLiteral(".cry");
+        const QString cry = encipheredWithCopies();
         const QByteArray damaged = c.damage(bytesOf(cry));
         {
             QFile file(cry);
