@@ -662,9 +662,7 @@ TEST_F(EditorTools, ContactListColumnsSortingViewAndDragging)
     EXPECT_TRUE(list->isColumnHidden(0));
     EXPECT_TRUE(OptionsIni->readBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window Address"), false));
 
-    // Dragging two contacts onto Cc appends both; one already in To is not repeated there. Only these two
-    // are selected, in this order (the list may hold a selection of its own from taking the focus).
-    list->clearSelection();
+    // Dragging two contacts onto Cc appends both; one already in To is not repeated there.
     list->topLevelItem(0)->setSelected(true);
     list->topLevelItem(2)->setSelected(true);
     QModelIndexList indexes;
