@@ -2,10 +2,13 @@
 
 #include "contacts/ContactGroups.h"
 
+#include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 QImage LoadContactPicture(const QString &path, int longestSide)
 {
@@ -71,10 +74,14 @@ QString TContactPictureStage::commit(TAddrDataBase *db, qint32 contactId, qint32
     QString link;
     if (m_state == State::Replaced) {
         link = GetContactImageFile(number, QStringLiteral("92x92"), QStringLiteral(".jpg"));
-        QSaveFile out(link);
-        if (link.isEmpty() || !out.open(QIODevice::WriteOnly) || !m_image.save(&out, "JPEG", 90) || !out.commit()) {
+        // Into the contacts folder: the user's alone.
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QString why;
+        if (link.isEmpty() || !buffer.open(QIODevice::WriteOnly) || !m_image.save(&buffer, "JPEG", 90)
+            || !Platform::saveFileAtomically(link, jpeg, Platform::privateFilePermissions, &why)) {
             if (error)
-                *error = out.errorString();
+                *error = why.isEmpty() ? QStringLiteral("Das Bild konnte nicht gespeichert werden.") : why;
             return currentLink;
         }
     }

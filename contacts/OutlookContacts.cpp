@@ -3,6 +3,8 @@
 #include "contacts/AddrCsv.h"
 #include "contacts/AddrDataBase.h"
 #include "core/FileTools.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -176,7 +178,10 @@ int ImportOutlookContacts(TAddrDataBase *db, const QList<OutlookContactItem> &it
             const QString folder = QFileInfo(db->fileName()).absolutePath();
             const QString target = UniqueFileName(
                 folder + QStringLiteral("/images %1.92x92.%2").arg(db->table().autoIncValue()).arg(suffix));
-            if (QFile::copy(o.picturePath, target))
+            // A copy of its own for the user alone (a plain copy would take the picture's rights).
+            QFile picture(o.picturePath);
+            if (picture.open(QIODevice::ReadOnly)
+                && Platform::saveFileAtomically(target, picture.readAll(), Platform::privateFilePermissions))
                 item.IMAGELINK = target;
         }
         if (WriteContactRecord(db, &item, false, true))

@@ -4,6 +4,8 @@
 #include "core/SystemTools.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -245,7 +247,8 @@ void TfmXEDialogvCard::aOkExecute()
     if (!name.isEmpty()) {
         CardFileName = GetMailFilePath(name + QStringLiteral(".vcf"));
         QString error;
-        if (!msVCard.SaveToFile(CardFileName, &error)) {
+        // Into the mail folder: the user's alone, like every file the program keeps there.
+        if (!Platform::saveFileAtomically(CardFileName, msVCard.SaveToBytes(), Platform::privateFilePermissions, &error)) {
             Services().messageBox(error, MsgKind::Error, mbOK);
             return;
         }

@@ -365,25 +365,38 @@ DocState readAccountsDocument(pugi::xml_document &doc)
         }
         const QByteArray file = readFile(cryFile(), &ok);
         QByteArray plain;
-        if (!ok || !decipher(file, MasterPassword, &plain)) {
-            Services().messageBox(QStringLiteral("Incorrect passphrase"), MsgKind::Information, mbOK);
-            MasterPassword.clear();
-            return DocState::Refused;
+        const bool opened = ok && decipher(file, MasterPassword, &plain);
+        if (opened && parse(doc, plain)) {
+            KontenEncrypted = true;
+            s_mainFormRead = MainForm::Enciphered;
+            return DocState::Loaded;
         }
-        if (!parse(doc, plain)) {
-            for (int n = 1; n <= 3; ++n) {
-                bool copyOk = false;
-                const QByteArray copy = readFile(NumberedFileName(cryFile(), n), &copyOk);
-                if (copyOk && decipher(copy, MasterPassword, &plain) && parse(doc, plain)) {
-                    KontenEncrypted = true; // else the next save would write the accounts in clear
-                    return DocState::Loaded;
-                }
+        // The copies are made under the password in force: one that opens proves the password right, so
+        // the file itself is damaged, whatever its check block says.
+        bool copyJudged = false;
+        for (int n = 1; n <= 3; ++n) {
+            bool copyOk = false;
+            const QString copyPath = NumberedFileName(cryFile(), n);
+            const QByteArray copy = readFile(copyPath, &copyOk);
+            if (!copyOk || copy.size() < 32)
+                continue;
+            copyJudged = true;
+            if (decipher(copy, MasterPassword, &plain) && parse(doc, plain)) {
+                KontenEncrypted = true; // else the next save would write the accounts in clear
+                Services().messageBox(QStringLiteral("Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der "
+                                                     "Kopie %2 gelesen.")
+                                          .arg(QDir::toNativeSeparators(cryFile()), QDir::toNativeSeparators(copyPath)),
+                                      MsgKind::Warning, mbOK);
+                return DocState::Loaded;
             }
-            return DocState::Damaged;
         }
-        KontenEncrypted = true;
-        s_mainFormRead = MainForm::Enciphered;
-        return DocState::Loaded;
+        // No password makes a file shorter than its check block; a whole check block under this password
+        // with a body that does not read is damaged too. Else the password is the likelier fault.
+        if (opened || (ok && file.size() < 32 && !copyJudged))
+            return DocState::Damaged;
+        Services().messageBox(QStringLiteral("Incorrect passphrase"), MsgKind::Information, mbOK);
+        MasterPassword.clear();
+        return DocState::Refused;
     }
     if (!QFileInfo::exists(plainFile()))
         return DocState::Missing;

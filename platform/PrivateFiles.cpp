@@ -1,7 +1,10 @@
 #include "platform/PrivateFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+
+#include <map>
 
 #include <cerrno>
 #include <cstring>
@@ -35,11 +38,22 @@ void narrow(int fd, const struct stat &st)
         ::fchmod(fd, st.st_mode & 07700);
 }
 
-void tightenBelow(int dirFd, int depth)
+// Files with more than one name, met during a walk: narrowed at its end when every name was met.
+struct SharedFile
+{
+    QByteArray path;
+    nlink_t links = 0;
+    nlink_t seen = 0;
+};
+using SharedFiles = std::map<std::pair<dev_t, ino_t>, SharedFile>;
+
+void tightenBelow(int dirFd, const QByteArray &dirPath, int depth, SharedFiles &shared)
 {
     // Deep enough for any mail folder tree; a loop of bind mounts must not run forever.
-    if (depth > 64)
+    if (depth > 64) {
+        ::close(dirFd);
         return;
+    }
     DIR *dir = ::fdopendir(dirFd);
     if (!dir) {
         ::close(dirFd);
@@ -53,8 +67,17 @@ void tightenBelow(int dirFd, int depth)
         if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != geteuid())
             continue;
         if (S_ISREG(st.st_mode)) {
-            if ((st.st_mode & 077) != 0)
+            if ((st.st_mode & 077) == 0)
+                continue;
+            if (st.st_nlink == 1) {
                 ::fchmodat(::dirfd(dir), name, st.st_mode & 07700, 0);
+                continue;
+            }
+            SharedFile &file = shared[{st.st_dev, st.st_ino}];
+            if (file.path.isEmpty())
+                file.path = dirPath + '/' + name;
+            file.links = st.st_nlink;
+            ++file.seen;
         } else if (S_ISDIR(st.st_mode)) {
             const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0)
@@ -62,7 +85,7 @@ void tightenBelow(int dirFd, int depth)
             struct stat opened {};
             if (::fstat(child, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev) {
                 narrow(child, opened);
-                tightenBelow(child, depth + 1); // takes the descriptor
+                tightenBelow(child, dirPath + '/' + name, depth + 1, shared); // takes the descriptor
             } else {
                 ::close(child);
             }
@@ -135,7 +158,8 @@ bool makePrivateFolder(const QString &path)
 
 void tightenFolderTree(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(QDir::cleanPath(path)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const QByteArray clean = QFile::encodeName(QDir::cleanPath(path));
+    const int fd = ::open(clean.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st {};
@@ -144,7 +168,88 @@ void tightenFolderTree(const QString &path)
         return;
     }
     narrow(fd, st);
-    tightenBelow(fd, 0);
+    SharedFiles shared;
+    tightenBelow(fd, clean, 0, shared);
+    for (const auto &[id, file] : shared) {
+        if (file.seen != file.links)
+            continue;
+        const int one = ::open(file.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (one < 0)
+            continue;
+        struct stat now {};
+        if (::fstat(one, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == id.first && now.st_ino == id.second
+            && now.st_nlink == file.links)
+            narrow(one, now);
+        ::close(one);
+    }
+}
+
+StateFileRead readStateFile(const QString &path, qint64 limit, QByteArray *bytes, QString *why)
+{
+    bytes->clear();
+    const auto say = [why](const QString &text) {
+        if (why)
+            *why = text;
+    };
+    // Never through a link, and never waiting on a FIFO or a device.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return StateFileRead::Missing;
+        say(error == ELOOP ? QStringLiteral("eine Verknüpfung") : QString::fromLocal8Bit(std::strerror(error)));
+        return error == ELOOP || error == ENXIO ? StateFileRead::Refused : StateFileRead::Failed;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        say(QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(fd);
+        return StateFileRead::Failed;
+    }
+    QString refusal;
+    if (!S_ISREG(st.st_mode))
+        refusal = QStringLiteral("keine gewöhnliche Datei");
+    else if (st.st_nlink != 1)
+        refusal = QStringLiteral("eine Datei mit %1 Namen").arg(qulonglong(st.st_nlink));
+    else if (st.st_size > limit)
+        refusal = QStringLiteral("größer als %1 Bytes").arg(limit);
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        say(refusal);
+        return StateFileRead::Refused;
+    }
+    // Read in pieces up to one byte past the bound: a file that grows while it is read stops there.
+    QByteArray all;
+    all.reserve(qsizetype(qMin<qint64>(st.st_size, limit) + 1));
+    char piece[65536];
+    while (all.size() <= limit) {
+        const ssize_t n = ::read(fd, piece, size_t(qMin<qint64>(sizeof piece, limit + 1 - all.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            say(QString::fromLocal8Bit(std::strerror(errno)));
+            ::close(fd);
+            return StateFileRead::Failed;
+        }
+        if (n == 0)
+            break;
+        all.append(piece, qsizetype(n));
+    }
+    ::close(fd);
+    if (all.size() > limit) {
+        say(QStringLiteral("größer als %1 Bytes").arg(limit));
+        return StateFileRead::Refused;
+    }
+    *bytes = all;
+    return StateFileRead::Read;
+}
+
+QString setStateFileAside(const QString &path)
+{
+    const QString aside = path + QStringLiteral("-damaged-%1").arg(QDateTime::currentMSecsSinceEpoch());
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+        return {};
+    return aside;
 }
 
 } // namespace Platform

@@ -7,7 +7,9 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
+#include "platform/PrivateFiles.h"
 #include "store/FolderRewrite.h"
+#include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
 #include <QDir>
@@ -131,49 +133,87 @@ RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QS
     if (encrypt && !WritePasswordCheckFile(part, newPassword))
         return failed(part, QStringLiteral("Prüfblock nicht geschrieben"));
     QFile target(part);
-    if (!target.open(encrypt ? QIODevice::ReadWrite : (QIODevice::ReadWrite | QIODevice::Truncate)))
-        return failed(part, target.errorString());
+    QString openError;
+    if (!Platform::openPrivateFile(target, encrypt ? QIODevice::ReadWrite : (QIODevice::ReadWrite | QIODevice::Truncate),
+                                   &openError))
+        return failed(part, openError);
 
     RewriteOutcome outcome;
+    // A damaged stretch does not stop the conversion: its bytes go unchanged into a file beside the
+    // folder, and every whole record around it is converted.
+    FolderRewrite::DamagedBytesFile damaged(sourcePath);
+    const auto fail = [&](const QString &error) {
+        damaged.discard();
+        return failed(part, error);
+    };
     if (hasSource) {
         const qint64 size = source.size();
-        qint64 pos = FolderRewrite::HeaderSize(sourcePath);
-        while (pos < size) {
-            std::optional<MailRecord> record = ReadMailRecord(source, pos, true);
-            if (!record || record->startMarker != OrdnerFile::StartMarker)
-                return failed(part, QStringLiteral("Datensatz bei %1 beschädigt").arg(pos));
-            pos = record->next;
-            if (record->deleted)
+        const qint64 header = FolderRewrite::HeaderSize(sourcePath);
+        const uchar *map = size > header ? source.map(0, size) : nullptr;
+        if (size > header && !map)
+            return fail(source.errorString());
+        FolderRecordScanner scan(map, size, header);
+        qint64 wholeEnd = header; // the end of the last whole record
+        qint64 pos = 0;
+        qint32 length = 0;
+        const auto keepDamage = [&](qint64 upTo) {
+            return upTo <= wholeEnd || damaged.keep(reinterpret_cast<const char *>(map + wholeEnd), upTo - wholeEnd);
+        };
+        while (map && scan.next(pos, length)) {
+            if (!keepDamage(pos)) {
+                source.unmap(const_cast<uchar *>(map));
+                return fail(QStringLiteral("Beschädigte Daten bei %1 nicht gesichert").arg(wholeEnd));
+            }
+            wholeEnd = pos + qint64(length) + OrdnerFile::kRecordOverhead;
+            if (map[pos] != 0)
                 continue;
+            std::optional<MailRecord> record = ReadMailRecord(source, pos, true);
+            if (!record) {
+                source.unmap(const_cast<uchar *>(map));
+                return fail(QStringLiteral("Datensatz bei %1 nicht lesbar").arg(pos));
+            }
             QByteArray text = record->text;
             if (encrypt)
                 EncryptData(text, newPassword);
             else
                 DecryptData(text, oldPassword);
-            if (!WriteMailRecord(target, nullptr, text, record->status, record->accountName, false))
-                return failed(part, target.errorString());
+            if (!WriteMailRecord(target, nullptr, text, record->status, record->accountName, false)) {
+                source.unmap(const_cast<uchar *>(map));
+                return fail(target.errorString());
+            }
             ++outcome.written;
             if (progress)
                 progress(outcome.written);
         }
+        const bool beyondLimit = scan.beyondLimit();
+        const bool tailKept = beyondLimit || keepDamage(size);
+        if (map)
+            source.unmap(const_cast<uchar *>(map));
+        // Records past the largest position cannot be addressed: the folder stays as it is.
+        if (beyondLimit)
+            return fail(QStringLiteral("Ordnerdatei größer als 2 GB"));
+        if (!tailKept || !damaged.finish())
+            return fail(QStringLiteral("Beschädigte Daten bei %1 nicht gesichert").arg(wholeEnd));
         source.close();
     }
     if (!finishPart(target, outcome.written))
-        return failed(part, QStringLiteral("Prüfung der neuen Datei"));
+        return fail(QStringLiteral("Prüfung der neuen Datei"));
     // The old form steps aside under its ".old" name first, so that after a crash exactly one form
     // counts (see FolderRewrite.h).
     const QString old = sourcePath + FolderRewrite::OldSuffix;
     if (hasSource && !FolderRewrite::CommitPart(sourcePath, old))
-        return failed(part, QStringLiteral("Umbenennen fehlgeschlagen"));
+        return fail(QStringLiteral("Umbenennen fehlgeschlagen"));
     if (!FolderRewrite::CommitPart(part, targetPath)) {
         if (hasSource)
             FolderRewrite::CommitPart(old, sourcePath);
-        return failed(part, QStringLiteral("Umbenennen fehlgeschlagen"));
+        return fail(QStringLiteral("Umbenennen fehlgeschlagen"));
     }
     if (hasSource)
         QFile::remove(old);
     FolderRewrite::SyncFolderOf(targetPath);
     outcome.ok = true;
+    outcome.damagedStretches = damaged.stretches();
+    outcome.damagedFile = damaged.path();
     return outcome;
 }
 
@@ -219,6 +259,14 @@ bool ConvertOrdnerCrypt(TTreeNode *node, bool encrypt)
         Services().messageBox(QStringLiteral("Der Ordner %1 konnte nicht umgewandelt werden.\n%2")
                                   .arg(data->sOrgText, outcome.error),
                               MsgKind::Error, mbOK);
+    else if (outcome.damagedStretches > 0)
+        Services().messageBox(QStringLiteral("Der Ordner %1 enthielt beschädigte Daten (%2 Stelle(n)). Alle "
+                                             "unbeschädigten Nachrichten wurden umgewandelt; die beschädigten "
+                                             "Daten liegen unverändert in der Datei\n%3")
+                                  .arg(data->sOrgText)
+                                  .arg(outcome.damagedStretches)
+                                  .arg(QDir::toNativeSeparators(outcome.damagedFile)),
+                              MsgKind::Warning, mbOK);
     return outcome.ok;
 }
 
@@ -345,6 +393,38 @@ QStringList FindLostFolderFiles(const QString &mailRoot, TFolderTree *tree)
             found.removeOne(mailRoot + data->sFileName + kMsc);
     }
     return found;
+}
+
+int SettleFolderForms(TFolderTree *tree)
+{
+    const QString root = GetMailRootFolder();
+    if (!tree || root.isEmpty())
+        return 0;
+    int corrected = 0;
+    for (TTreeNode *node = tree->getFirstNode(); node; node = node->getNext()) {
+        TOrdnerData *data = OrdnerDataOf(node);
+        if (!data || data->bImap || data->KeptOut || data->ArchivedFolder || data->sFileName.isEmpty())
+            continue;
+        const QString base = root + data->sFileName;
+        // What a conversion cut short left is settled first: then exactly one form counts.
+        if (QFileInfo::exists(base + kMs1 + FolderRewrite::OldSuffix) || QFileInfo::exists(base + kMsc + FolderRewrite::OldSuffix))
+            FolderRewrite::RecoverFolderLeftoversOf(base);
+        const bool plain = QFileInfo::exists(base + kMs1);
+        const bool enciphered = QFileInfo::exists(base + kMsc);
+        if (plain == enciphered || enciphered == data->bEnCrypted)
+            continue;
+        data->bEnCrypted = enciphered;
+        node->setImageIndex(enciphered ? 8 : 15);
+        node->setSelectedIndex(enciphered ? 8 : 9);
+        // An index on disk was made from the other form: it is built anew from the file.
+        FreeFolderIndex(data);
+        QFile::remove(base + QStringLiteral(".idx"));
+        WriteLog(LogGeneral, QStringLiteral("Start"),
+                 QStringLiteral("%1: %2 Form nach der Datei übernommen")
+                     .arg(data->sOrgText, enciphered ? QStringLiteral("verschlüsselte") : QStringLiteral("unverschlüsselte")));
+        ++corrected;
+    }
+    return corrected;
 }
 
 QString UniqueFolderCaption(TFolderTree *tree, const QString &caption)

@@ -18,6 +18,8 @@ struct RewriteOutcome
     bool ok = false;
     qint64 written = 0; // records in the new file
     QString error;
+    qint64 damagedStretches = 0; // damaged stretches passed over, their bytes kept in damagedFile
+    QString damagedFile;
 };
 
 // Converts basePath + ".ms1" into basePath + ".msc" (encrypt, with newPassword) or back (with
@@ -47,6 +49,10 @@ qint64 WriteRepairRecord(int status, const QStringList &lines, const QString &pa
 
 // Folder files in the mail root that no node names (the special folders' files never count).
 QStringList FindLostFolderFiles(const QString &mailRoot, TFolderTree *tree);
+// At start, before any folder is read: a folder whose file exists in one form only takes its flag and
+// images from that form (a conversion killed before the tree file was written), and an index made from
+// the other form goes. The number of folders corrected: the caller writes the tree file.
+int SettleFolderForms(TFolderTree *tree);
 // The caption with "1" appended for every node in tree order whose own name equals it (ignoring case).
 QString UniqueFolderCaption(TFolderTree *tree, const QString &caption);
 // New child nodes of parent for the files; returns them.

@@ -1,7 +1,9 @@
 #include "store/FolderRewrite.h"
 
 #include "platform/Durability.h"
+#include "platform/PrivateFiles.h"
 
+#include "core/FileTools.h"
 #include "core/unitGlobal.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -135,6 +137,52 @@ bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log)
             resolved = false;
     }
     return resolved;
+}
+
+DamagedBytesFile::~DamagedBytesFile()
+{
+    delete m_file;
+}
+
+bool DamagedBytesFile::keep(const char *data, qint64 size)
+{
+    if (size <= 0)
+        return !m_failed;
+    ++m_stretches;
+    if (!m_file && !m_failed) {
+        m_file = new QFile(UniqueFileName(m_folderFile + QStringLiteral(".damaged")));
+        if (!Platform::openPrivateFile(*m_file, QIODevice::WriteOnly | QIODevice::NewOnly))
+            m_failed = true;
+    }
+    if (!m_failed && m_file->write(data, size) != size)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool DamagedBytesFile::finish()
+{
+    if (!m_file || m_failed)
+        return !m_failed;
+    if (!SyncFile(*m_file))
+        m_failed = true;
+    m_file->close();
+    return !m_failed;
+}
+
+void DamagedBytesFile::discard()
+{
+    if (!m_file)
+        return;
+    m_file->close();
+    QFile::remove(m_file->fileName());
+    delete m_file;
+    m_file = nullptr;
+    m_stretches = 0;
+}
+
+QString DamagedBytesFile::path() const
+{
+    return m_file ? m_file->fileName() : QString();
 }
 
 QStringList RecoverFolderLeftovers(const QString &mailRoot)

@@ -52,6 +52,31 @@ QStringList RecoverFolderLeftovers(const QString &mailRoot);
 // not be resolved, in which case no rewrite of that folder may start.
 bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log = nullptr);
 
+// The bytes of damaged stretches of a folder file, kept unchanged in a private file beside it
+// ("<file>.damaged", numbered when the name is taken) when a rewrite passes them over, so that
+// nothing is lost and the user can be told where they are. The file is made at the first stretch.
+class DamagedBytesFile
+{
+public:
+    explicit DamagedBytesFile(const QString &folderFile) : m_folderFile(folderFile) {}
+    ~DamagedBytesFile();
+    DamagedBytesFile(const DamagedBytesFile &) = delete;
+    DamagedBytesFile &operator=(const DamagedBytesFile &) = delete;
+    bool keep(const char *data, qint64 size);
+    // Makes the kept bytes durable; false when they could not be written.
+    bool finish();
+    // Removes what was kept (the rewrite failed and the folder file stays as it was).
+    void discard();
+    qint64 stretches() const { return m_stretches; }
+    QString path() const;
+
+private:
+    QString m_folderFile;
+    QFile *m_file = nullptr;
+    qint64 m_stretches = 0;
+    bool m_failed = false;
+};
+
 } // namespace FolderRewrite
 
 // After a folder file was written anew: its generation advances (stale positions are refused) and its

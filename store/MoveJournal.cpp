@@ -3,6 +3,7 @@
 #include "core/Protocol.h"
 #include "platform/Durability.h"
 #include "platform/Folders.h"
+#include "platform/PrivateFiles.h"
 #include "platform/SaveFile.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
@@ -329,18 +330,26 @@ MoveRecovery RecoverMoveJournals(const QString &mailFolder)
     if (mailFolder.isEmpty())
         return r;
     const QDir dir(mailFolder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.mvj")}, QDir::Files, QDir::Name)) {
+    // Links and devices are listed too: they are set aside, not passed over at every start.
+    for (const QString &name : dir.entryList({QStringLiteral("*.mvj")}, QDir::Files | QDir::System, QDir::Name)) {
         {
             std::lock_guard lock(activeLock);
             if (activeJournals().contains(name))
                 continue;
         }
         const QString path = dir.filePath(name);
-        QFile file(path);
         QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaxJournalBytes)
-            bytes = file.readAll();
-        file.close();
+        QString why;
+        const Platform::StateFileRead read = Platform::readStateFile(path, kMaxJournalBytes, &bytes, &why);
+        if (read == Platform::StateFileRead::Refused || read == Platform::StateFileRead::Failed) {
+            // Not a journal this program wrote, or one it cannot read: neither folder is touched.
+            const QString aside = read == Platform::StateFileRead::Refused ? Platform::setStateFileAside(path) : QString();
+            ++r.left;
+            log(QStringLiteral("%1: Verschiebejournal nicht gelesen (%2)%3, beide Ordner bleiben, wie sie sind")
+                    .arg(name, why, aside.isEmpty() ? QString() : QStringLiteral(", beiseitegelegt als ") + QFileInfo(aside).fileName()));
+            ++r.journals;
+            continue;
+        }
         PendingMove j;
         bool handled = true;
         if (!parsePendingMove(mailFolder, bytes, j)) {

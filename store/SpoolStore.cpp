@@ -351,10 +351,9 @@ QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &sp
 bool ReadSpoolBatch(const QString &path, QList<SpooledMessage> &messages)
 {
     messages.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBatchFile)
+    QByteArray all;
+    if (Platform::readStateFile(path, kMaxBatchFile, &all) != Platform::StateFileRead::Read)
         return false;
-    const QByteArray all = file.readAll();
     if (!all.startsWith(kBatchMagic))
         return false;
     qsizetype at = kBatchMagic.size();
@@ -459,6 +458,7 @@ namespace {
 
 const QString kJournalPrefix = QStringLiteral("~filing-");
 const QString kJournalSuffix = QStringLiteral(".jnl");
+constexpr qint64 kMaxJournalFile = 64 << 20; // a short line a filed message
 
 void logError(bool sendKind, const QString &text)
 {
@@ -973,12 +973,20 @@ struct SettledBatch
 
 void settleJournal(const QString &journalPath, const QString &spoolFolder, QHash<QString, SettledBatch> &batches)
 {
-    QFile journal(journalPath);
-    if (!journal.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString why;
+    const Platform::StateFileRead read = Platform::readStateFile(journalPath, kMaxJournalFile, &bytes, &why);
+    if (read == Platform::StateFileRead::Refused) {
+        // Not a journal a filer wrote: it names no record, and it is never read again.
+        const QString aside = Platform::setStateFileAside(journalPath);
+        WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"),
+                 QStringLiteral("Ablagejournal %1 nicht gelesen (%2), beiseitegelegt als %3").arg(journalPath, why, aside));
+        return;
+    }
+    if (read != Platform::StateFileRead::Read)
         return;
     const QString root = GetMailRootFolder();
-    const QList<QByteArray> lines = journal.readAll().split('\n');
-    journal.close();
+    const QList<QByteArray> lines = bytes.split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> f = line.split('\t');
         if (f.size() != 4)
@@ -1054,7 +1062,8 @@ void SettleSpoolFolder()
         QFile::remove(dir.filePath(name));
     bool settled = false;
     QHash<QString, SettledBatch> batches;
-    const QStringList journals = dir.entryList({kJournalPrefix + u'*' + kJournalSuffix}, QDir::Files, QDir::Name);
+    // Links and devices are listed too: they are set aside, never read.
+    const QStringList journals = dir.entryList({kJournalPrefix + u'*' + kJournalSuffix}, QDir::Files | QDir::System, QDir::Name);
     for (const QString &name : journals) {
         settleJournal(dir.filePath(name), folder, batches);
         settled = true;
@@ -1062,7 +1071,7 @@ void SettleSpoolFolder()
     // A batch file's messages that are not filed become spool files of their own; the journals go
     // only after that, so a settle cut off in between is done again the same way.
     bool journalsDone = true;
-    for (const QString &name : dir.entryList({kBatchPrefix + u'*' + kBatchSuffix}, QDir::Files)) {
+    for (const QString &name : dir.entryList({kBatchPrefix + u'*' + kBatchSuffix}, QDir::Files | QDir::System)) {
         const QString path = dir.filePath(name);
         auto it = batches.find(path);
         if (it == batches.end()) {
@@ -1082,8 +1091,9 @@ void SettleSpoolFolder()
             QFile::remove(path);
         } else {
             // What could not be read stays for a look by hand, out of every filer's way.
+            // A link is moved, never what it points to.
             WriteLog(LogGeneral, QStringLiteral("ERROR RECEIVE"), QStringLiteral("Beschädigte Spooldatei: ") + path);
-            QFile::rename(path, path + QStringLiteral(".defekt"));
+            ::rename(QFile::encodeName(path).constData(), QFile::encodeName(path + QStringLiteral(".defekt")).constData());
         }
     }
     if (journalsDone)

@@ -72,19 +72,29 @@ void DisconnectImapAccounts(TTreeNode *node)
         nullptr, false);
 }
 
+namespace {
+void freeOneNode(TTreeNode *n, const std::function<void(TTreeNode *)> &freeIndex)
+{
+    if (!n->data())
+        return;
+    if (freeIndex)
+        freeIndex(n);
+    else
+        FreeFolderIndex(n->data());
+    ForgetFolderGeneration(n->data());
+    n->setData(nullptr);
+}
+} // namespace
+
 void FreeNodeData(TTreeNode *node, const std::function<void(TTreeNode *)> &freeIndex)
 {
-    WalkTreeNodes(
-        node,
-        [&](TTreeNode *n, void *) {
-            if (!n->data())
-                return;
-            if (freeIndex)
-                freeIndex(n);
-            else
-                FreeFolderIndex(n->data());
-            ForgetFolderGeneration(n->data());
-            n->setData(nullptr);
-        },
-        nullptr, false);
+    WalkTreeNodes(node, [&](TTreeNode *n, void *) { freeOneNode(n, freeIndex); }, nullptr, false);
+}
+
+void FreeSubtreeData(TTreeNode *node)
+{
+    if (!node)
+        return;
+    WalkTreeNodes(node->getFirstChild(), [](TTreeNode *n, void *) { freeOneNode(n, {}); }, nullptr, false);
+    freeOneNode(node, {});
 }

@@ -34,3 +34,6 @@ void DisconnectImapAccounts(TTreeNode *node);
 // Post-order from node: the loaded index of every node is freed (by freeIndex when given), then the
 // node data.
 void FreeNodeData(TTreeNode *node, const std::function<void(TTreeNode *)> &freeIndex = {});
+// The same for the node and its descendants only: the walk ends at its last descendant, so that the
+// nodes after it keep their data (a view node removed before its neighbour).
+void FreeSubtreeData(TTreeNode *node);

@@ -2,6 +2,8 @@
 
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
+#include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
 #include "platform/WindowMessages.h"
 
 #include <QBuffer>
@@ -186,7 +188,13 @@ QString DocumentToEmbeddedHtml(const QTextDocument &doc)
 
 bool WriteNoteBody(const QString &path, const QTextDocument &doc, QString *error)
 {
-    return writeAtomically(path, DocumentToEmbeddedHtml(doc).toUtf8(), error);
+    // A note lives in the program's folder: the user's alone.
+    QString why;
+    if (Platform::saveFileAtomically(path, DocumentToEmbeddedHtml(doc).toUtf8(), Platform::privateFilePermissions, &why))
+        return true;
+    if (error)
+        *error = QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.\n%2").arg(path, why);
+    return false;
 }
 
 bool ReadNoteBody(const QString &path, TNoteEditor &editor)

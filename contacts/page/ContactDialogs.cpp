@@ -19,7 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfmXEDialogAddrBookFinder *fmXEDialogAddrBookFinder = nullptr;
+QPointer<TfmXEDialogAddrBookFinder> fmXEDialogAddrBookFinder;
 
 namespace {
 

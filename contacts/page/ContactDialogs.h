@@ -8,6 +8,7 @@
 #include "contacts/ContactGroups.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QComboBox;
 class QLabel;
@@ -130,7 +131,8 @@ public:
     QPushButton *aStart, *aStop, *aClose, *aOpen, *aNeu;
     QTreeWidget *lvFindAdr;
 };
-extern TfmXEDialogAddrBookFinder *fmXEDialogAddrBookFinder;
+// Guarded: the dialog goes with the page that made it, and a window is no child the page can ask about.
+extern QPointer<TfmXEDialogAddrBookFinder> fmXEDialogAddrBookFinder;
 
 class TfmColumns : public QDialog
 {

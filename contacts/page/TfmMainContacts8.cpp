@@ -214,8 +214,6 @@ TfmMainContacts8::~TfmMainContacts8()
     }
     if (fmMainContacts8 == this)
         fmMainContacts8 = nullptr;
-    if (fmXEDialogAddrBookFinder && isAncestorOf(fmXEDialogAddrBookFinder))
-        fmXEDialogAddrBookFinder = nullptr;
     delete m_panel.data(); // docked elsewhere; it goes with the page
 }
 

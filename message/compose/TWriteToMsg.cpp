@@ -12,6 +12,7 @@
 #include "platform/CodePage.h"
 #include "store/ZipBackup.h"
 #include "platform/PrivateFiles.h"
+#include "platform/SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -355,8 +356,13 @@ QString rewriteLocalPictures(const TMailDocument &doc, const QString &html, bool
                 const QString suffix = QFileInfo(real).suffix();
                 const QString copy = QDir(folder).filePath(QString::fromLatin1(hash.result().toHex())
                                                            + (suffix.isEmpty() ? QString() : u'.' + suffix));
-                if (!QFileInfo::exists(copy) && !QFile::copy(real, copy))
-                    return false;
+                // A copy of its own, the user's alone (a plain copy would take the picture's rights).
+                if (!QFileInfo::exists(copy)) {
+                    if (!source.seek(0))
+                        return false;
+                    if (!Platform::saveFileAtomically(copy, source.readAll(), Platform::privateFilePermissions))
+                        return false;
+                }
                 rep = HtmlScan::Escape(QUrl::fromLocalFile(copy).toString(QUrl::FullyEncoded));
                 return true;
             }

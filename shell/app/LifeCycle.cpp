@@ -697,7 +697,7 @@ void TfmBrisel::RemoveViewNodes()
                         QFile::remove(path);
                 }
             }
-        FreeNodeData(node);
+        FreeSubtreeData(node);
         *view = nullptr;
         node->deleteNode();
     }

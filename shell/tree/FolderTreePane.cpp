@@ -15,6 +15,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
+#include "store/FolderConversion.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -252,6 +253,9 @@ void TFolderTreePane::ReadOrdnerVersion4()
     if (loaded) {
         FindSpecialFolderNodes();
         FixTreeNodes();
+        // A lock or unlock killed before the tree file was written: the file's form counts.
+        if (SettleFolderForms(m_tree) > 0 && !m_host.startFailed())
+            SaveTreeToXml(m_tree);
         recountFoldersWrittenSince(treeWritten);
     } else {
         CreateDefaultFolderTree();

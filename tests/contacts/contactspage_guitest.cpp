@@ -702,6 +702,13 @@ TEST_F(ContactsPageGui, NewDistributionListAndSearchFromThePage)
     settle(page);
     EXPECT_EQ(page->Model->group(), "Verein");
     EXPECT_EQ(page->currentId(), 2);
+
+    // The search dialog is a window of its own and goes with its page: the next page makes a new one.
+    ASSERT_TRUE(fmXEDialogAddrBookFinder);
+    EXPECT_EQ(fmXEDialogAddrBookFinder->parent(), page);
+    delete page;
+    page = nullptr;
+    EXPECT_FALSE(fmXEDialogAddrBookFinder) << "a pointer to the search dialog outlived it";
 }
 
 // "Menü" opens the ribbon's commands as a menu, Facebook among the imports though its ribbon button is

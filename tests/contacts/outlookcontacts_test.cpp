@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +56,8 @@ TEST(OutlookContacts, ImportsTheExportWithOneSaveAndPicturesUnderTheNewId)
     const QString folder = QFileInfo(GetOwnContactsFile()).absolutePath() + "/";
     outlookWriteBytes(folder + "images 1.92x92.jpg", "fremdes Bild");
     outlookWriteBytes(env.rootPath() + "/bild.jpg", "neues Bild");
+    ASSERT_TRUE(QFile::setPermissions(env.rootPath() + "/bild.jpg",
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     items[0].picturePath = env.rootPath() + "/bild.jpg";
     EXPECT_EQ(ImportOutlookContacts(AddrDataBase, items), 2);
     EXPECT_FALSE(QFile::exists(GetOwnContactsFile() + ".2")); // one save for the whole import
@@ -72,6 +75,9 @@ TEST(OutlookContacts, ImportsTheExportWithOneSaveAndPicturesUnderTheNewId)
     EXPECT_EQ(max->WORKURL, "http://m.de");
     EXPECT_EQ(max->BIRTHDAY, QDateTime(QDate(1970, 3, 15), QTime(0, 0)));
     EXPECT_EQ(max->IMAGELINK, folder + "images 1.92x92(1).jpg");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(max->IMAGELINK).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the copy is the user's alone, whatever the picture's rights";
     EXPECT_FALSE(ohne->BIRTHDAY.isValid());
     EXPECT_EQ(ohne->EMAIL1, "");
     QFile other(folder + "images 1.92x92.jpg");

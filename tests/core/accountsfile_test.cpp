@@ -8,6 +8,7 @@
 #include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <QFileInfo>
 #include <pugixml.hpp>
 
@@ -110,6 +111,16 @@ struct AccountsEnv : CoreTestEnv
         MasterPassword.clear();
     }
 };
+
+// One account saved twice under the master password "Geheim", so that numbered copies exist; the file.
+QString encipheredWithCopies()
+{
+    MasterPassword = QStringLiteral("Geheim");
+    Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
+    EXPECT_TRUE(SaveAccountsXML());
+    EXPECT_TRUE(SaveAccountsXML());
+    return GetAccountsFile() + QStringLiteral(".cry");
+}
 
 } // namespace
 
@@ -219,11 +230,7 @@ TEST(AccountsFile, MasterPasswordEnciphersAndGuards)
 TEST(AccountsFile, DamagedEncipheredFileFallsBackOrSaysItIsDamaged)
 {
     AccountsEnv env;
-    MasterPassword = QStringLiteral("Geheim");
-    Konten = {sample(QStringLiteral("Erstes"), QStringLiteral("a@example.org"))};
-    ASSERT_TRUE(SaveAccountsXML());
-    ASSERT_TRUE(SaveAccountsXML());
-    const QString cry = GetAccountsFile() + QStringLiteral(".cry");
+    const QString cry = encipheredWithCopies();
     // The check block stays right, so the file deciphers; its document is cut after two blocks.
     auto damage = [&] {
         const QByteArray whole = bytesOf(cry);
@@ -250,6 +257,67 @@ TEST(AccountsFile, DamagedEncipheredFileFallsBackOrSaysItIsDamaged)
     env.services().addPasswordAnswer(QStringLiteral("falsch"));
     EXPECT_FALSE(LoadKonten());
     EXPECT_EQ(LoadKontenFailureText(), QStringLiteral("Das Passwort ist falsch. Programmende."));
+}
+
+// A file that no password can have made is damaged, not a wrong password: the copies are read and the
+// user learns which file was damaged.
+TEST(AccountsFile, DamagedEncipheredFileIsNeverAWrongPassword)
+{
+    const struct
+    {
+        const char *what;
+        std::function<QByteArray(const QByteArray &)> damage;
+    } cases[] = {
+        {"empty", [](const QByteArray &) { return QByteArray(); }},
+        {"cut below the check block", [](const QByteArray &whole) { return whole.left(20); }},
+        {"check block damaged", [](const QByteArray &whole) {
+             QByteArray bytes = whole;
+             bytes[5] = char(bytes[5] ^ 0x40);
+             return bytes;
+         }},
+    };
+    for (const auto &c : cases) {
+        AccountsEnv env;
+        const QString cry = encipheredWithCopies();
+        const QByteArray damaged = c.damage(bytesOf(cry));
+        {
+            QFile file(cry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damaged);
+        }
+        MasterPassword.clear();
+        Konten.clear();
+        env.services().addPasswordAnswer(QStringLiteral("Geheim"));
+        EXPECT_TRUE(LoadKonten()) << c.what;
+        ASSERT_EQ(Konten.size(), 1u) << c.what;
+        EXPECT_EQ(Konten[0].AccountName, QStringLiteral("Erstes"));
+        EXPECT_TRUE(KontenEncrypted) << c.what;
+        EXPECT_EQ(MasterPassword, QStringLiteral("Geheim")) << c.what;
+        const auto boxes = env.services().callsOf(QStringLiteral("msg"));
+        ASSERT_EQ(boxes.size(), 1) << c.what;
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("beschädigt"))) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(cry)) << boxes[0].text.toStdString();
+        // The newest copy is a link to the file itself and shares its damage: the one before is read.
+        EXPECT_TRUE(boxes[0].text.contains(NumberedFileName(cry, 2))) << boxes[0].text.toStdString();
+        EXPECT_EQ(bytesOf(cry), damaged) << "read, not rewritten";
+
+        // A wrong password still is one: the whole copies do not open with it either.
+        MasterPassword.clear();
+        Konten.clear();
+        env.services().addPasswordAnswer(QStringLiteral("falsch"));
+        EXPECT_FALSE(LoadKonten()) << c.what;
+        EXPECT_EQ(LoadKontenFailureText(), QStringLiteral("Das Passwort ist falsch. Programmende.")) << c.what;
+
+        // Without a copy an empty or cut file is damaged whatever the password.
+        for (int n = 1; n <= 3; ++n)
+            QFile::remove(NumberedFileName(cry, n));
+        MasterPassword.clear();
+        env.services().addPasswordAnswer(QStringLiteral("Geheim"));
+        EXPECT_FALSE(LoadKonten()) << c.what;
+        if (damaged.size() < 32) {
+            EXPECT_TRUE(LoadKontenFailureText().contains(QStringLiteral("beschädigt"))) << c.what;
+        }
+    }
 }
 
 TEST(AccountsFile, FourSavesLeaveThreeCopies)

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTest>
+#include <QScopeGuard>
 
 using namespace german_text;
 
@@ -32,6 +33,11 @@ TEST(EditorEnglish, TheEditorShowsNoGermanText)
     Konten.push_back(k);
     RegisterTranslationIgnores();
     SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    // The catalogue folder and the language are the process's: the next test starts German, without it.
+    const auto backToGerman = qScopeGuard([] {
+        ApplyLanguage(0);
+        SetCatalogueFolder({});
+    });
     ApplyLanguage(1);
     ASSERT_TRUE(EnglishInForce());
 

@@ -57,14 +57,17 @@ TEST(Folders, InsideFolder)
 
 namespace {
 const char *const kTempChildVar = "TOLVAR_TEMPFOLDER_CHILD";
+const char *const kNextStartVar = "TOLVAR_TEMPFOLDER_NEXT";
 
 // A run of the program on the temp folder given: it makes a file there, says where, and waits to be
-// killed.
-QProcess *startTempRun(const QString &tmp)
+// killed. A next start only takes its own temp folder, says which, and ends.
+QProcess *startTempRun(const QString &tmp, bool nextStart = false)
 {
     auto *p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kTempChildVar), tmp);
+    if (nextStart)
+        env.insert(QString::fromLatin1(kNextStartVar), QStringLiteral("1"));
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=Folders.TempRunChild")});
     return p;
@@ -77,6 +80,11 @@ TEST(Folders, TempRunChild)
     if (tmp.isEmpty())
         GTEST_SKIP() << "started by LeftoversOfAKilledRunGoAtTheNextStart only";
     qputenv("TMPDIR", QFile::encodeName(tmp));
+    if (!qEnvironmentVariableIsEmpty(kNextStartVar)) {
+        printf("Ordner: %s\n", QFile::encodeName(privateTempFolder()).constData());
+        fflush(stdout);
+        return;
+    }
     const QString file = createTempFile(QStringLiteral("Tlv"), QStringLiteral(".tmp"));
     ASSERT_FALSE(file.isEmpty());
     QFile f(file);
@@ -100,15 +108,15 @@ TEST(Folders, LeftoversOfAKilledRunGoAtTheNextStart)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    // The line that names the file (gtest writes its own lines before it).
-    auto started = [&](QProcess *p) {
+    // The line that names the file or folder (gtest writes its own lines before it).
+    auto started = [&](QProcess *p, const QByteArray &head = "Datei: ") {
         QString named;
         EXPECT_TRUE(waitScaled(
             [&] {
                 while (p->canReadLine()) {
                     const QByteArray line = p->readLine().trimmed();
-                    if (line.startsWith("Datei: "))
-                        named = QFile::decodeName(line.mid(7));
+                    if (line.startsWith(head))
+                        named = QFile::decodeName(line.mid(head.size()));
                 }
                 return !named.isEmpty() || p->state() == QProcess::NotRunning;
             },
@@ -127,8 +135,10 @@ TEST(Folders, LeftoversOfAKilledRunGoAtTheNextStart)
     ASSERT_TRUE(loose.open(QIODevice::WriteOnly));
     loose.close();
 
-    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-    const QString own = privateTempFolder();
+    // The next start is a process of its own: this one may have taken its temp folder already.
+    std::unique_ptr<QProcess> next(startTempRun(tmp.path(), true));
+    const QString own = started(next.get(), "Ordner: ");
+    ASSERT_TRUE(next->waitForFinished(int(scaledMs(30000))));
     EXPECT_TRUE(own.startsWith(user + u'/')) << own.toStdString();
     EXPECT_FALSE(QFileInfo::exists(killedFile));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(killedFile).absolutePath()));

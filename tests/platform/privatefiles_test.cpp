@@ -143,4 +143,22 @@ TEST_F(PrivateFiles, FoldersAreMadePrivateAndATreeIsTightenedWithoutFollowingLin
     // A link given as the root is not followed either.
     tightenFolderTree(root + QStringLiteral("/verweis"));
     EXPECT_EQ(modeOf(outside), 0755);
+
+    // A file with two names: narrowed when both lie below the folder (a file and its numbered copy), left
+    // as it is when the other name lies elsewhere.
+    for (const QString &file : {root + QStringLiteral("/Options9.ini"), outside + QStringLiteral("/zweiter.txt")}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        setMode(file, 0644);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(root + QStringLiteral("/Options9.ini")).constData(),
+                     QFile::encodeName(root + QStringLiteral("/Archiv/Options9(1).ini")).constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(outside + QStringLiteral("/zweiter.txt")).constData(),
+                     QFile::encodeName(root + QStringLiteral("/zweiter.txt")).constData()),
+              0);
+    tightenFolderTree(root);
+    EXPECT_EQ(modeOf(root + QStringLiteral("/Options9.ini")), 0600);
+    EXPECT_EQ(modeOf(outside + QStringLiteral("/zweiter.txt")), 0644) << "the name outside keeps its rights";
 }

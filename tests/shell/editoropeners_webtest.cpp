@@ -94,6 +94,8 @@ class EditorOpeners : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test is a run of its own: no editor made yet, so the cascade counts from the first.
+        TfmMainWrite7::MailWriteCount = 0;
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             questions << q.text;
             return DialogAnswer{answer, false, {}};

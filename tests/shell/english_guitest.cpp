@@ -35,6 +35,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QScopeGuard>
 
 using namespace actions_test;
 
@@ -116,6 +117,11 @@ TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
     ini.write("[Language]\r\nLanguage=0\r\n");
     ini.close();
     SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    // The catalogue folder and the language are the process's: the next test starts German, without it.
+    const auto backToGerman = qScopeGuard([] {
+        ApplyLanguage(0);
+        SetCatalogueFolder({});
+    });
 
     InstallContactsPage(w.get());
     InstallCalendarPage(w.get());

@@ -15,10 +15,21 @@
 #include "store/MailFolder.h"
 #include "store/TfmXEDialogArchiveFolder.h"
 #include "transport/imap/IMAPAccountPage.h"
+#include "calendar/NotesStore.h"
+#include "calendar/notes/NotesPageLogic.h"
+#include "contacts/TfmXEDialogvCard.h"
+#include "core/uToolsCompStyle.h"
+#include "message/compose/TWriteToMsg.h"
+#include "store/FolderConversion.h"
+#include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
+#include <QTextDocument>
+#include <QUrl>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -165,4 +176,95 @@ TEST(FileModes, ARunLeavesEveryFileItFoundOrMadeToTheUserAlone)
     FreeLogs(); // the logs name files of this test's mail folder
     EXPECT_TRUE(QFile::exists(mails + QStringLiteral("/Options9.ini")));
     EXPECT_EQ(openToOthers({mails, archive, core.dataFolder().chopped(1)}), QStringList());
+}
+
+// The writers that once made their files 0644 under umask 022 and relied on the folder above: the vCard
+// saved from the account list, the plain folder file of "Entsperren", a draft's pictures and a note's body.
+TEST(FileModes, TheProgramsOwnWritersMakeFilesForTheUserAlone)
+{
+    UmaskScope mask(022);
+    CoreTestEnv core;
+    const QString mails = GetMailRootFolder();
+    ASSERT_FALSE(mails.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(mails));
+    QStringList written;
+
+    // A vCard from the account list, named in the input box.
+    NkDlg::setTestHook([](const DialogQuestion &) {
+        DialogAnswer a;
+        a.result = mrOk;
+        a.text = QStringLiteral("Karte");
+        return a;
+    });
+    {
+        TfmXEDialogvCard card;
+        card.FN->setText(QStringLiteral("Jürgen Müller"));
+        card.eMail->setText(QStringLiteral("jm@example.org"));
+        card.aOkExecute();
+        ASSERT_FALSE(card.CardFileName.isEmpty());
+        EXPECT_TRUE(card.CardFileName.startsWith(mails)) << qPrintable(card.CardFileName);
+        written << card.CardFileName;
+    }
+    NkDlg::setTestHook({});
+
+    // "Entsperren": the plain file made from an encrypted folder.
+    {
+        TFolderTree tree;
+        TTreeNode *node = tree.addTop(QStringLiteral("Geheim"));
+        node->setData(NewOrdnerData());
+        node->data()->sFileName = QStringLiteral("Geheim");
+        ASSERT_TRUE(WritePasswordCheckFile(mails + QStringLiteral("Geheim.msc"), QStringLiteral("pass")));
+        QFile msc(mails + QStringLiteral("Geheim.msc"));
+        ASSERT_TRUE(msc.open(QIODevice::ReadWrite | QIODevice::Append));
+        QByteArray text("Subject: geheim\r\n\r\nText\r\n");
+        EncryptData(text, QStringLiteral("pass"));
+        ASSERT_TRUE(WriteMailRecord(msc, nullptr, text, 0, QStringLiteral("K"), false));
+        msc.close();
+        node->data()->bEnCrypted = true;
+        node->data()->FolderPassword = QStringLiteral("pass");
+        ASSERT_TRUE(ConvertOrdnerCrypt(node, false));
+        written << mails + QStringLiteral("Geheim.ms1");
+        FreeFolderIndex(node->data());
+    }
+
+    // A draft's picture, copied from a picture that others may read.
+    {
+        QTemporaryDir desk;
+        const QString picture = desk.filePath(QStringLiteral("bild.png"));
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(picture));
+        ASSERT_TRUE(QFile::setPermissions(picture, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        TMailDocument d;
+        d.format = TMailDocument::Format::Html;
+        d.html = QStringLiteral("<html><body><img src=\"%1\"></body></html>").arg(QUrl::fromLocalFile(picture).toString());
+        d.plainText = QStringLiteral("x");
+        d.placedPictures = {picture};
+        d.to = QStringLiteral("a@example.org");
+        d.from = QStringLiteral("b@example.org");
+        const TBuildResult r = TWriteToMsg().BuildMessage(d, TBuildTarget::Drafts);
+        ASSERT_TRUE(r.ok) << qPrintable(r.error);
+        const QFileInfoList copies = QDir(DraftPicturesFolder()).entryInfoList(QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        written << copies[0].filePath();
+    }
+
+    // A note's body.
+    {
+        TNoteData note;
+        note.ID = 7;
+        note.Group = QStringLiteral("Allgemein");
+        const QString body = GetNoteBodyFile(note);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(body).path()));
+        QTextDocument doc;
+        doc.setPlainText(QStringLiteral("Notiz"));
+        ASSERT_TRUE(WriteNoteBody(body, doc));
+        written << body;
+    }
+
+    for (const QString &file : std::as_const(written)) {
+        const mode_t mode = modeOf(file);
+        EXPECT_TRUE(S_ISREG(mode)) << qPrintable(file);
+        EXPECT_EQ(mode & 07777, mode_t(0600)) << qPrintable(file);
+    }
 }

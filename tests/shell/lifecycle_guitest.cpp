@@ -4,6 +4,7 @@
 
 #include "core/AccountsFile.h"
 #include "core/FileTools.h"
+#include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
@@ -838,35 +839,113 @@ TEST(LifeCycleClosing, DeletedItemsFolder)
 
 TEST(LifeCycleClosing, ViewNodesGoWithTheirFiles)
 {
+    // Both orders: the first view node's walk must not reach the one after it.
+    for (const bool archiveFirst : {true, false}) {
+        ClosingWindow cw({});
+        ASSERT_TRUE(cw.open());
+        QString archived;
+        const auto restoreArchive = [&] {
+            // A restored archive: its folder file lies in the mail folder.
+            QTemporaryDir archive;
+            const QString mbx = archive.filePath(QStringLiteral("MBOX test.mbx"));
+            writeBytes(mbx, "From a@example.org Mon Jan 01 00:00:00 2024\tid1\t0\t0\tAlt\r\n"
+                                + mailDated(QStringLiteral("alt"), QDateTime::currentDateTime()) + "\r\n");
+            ASSERT_TRUE(cw.w->treePane()->ShowArchivedFoldersNode());
+            TTreeNode *restored = FolderArchive::RestoreArchiveToNode(NodeArchivedFolders, QStringLiteral("Alt"), mbx);
+            ASSERT_TRUE(restored);
+            archived = cw.mails + restored->data()->sFileName + QStringLiteral(".ms1");
+            ASSERT_TRUE(QFile::exists(archived));
+            // Looked at: its index is made.
+            ASSERT_TRUE(cw.w->treePane()->selectNode(restored));
+            EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 1);
+        };
+        const QString backupFolder = Platform::privateTempFolder() + QStringLiteral("/Gesichert.ms1");
+        const auto restoreBackup = [&] {
+            // A restored backup folder in the private temp folder.
+            ASSERT_TRUE(cw.w->treePane()->ShowBackupFoldersNode());
+            writeBytes(backupFolder, folderRecord(mailDated(QStringLiteral("gesichert"), QDateTime::currentDateTime())));
+            ASSERT_TRUE(ZipRestore::AddBackupFolderNode(cw.w->folderTree(), QStringLiteral("Gesichert"), backupFolder));
+        };
+        if (archiveFirst) {
+            restoreArchive();
+            restoreBackup();
+        } else {
+            restoreBackup();
+            restoreArchive();
+            // The archive stays on show at the close.
+        }
+        ASSERT_FALSE(archived.isEmpty());
+        cw.close();
+        EXPECT_FALSE(NodeArchivedFolders);
+        EXPECT_FALSE(NodeBackupFolders);
+        EXPECT_FALSE(QFile::exists(archived)) << archiveFirst;
+        EXPECT_FALSE(QFile::exists(backupFolder)) << archiveFirst;
+        EXPECT_TRUE(QFile::exists(cw.mails + QStringLiteral("Posteingang.ms1")));
+        // Nothing of either view is left in the mail folder to come back as a lost folder.
+        const QStringList left = QDir(cw.mails).entryList({QStringLiteral("_ARCHIVE_*"), QStringLiteral("Archiverte Ordner.*"),
+                                                            QStringLiteral("BackUp Ordner.*")},
+                                                           QDir::Files);
+        EXPECT_TRUE(left.isEmpty()) << archiveFirst << " " << left.join(u' ').toStdString();
+        const QByteArray tree = [&] {
+            QFile f(cw.mails + QStringLiteral("Folder7.xml"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASSERT_FALSE(tree.isEmpty());
+        EXPECT_FALSE(tree.contains("_ARCHIVE_"));
+    }
+}
+
+// "Sperren" killed after the encrypted file took the folder's place and before the tree file was written:
+// the tree still says plain. The start takes the form from the file before it reads the folder, so the
+// folder is not indexed without its password, and the corrected tree is written.
+TEST(LifeCycleStart, AFolderLockedByAKilledRunIsTakenAsEncrypted)
+{
     ClosingWindow cw({});
+    {
+        TFolderTree tree;
+        TTreeNode *root = tree.addTop(QStringLiteral("lokale Ordner"));
+        root->setData(NewOrdnerData());
+        root->data()->sFileName = QStringLiteral("lokale Ordner");
+        TTreeNode *ablage = nullptr;
+        for (const char *name : {"Posteingang", "Postausgang", "gesendete Mails", "gelöschte Mails", "Entwurf", "Ablage"}) {
+            TTreeNode *n = root->addChild(QString::fromUtf8(name));
+            n->setData(NewOrdnerData());
+            n->data()->sFileName = QString::fromUtf8(name);
+            ablage = n;
+        }
+        TTreeNode *locked = ablage->addChild(QStringLiteral("Projekte"));
+        locked->setData(NewOrdnerData());
+        locked->data()->sFileName = QStringLiteral("Projekte");
+        locked->data()->sOrgText = QStringLiteral("Projekte");
+        ASSERT_TRUE(SaveTreeToXml(&tree, cw.mails + QStringLiteral("Folder7.xml")));
+    }
+    const QString msc = cw.mails + QStringLiteral("Projekte.msc");
+    ASSERT_TRUE(WritePasswordCheckFile(msc, QStringLiteral("geheim")));
+    {
+        QFile file(msc);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        QByteArray text = mailDated(QStringLiteral("verschlüsselt"), QDateTime::currentDateTime());
+        EncryptData(text, QStringLiteral("geheim"));
+        ASSERT_TRUE(WriteMailRecord(file, nullptr, text, 0, QStringLiteral("K"), false));
+    }
+    // Written since the tree file: the start would count it again from its index.
+    QFile(msc).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+
     ASSERT_TRUE(cw.open());
-    // A restored archive: its folder file lies in the mail folder.
-    QTemporaryDir archive;
-    const QString mbx = archive.filePath(QStringLiteral("Alt.mbx"));
-    writeBytes(mbx, "From a@example.org Mon Jan 01 00:00:00 2024\tid1\t0\t0\tAlt\r\n" + mailDated(QStringLiteral("alt"), QDateTime::currentDateTime()) + "\r\n");
-    ASSERT_TRUE(cw.w->treePane()->ShowArchivedFoldersNode());
-    TTreeNode *restored = FolderArchive::RestoreArchiveToNode(NodeArchivedFolders, QStringLiteral("Alt"), mbx);
-    ASSERT_TRUE(restored);
-    const QString archived = cw.mails + restored->data()->sFileName + QStringLiteral(".ms1");
-    ASSERT_TRUE(QFile::exists(archived));
-    ASSERT_TRUE(cw.w->treePane()->selectNode(restored));
-    // A restored backup folder in the private temp folder.
-    ASSERT_TRUE(cw.w->treePane()->ShowBackupFoldersNode());
-    const QString backupFolder = Platform::privateTempFolder() + QStringLiteral("/Gesichert.ms1");
-    writeBytes(backupFolder, folderRecord(mailDated(QStringLiteral("gesichert"), QDateTime::currentDateTime())));
-    ASSERT_TRUE(ZipRestore::AddBackupFolderNode(cw.w->folderTree(), QStringLiteral("Gesichert"), backupFolder));
+    TTreeNode *node = FindNodeByFileName(cw.w->folderTree(), QStringLiteral("Projekte"), true);
+    ASSERT_TRUE(node && node->data());
+    EXPECT_TRUE(node->data()->bEnCrypted);
+    EXPECT_EQ(node->imageIndex(), 8);
+    EXPECT_FALSE(node->data()->MailIndex) << "not indexed without its password";
+    EXPECT_FALSE(QFile::exists(cw.mails + QStringLiteral("Projekte.idx")));
     cw.close();
-    EXPECT_FALSE(NodeArchivedFolders);
-    EXPECT_FALSE(NodeBackupFolders);
-    EXPECT_FALSE(QFile::exists(archived));
-    EXPECT_FALSE(QFile::exists(backupFolder));
-    EXPECT_TRUE(QFile::exists(cw.mails + QStringLiteral("Posteingang.ms1")));
-    const QByteArray tree = [&] {
-        QFile f(cw.mails + QStringLiteral("Folder7.xml"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    ASSERT_FALSE(tree.isEmpty());
-    EXPECT_FALSE(tree.contains("_ARCHIVE_"));
+
+    // The tree file says so now.
+    TFolderTree again;
+    ASSERT_NE(LoadTreeFromXml(&again, cw.mails + QStringLiteral("Folder7.xml"), false), TreeLoadResult::Failed);
+    TTreeNode *saved = FindNodeByFileName(&again, QStringLiteral("Projekte"), true);
+    ASSERT_TRUE(saved && saved->data());
+    EXPECT_TRUE(saved->data()->bEnCrypted);
 }
 
 TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)

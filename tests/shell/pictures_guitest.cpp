@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <QDateTime>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTreeView>
 
 namespace {
@@ -225,6 +226,13 @@ TEST(FolderPictures, EveryKindOfNodeShowsAPicture)
     ShellTestEnv env;
     std::unique_ptr<TfmBrisel> w;
     std::unique_ptr<TFolderTree> tree;
+    // The tree goes before the window, and the globals that point into it with it: the next test of
+    // this process starts its window without them.
+    const auto detach = qScopeGuard([&] {
+        detachTree(w.get());
+        tree.reset();
+        w.reset();
+    });
     ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nShowFolderIcons=1\r\n", w, tree));
     w->resize(1200, 800);
     // The nodes as the program makes them: the special folders (0 to 6), a folder of one's own (15, 9

@@ -327,6 +327,13 @@ TEST_F(StoreWindowsWindow, StatusFieldIsHandedBackWhenTheWorkEnds)
     NotingServices noting(installed);
     SetServiceHook(&noting);
     const auto unhook = qScopeGuard([installed] { SetServiceHook(installed); });
+    // The temp folder is the process's: what the full disk leaves for the next import would be filed by
+    // the next test's start.
+    const auto removeLeftImports = qScopeGuard([] {
+        const QDir temp(GetTempDir());
+        for (const QString &name : temp.entryList({QStringLiteral("Import*.txt")}, QDir::Files))
+            QFile::remove(temp.filePath(name));
+    });
 
     // 60 messages a mailbox: the import shows its count at 50. Subject and sender as encoded words.
     QTemporaryDir dir, second;

@@ -13,6 +13,7 @@
 #include "store/FollowUpReminders.h"
 #include "store/TfmXEDialogMarkRememb.h"
 #include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
 #include "store/MailList.h"
 #include "store/ZipBackup.h"
 #include "shell/frame/NavBar.h"
@@ -388,6 +389,10 @@ protected:
         if (w)
             w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
         w.reset();
+        // The walk clicks the symbol sizes too: they are the process's, and the next test starts with the
+        // program's own (its settings file may have none).
+        SymbolSize = 24;
+        SymbolCaption = false;
         SetSystemOnlineOverride(std::nullopt);
         leaveStartedProgram();
     }

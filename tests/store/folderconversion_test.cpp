@@ -6,6 +6,7 @@
 
 #include <QThread>
 #include <thread>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,6 +98,85 @@ TEST_F(Conversion, MessageAppendedDuringConversionSurvives)
     const QList<StoredMail> after = readFolder(msc, "geheim");
     ASSERT_EQ(after.size(), live(sampleMails(400, 3000)).size() + 1);
     EXPECT_EQ(after.last().text, QByteArray("Subject: neu\r\n\r\nwährend der Umwandlung\r\n"));
+}
+
+// One damaged record does not hold the folder hostage: every whole record is deciphered, and the
+// damaged bytes are kept, unchanged, in a private file beside the folder whose name the user is told.
+TEST_F(Conversion, DecryptingKeepsTheBytesOfADamagedRecordAside)
+{
+    const QList<StoredMail> mails = {
+        {false, "Subject: eins\r\n\r\nerste\r\n", "konto", 0},
+        {false, "Subject: zwei\r\n\r\nzweite\r\n", "konto", 1},
+        {false, "Subject: drei\r\n\r\ndritte\r\n", "konto", 0},
+        {false, "Subject: vier\r\n\r\nvierte\r\n", "konto", 1},
+    };
+    writeFolder(ms1, mails);
+    ASSERT_TRUE(ConvertFolderFile(root + "Projekte", true, {}, "geheim").ok);
+    // The second record: 32 bytes of check block, then records of 60 bytes plus their text.
+    QFile file(msc);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qint64 second = 32 + 60 + mails[0].text.size();
+    const qint64 third = second + 60 + mails[1].text.size();
+    ASSERT_EQ(bytes.mid(int(second) + 5, 12), QByteArray("\r\nBrisel----"));
+    bytes[int(second) + 9] = 'X'; // its start marker is broken
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    const QByteArray damaged = bytes.mid(int(second), int(third - second));
+
+    node->data()->bEnCrypted = true;
+    node->data()->FolderPassword = QStringLiteral("geheim");
+    SetFolderRewrittenHandler([](TOrdnerData *, bool) {});
+    ASSERT_TRUE(ConvertOrdnerCrypt(node, false));
+    SetFolderRewrittenHandler({});
+    EXPECT_FALSE(node->data()->bEnCrypted);
+    EXPECT_EQ(readFolder(ms1), (QList<StoredMail>{mails[0], mails[2], mails[3]}));
+    const QStringList kept = QDir(root).entryList({QStringLiteral("Projekte*")}, QDir::Files);
+    EXPECT_EQ(kept, (QStringList{"Projekte.ms1", "Projekte.msc.damaged"}));
+    const QString aside = root + "Projekte.msc.damaged";
+    QFile keptFile(aside);
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), damaged);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const auto boxes = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(aside)) << qPrintable(boxes[0].text);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("beschädigt"))) << qPrintable(boxes[0].text);
+    // It never comes back as a lost folder.
+    for (const QString &lost : FindLostFolderFiles(root, nullptr))
+        EXPECT_FALSE(lost.contains(QStringLiteral(".damaged"))) << qPrintable(lost);
+}
+
+// A kill after the new form took its place and before the tree file was written leaves the tree's
+// flag contrary to the file: the start takes the form from the file before any folder is read.
+TEST_F(Conversion, TheStartTakesTheFolderFormFromItsFile)
+{
+    writeFolder(ms1, sampleMails(3));
+    ASSERT_TRUE(ConvertFolderFile(root + "Projekte", true, {}, "geheim").ok);
+    {
+        QFile index(root + "Projekte.idx");
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("an index of the plain file");
+    }
+    TTreeNode *plain = addFolder(nullptr, "Offen", "Offen");
+    writeFolder(root + "Offen.ms1", sampleMails(2));
+    plain->data()->bEnCrypted = true;
+    plain->setImageIndex(8);
+    plain->setSelectedIndex(8);
+    ASSERT_FALSE(node->data()->bEnCrypted);
+
+    EXPECT_EQ(SettleFolderForms(&tree), 2);
+    EXPECT_TRUE(node->data()->bEnCrypted);
+    EXPECT_EQ(node->imageIndex(), 8);
+    EXPECT_EQ(node->selectedIndex(), 8);
+    EXPECT_FALSE(QFileInfo::exists(root + "Projekte.idx")) << "made for the other form";
+    EXPECT_FALSE(plain->data()->bEnCrypted);
+    EXPECT_EQ(plain->imageIndex(), 15);
+    EXPECT_EQ(plain->selectedIndex(), 9);
+    EXPECT_EQ(SettleFolderForms(&tree), 0) << "nothing more to correct";
 }
 
 TEST_F(Conversion, RestoreBringsBackDeletedMessages)
@@ -225,6 +305,25 @@ TEST_F(Conversion, TreeWalkOrder)
     EXPECT_EQ(freed.join(' '), "A2 A1 B A INBOX Konto S R");
     EXPECT_EQ(r->data(), nullptr);
     EXPECT_EQ(sub->data(), nullptr);
+}
+
+TEST_F(Conversion, FreeingASubtreeLeavesTheNodesAfterIt)
+{
+    tree.clear();
+    TTreeNode *first = addFolder(nullptr, "Erste", "Erste");
+    TTreeNode *child = addFolder(first, "Kind", "Kind");
+    TTreeNode *grandchild = addFolder(child, "Enkel", "Enkel");
+    TTreeNode *next = addFolder(nullptr, "Danach", "Danach");
+    TTreeNode *nextChild = addFolder(next, "DanachKind", "DanachKind");
+    FreeSubtreeData(child);
+    EXPECT_EQ(child->data(), nullptr);
+    EXPECT_EQ(grandchild->data(), nullptr);
+    EXPECT_NE(first->data(), nullptr) << "the parent is not below the node";
+    FreeSubtreeData(first);
+    EXPECT_EQ(first->data(), nullptr);
+    ASSERT_NE(next->data(), nullptr);
+    EXPECT_EQ(next->data()->sFileName, QStringLiteral("Danach"));
+    EXPECT_NE(nextChild->data(), nullptr);
 }
 
 } // namespace

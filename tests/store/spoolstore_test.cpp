@@ -14,6 +14,8 @@
 #include "store/OutlookImport.h"
 
 #include "store/Compaction.h"
+#include "store/MoveJournal.h"
+#include "platform/PrivateFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <QXmlStreamReader>
 
@@ -189,6 +192,68 @@ TEST_F(Spool, LeftoverFromACrashIsFiledAtTheNextStart)
     EXPECT_EQ(records(NodeSent).size(), 1u);
     EXPECT_TRUE(spoolFiles().isEmpty());
     EXPECT_FALSE(QFile::exists(half.fileName())) << "a half-written file is removed, never filed";
+}
+
+// The state files the start reads (move journals, filing journals, batch files) are read as the
+// program wrote them or not at all: a link (here to an endless device) or a file with a second name
+// elsewhere is set aside under its own name, and neither what a link names nor the other name of a
+// file changes, not even its rights when the start narrows the mail folder's.
+TEST_F(Spool, TheStartReadsNoStateFileThroughALinkOrASecondName)
+{
+    const QString root = GetMailRootFolder();
+    const QString spool = GetSpoolFolder();
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("fremd.txt"));
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("nicht von Tolvar\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(outside).constData(), 0644), 0);
+    const struct
+    {
+        QString path;
+        bool hardLink; // else a symbolic link to /dev/zero
+    } planted[] = {
+        {root + QStringLiteral("move-1-1.mvj"), false},
+        {root + QStringLiteral("move-1-2.mvj"), true},
+        {spool + QStringLiteral("~filing-a.jnl"), false},
+        {spool + QStringLiteral("~filing-b.jnl"), true},
+        {spool + QStringLiteral("~batch-a.spl"), false},
+        {spool + QStringLiteral("~batch-b.spl"), true},
+    };
+    for (const auto &p : planted) {
+        const QByteArray name = QFile::encodeName(p.path);
+        ASSERT_EQ(p.hardLink ? ::link(QFile::encodeName(outside).constData(), name.constData())
+                             : ::symlink("/dev/zero", name.constData()),
+                  0)
+            << qPrintable(p.path);
+    }
+
+    Platform::tightenFolderTree(root);
+    RecoverMoveJournals(root);
+    SettleSpoolFolder();
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the other name keeps its rights";
+    EXPECT_EQ(st.st_nlink, nlink_t(1 + 3)) << "its three links were moved, not removed or copied";
+    QFile other(outside);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("nicht von Tolvar\n"));
+    for (const auto &p : planted) {
+        EXPECT_FALSE(QFileInfo(p.path).exists() || QFileInfo(p.path).isSymLink()) << "set aside: " << qPrintable(p.path);
+        const QFileInfo where(p.path);
+        const QStringList aside = where.dir().entryList({where.fileName() + QStringLiteral("*")}, QDir::Files | QDir::System);
+        EXPECT_EQ(aside.size(), 1) << qPrintable(p.path);
+    }
+    EXPECT_TRUE(records(NodeInbox).empty());
+
+    // Set aside once: the next start finds nothing to read.
+    RecoverMoveJournals(root);
+    SettleSpoolFolder();
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_nlink, nlink_t(1 + 3));
 }
 
 TEST_F(Spool, RecoveryDeclinedTwiceKeepsDeclinedThenConfirmedDeletes)

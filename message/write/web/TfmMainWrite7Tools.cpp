@@ -405,8 +405,13 @@ protected:
     QStringList mimeTypes() const override { return {kContactsMime, QStringLiteral("text/plain")}; }
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
     {
+        // In the list's order: the model hands the items over sorted by their place in memory.
+        QList<QTreeWidgetItem *> ordered = items;
+        std::sort(ordered.begin(), ordered.end(), [this](QTreeWidgetItem *a, QTreeWidgetItem *b) {
+            return indexOfTopLevelItem(a) < indexOfTopLevelItem(b);
+        });
         QStringList lines;
-        for (const QTreeWidgetItem *item : items) {
+        for (const QTreeWidgetItem *item : std::as_const(ordered)) {
             const QStringList emails = item->data(0, Qt::UserRole + 1).toStringList();
             if (emails.isEmpty())
                 continue;
