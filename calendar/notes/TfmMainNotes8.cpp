@@ -1,4 +1,5 @@
 #include "calendar/notes/TfmMainNotes8.h"
+#include "calendar/CalendarPrint.h"
 
 #include "calendar/notes/NotesPageLogic.h"
 #include "core/OnlineHelp.h"
@@ -14,10 +15,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QActionGroup>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontComboBox>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,13 +33,17 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 TfmMainNotes8 *fmMainNotes8 = nullptr;
 
@@ -149,6 +158,8 @@ TfmMainNotes8::TfmMainNotes8(QWidget *parent) : QWidget(parent)
     editorColumn->addWidget(eTitle);
     RENotes = new TNoteEditor(editorPanel);
     RENotes->setObjectName(QStringLiteral("RENotes"));
+    buildFormatBar(editorPanel);
+    editorColumn->addWidget(AdvDockPanel1);
     editorColumn->addWidget(RENotes, 1);
     SplitterNotes->addWidget(PanelLeftNotes);
     SplitterNotes->addWidget(editorPanel);
@@ -209,6 +220,104 @@ QAction *TfmMainNotes8::addAction(const QString &name, const QString &caption, c
     return a;
 }
 
+void TfmMainNotes8::buildFormatBar(QWidget *parent)
+{
+    AdvDockPanel1 = new QToolBar(parent);
+    AdvDockPanel1->setObjectName(QStringLiteral("AdvDockPanel1"));
+    AdvDockPanel1->setIconSize(QSize(16, 16));
+    auto *font = new QFontComboBox(AdvDockPanel1);
+    font->setObjectName(QStringLiteral("NotesFontName"));
+    auto *size = new QComboBox(AdvDockPanel1);
+    size->setObjectName(QStringLiteral("NotesFontSize"));
+    for (int points : QFontDatabase::standardSizes())
+        size->addItem(QString::number(points));
+    AdvDockPanel1->addWidget(font);
+    AdvDockPanel1->addWidget(size);
+    const auto apply = [this](const std::function<void(QTextCharFormat &)> &change) {
+        QTextCharFormat format;
+        change(format);
+        QTextCursor cursor = RENotes->textCursor();
+        if (!cursor.hasSelection())
+            cursor.select(QTextCursor::WordUnderCursor);
+        cursor.mergeCharFormat(format);
+        RENotes->mergeCurrentCharFormat(format);
+        RENotes->setFocus();
+    };
+    connect(font, &QFontComboBox::textActivated, this,
+            [apply](const QString &family) { apply([&](QTextCharFormat &f) { f.setFontFamilies({family}); }); });
+    connect(size, &QComboBox::textActivated, this, [apply](const QString &points) {
+        apply([&](QTextCharFormat &f) { f.setFontPointSize(points.toDouble()); });
+    });
+    const auto toggle = [this](const char *name, const QString &caption, const QKeySequence &key) {
+        QAction *a = AdvDockPanel1->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        RENotes->addAction(a);
+        return a;
+    };
+    QAction *bold = toggle("aNotesBold", QStringLiteral("Fett"), QKeySequence::Bold);
+    QAction *italic = toggle("aNotesItalic", QStringLiteral("Kursiv"), QKeySequence::Italic);
+    QAction *underline = toggle("aNotesUnderline", QStringLiteral("Unterstrichen"), QKeySequence::Underline);
+    connect(bold, &QAction::triggered, this,
+            [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }); });
+    connect(italic, &QAction::triggered, this, [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontItalic(on); }); });
+    connect(underline, &QAction::triggered, this,
+            [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontUnderline(on); }); });
+    AdvDockPanel1->addSeparator();
+    auto *alignments = new QActionGroup(AdvDockPanel1);
+    const std::pair<const char *, std::pair<QString, Qt::Alignment>> aligns[] = {
+        {"aNotesAlignLeft", {QStringLiteral("Linksbündig"), Qt::AlignLeft}},
+        {"aNotesAlignCenter", {QStringLiteral("Zentriert"), Qt::AlignHCenter}},
+        {"aNotesAlignRight", {QStringLiteral("Rechtsbündig"), Qt::AlignRight}},
+        {"aNotesAlignJustify", {QStringLiteral("Blocksatz"), Qt::AlignJustify}}};
+    for (const auto &[name, caption] : aligns) {
+        QAction *a = toggle(name, caption.first, {});
+        alignments->addAction(a);
+        const Qt::Alignment alignment = caption.second;
+        connect(a, &QAction::triggered, this, [this, alignment] {
+            RENotes->setAlignment(alignment);
+            RENotes->setFocus();
+        });
+    }
+    QAction *bullets = toggle("aNotesBullets", QStringLiteral("Aufzählung"), {});
+    connect(bullets, &QAction::triggered, this, [this](bool on) {
+        QTextCursor cursor = RENotes->textCursor();
+        if (on) {
+            cursor.createList(QTextListFormat::ListDisc);
+        } else if (QTextList *list = cursor.currentList()) {
+            list->remove(cursor.block());
+            QTextBlockFormat plain = cursor.blockFormat();
+            plain.setIndent(0);
+            cursor.setBlockFormat(plain);
+        }
+        RENotes->setFocus();
+    });
+    // The bar shows the format where the cursor stands.
+    connect(RENotes, &QTextEdit::currentCharFormatChanged, this, [bold, italic, underline, font, size](const QTextCharFormat &f) {
+        bold->setChecked(f.fontWeight() >= QFont::Bold);
+        italic->setChecked(f.fontItalic());
+        underline->setChecked(f.fontUnderline());
+        const QFont shown = f.font();
+        font->setCurrentFont(shown);
+        size->setCurrentText(QString::number(qRound(shown.pointSizeF())));
+    });
+    connect(RENotes, &QTextEdit::cursorPositionChanged, this, [this, alignments, bullets] {
+        const Qt::Alignment a = RENotes->alignment();
+        for (QAction *action : alignments->actions())
+            action->setChecked(false);
+        const int index = a & Qt::AlignHCenter ? 1 : a & Qt::AlignRight ? 2 : a & Qt::AlignJustify ? 3 : 0;
+        alignments->actions().at(index)->setChecked(true);
+        bullets->setChecked(RENotes->textCursor().currentList() != nullptr);
+    });
+    // While the title line has the focus the bar is hidden.
+    connect(qApp, &QApplication::focusChanged, AdvDockPanel1, [this](QWidget *, QWidget *now) {
+        if (now == eTitle || now == RENotes || (now && RENotes->isAncestorOf(now)))
+            AdvDockPanel1->setVisible(now != eTitle);
+    });
+}
+
 void TfmMainNotes8::buildActions()
 {
     m_ribbon = {{QStringLiteral("PageFile"), QStringLiteral("Datei"), {}},
@@ -230,16 +339,7 @@ void TfmMainNotes8::buildActions()
     mail->setToolTip(QStringLiteral("Nachricht aus Notiz erstellen"));
     connect(mail, &QAction::triggered, this, [this] { aNote2MessageExecute(); });
     connect(addAction(QStringLiteral("aNotesPrint"), QStringLiteral("Drucken"), note), &QAction::triggered, this, [this] {
-        // Printed through a PDF in the private temporary folder, shown by the desktop's viewer.
-        const QString pdf = GetTempFileNameExt(QStringLiteral(".PDF"));
-        QString why;
-        if (!WriteDocumentPdf(pdf, *RENotes->document(), eTitle->text(), &why)) {
-            Services().messageBox(why, MsgKind::Error, mbOK);
-            return;
-        }
-        if (TempFileList)
-            TempFileList->append(pdf);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+        PrintCalendarDocument(this, *RENotes->document(), false);
     });
     const char *const formats[] = {"aNotesSaveText", "aNotesSaveRTE", "aNotesSaveHtml", "aNotesSaveRTF", "aNotesSavePDF"};
     const char *const captions[] = {"reiner Text (TXT)", "RTE Format", "HTML Format", "Richtext Format (RTF)", "PDF Format"};

@@ -1,4 +1,5 @@
 #include "calendar/page/PlannerViews.h"
+#include "calendar/page/SmallMonthCalendar.h"
 
 #include "calendar/CalendarCaptions.h"
 #include "core/Translation.h"
@@ -587,9 +588,14 @@ void TPlannerMonthView::paintEvent(QPaintEvent *)
         for (int row = 0; row < 6; ++row) {
             const QDate d = first.addDays(row * 7);
             const QRect r = dayRect(d);
-            p.drawText(QRect(0, r.top(), weekColumnWidth(), r.height()), Qt::AlignCenter, QString::number(d.weekNumber()));
+            p.drawText(QRect(0, r.top(), weekColumnWidth(), r.height()), Qt::AlignCenter, QString::number(weekOfRow(row)));
         }
     }
+}
+
+int TPlannerMonthView::weekOfRow(int row) const
+{
+    return CalendarRowWeek(firstShownDay().addDays(row * 7), m_isoWeeks);
 }
 
 bool TPlannerMonthView::hit(const QPoint &pos, QDate &day, int &index) const

@@ -88,6 +88,8 @@ public:
     void setDate(const QDate &date);
     QDate date() const { return m_date; }
     QDate firstShownDay() const;
+    // The week number the week column shows in a row (0 the first).
+    int weekOfRow(int row) const;
     void reload();
     void setHolidayProvider(std::function<QString(const QDate &)> provider) { m_holiday = std::move(provider); }
     void setOptions(bool lines, bool daysBefore, bool daysAfter, bool weeks, bool today, bool selection,

@@ -103,6 +103,7 @@ public:
     QTreeWidget *ListView;
     QTreeView *TodoListNormal;
     QStandardItemModel *ToDoModel;
+    QMenu *AdvPMTodo; // the to-do list's pop-up menu
     QMenu *PMMainMenu;
 
 protected:
