@@ -387,10 +387,11 @@ void TfmMainContacts8::buildMainMenu()
     // The tab row's right corner: "Menü" and the "?" of "Hilfe Online", then the arrow that folds the
     // ribbon; a click on a tab unfolds it again. The left corner names the book in use.
     MainMenuButton = AddPagerCorner(MenuPager, PMMainMenu, cHelp);
-    PagerToggle = new QToolButton(MenuPager);
+    QWidget *corner = MenuPager->cornerWidget(Qt::TopRightCorner);
+    PagerToggle = new QToolButton(corner ? corner : MenuPager);
     PagerToggle->setObjectName(QStringLiteral("PagerToggle"));
     PagerToggle->setAutoRaise(true);
-    if (QWidget *corner = MenuPager->cornerWidget(Qt::TopRightCorner); corner && corner->layout())
+    if (corner && corner->layout())
         corner->layout()->addWidget(PagerToggle);
     connect(PagerToggle, &QToolButton::clicked, this, [this] { SetRibbonExpanded(!m_ribbonExpanded, true); });
     connect(MenuPager->tabBar(), &QTabBar::tabBarClicked, this, [this] {

@@ -624,6 +624,10 @@ TEST_F(ContactsPageGui, RibbonFoldsKeepsItsStateAndNamesTheBook)
     page->cBookOwn->trigger();
     EXPECT_EQ(page->BookCaption->text(), "Adressbuch");
 
+    // The arrow shows whole in the tab row's corner.
+    ASSERT_TRUE(page->PagerToggle->isVisible());
+    const QRect arrow(page->PagerToggle->mapTo(page->MenuPager, QPoint(0, 0)), page->PagerToggle->size());
+    EXPECT_TRUE(page->MenuPager->rect().contains(arrow)) << arrow.x() << "," << arrow.y() << " in " << page->MenuPager->width();
     const int unfolded = page->MenuPager->height();
     QTest::mouseClick(page->PagerToggle, Qt::LeftButton);
     QApplication::processEvents();

@@ -170,8 +170,9 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
         EXPECT_TRUE(dialog.Imported);
         EXPECT_EQ(dialog.lastMessage(), QStringLiteral("5 Kontakte übertragen.Import-Dialog wird geschlossen"));
     }
-    EXPECT_EQ(contactsDialogBook(), (QStringList{"Familie|Anna Alt", "Google|Anna Alt", "Google|Clara Chen", "Google|Dora Dahl",
-                                                 "Google|Emil Eck", "Google|Emil Eck"}));
+    // The local "Anna Alt" of another group is the service's Anna Alt now: updated and moved, not doubled.
+    EXPECT_EQ(contactsDialogBook(), (QStringList{"Google|Anna Alt", "Google|Clara Chen", "Google|Dora Dahl", "Google|Emil Eck",
+                                                 "Google|Emil Eck"}));
 
     standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
     // Closing the dialog forgot the sign-in: the next one signs in anew.
@@ -187,8 +188,8 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
         EXPECT_EQ(dialog.lastMessage(), QStringLiteral("8 Kontakte übertragen.Import-Dialog wird geschlossen"));
     }
     EXPECT_EQ(contactsDialogBook(),
-              (QStringList{"Familie|Anna Alt", "Google|Anna Alt", "Google|Bernd Berg", "Google|Clara Chen", "Google|Dora Dahl",
-                           "Google|Emil Eck", "Google|Emil Eck", "Google|Fritz Falk", "Google|Gerda Graf"}));
+              (QStringList{"Google|Anna Alt", "Google|Bernd Berg", "Google|Clara Chen", "Google|Dora Dahl", "Google|Emil Eck",
+                           "Google|Emil Eck", "Google|Fritz Falk", "Google|Gerda Graf"}));
 
     // Windows Live is not set up here: no connection, its actions off, the German reason shown.
     {
