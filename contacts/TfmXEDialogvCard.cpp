@@ -160,7 +160,8 @@ bool ViewVCardFile(QWidget *owner, const QString &fileName)
         dialog.SetReadOnly();
         dialog.CardFileName = fileName;
         dialog.LoadCard(cards[i], i + 1, int(cards.size()));
-        dialog.exec();
+        if (dialog.exec() != QDialog::Accepted)
+            break; // "Abbrechen" ends the file's remaining cards too
     }
     return !cards.isEmpty();
 }

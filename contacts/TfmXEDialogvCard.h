@@ -46,6 +46,6 @@ private:
     bool m_viewMode = false;
 };
 
-// Shows each card of a received file in its own view dialog, one after the other; false (after saying
-// why, when the file could not be read) when the file gives no card.
+// Shows each card of a received file in its own view dialog, one after the other ("Abbrechen" skips the
+// rest); false (after saying why, when the file could not be read) when the file gives no card.
 bool ViewVCardFile(QWidget *owner, const QString &fileName);

@@ -15,6 +15,7 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
+#include "support/BookRows.h"
 #include "support/StandInService.h"
 #include "support/FakeBrowser.h"
 
@@ -65,17 +66,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 // "GROUP|FN" of every row of the book's file, as Python's ElementTree reads it.
 QStringList contactsDialogBook()
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                             "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
-                             "    print(r.get('GROUP', '') + '|' + r.get('FN', ''))\n"),
-              GetContactsFile()});
-    finishProcess(py, {}, 30000);
-    QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    rows.sort();
-    return rows;
+    return BookGroupAndNameRows();
 }
 
 QStringList listed(const QListWidget *list)
@@ -495,7 +486,8 @@ TEST(OnlineContactsDialog, FacebookShowsProfileAndLocalContactsByGroup)
     ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible() && local() == QStringList{"Anna Alt"}; }));
     EXPECT_EQ(dialog.tvLocalGroups->currentItem()->text(0), QStringLiteral("Facebook"));
     EXPECT_EQ(bookAttribute(QStringLiteral("Facebook|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
-    EXPECT_EQ(bookAttribute(QStringLiteral("Familie|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
+    // The local Anna of "Familie" was the one updated: moved, not doubled.
+    EXPECT_EQ(bookAttribute(QStringLiteral("Familie|Anna Alt"), QStringLiteral("FN")), QString());
     FreeAddressBook();
 }
 

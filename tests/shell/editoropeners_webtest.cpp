@@ -145,6 +145,18 @@ protected:
         ASSERT_EQ(w->listPane()->currentRow(), row);
     }
     QAction *action(const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    // "Neue Mail" with the editor's contact panel shown; null when no editor opened.
+    TfmMainWrite7 *newEditorWithContactPanel()
+    {
+        TfmMainWrite7 *before = LastOpenedEditor();
+        action("cSend")->trigger();
+        if (!opened(before).valid)
+            return nullptr;
+        TfmMainWrite7 *e = LastOpenedEditor();
+        if (QAction *panel = e->findChild<QAction *>(QStringLiteral("cContactWindow")); panel && !panel->isChecked())
+            panel->trigger();
+        return e;
+    }
     // The editor the last opener made, once its body has loaded; its snapshot.
     TMailDocument opened(TfmMainWrite7 *before)
     {
@@ -241,14 +253,8 @@ TEST_F(EditorOpeners, ContactPanelShowsAContactAddedMeanwhile)
     AddressBookService *book = GetAddressBookService();
     ASSERT_TRUE(book);
     ASSERT_TRUE(book->addContact(QStringLiteral("Erste Person"), QStringLiteral("erste@example.org")));
-    TfmMainWrite7 *before = LastOpenedEditor();
-    action("cSend")->trigger();
-    ASSERT_TRUE(opened(before).valid);
-    TfmMainWrite7 *e = LastOpenedEditor();
-    QAction *panel = e->findChild<QAction *>(QStringLiteral("cContactWindow"));
-    ASSERT_TRUE(panel);
-    if (!panel->isChecked())
-        panel->trigger();
+    TfmMainWrite7 *e = newEditorWithContactPanel();
+    ASSERT_TRUE(e);
     ASSERT_TRUE(e->LVSendContacts->isVisible());
     const auto listed = [e](const QString &address) {
         for (int i = 0; i < e->LVSendContacts->topLevelItemCount(); ++i)
@@ -292,14 +298,8 @@ TEST_F(EditorOpeners, ContactPanelRowsPerAddressAndListsAddTheirMembers)
     WriteContactRecord(AddrDataBase, &nameless, true, true);
     AddrDataBase->closeTable();
 
-    TfmMainWrite7 *before = LastOpenedEditor();
-    action("cSend")->trigger();
-    ASSERT_TRUE(opened(before).valid);
-    TfmMainWrite7 *e = LastOpenedEditor();
-    QAction *panel = e->findChild<QAction *>(QStringLiteral("cContactWindow"));
-    ASSERT_TRUE(panel);
-    if (!panel->isChecked())
-        panel->trigger();
+    TfmMainWrite7 *e = newEditorWithContactPanel();
+    ASSERT_TRUE(e);
     QTreeWidget *list = e->LVSendContacts;
     const auto rows = [list] {
         QStringList out;

@@ -2,6 +2,7 @@
 // "Google Kontakte" against the stand-in service (tests/servers/oauthserver.py); the checked contacts land
 // in the book, a local contact of the same name in another group is updated and moved, never doubled.
 #include "ShellTestEnv.h"
+#include "support/BookRows.h"
 #include "support/TestShots.h"
 #include "support/TestTime.h"
 
@@ -27,25 +28,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// The book's rows as Python's ElementTree reads them: group and display name, sorted.
-QStringList bookRows()
-{
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                             "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
-                             "    print(r.get('GROUP', '') + '|' + r.get('FN', ''))\n"),
-              GetContactsFile()});
-    finishProcess(py, {}, 30000);
-    QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    rows.sort();
-    return rows;
-}
-
-} // namespace
 
 TEST(ShellOnlineContacts, GoogleContactsFromTheContactsPageRibbon)
 {
@@ -86,7 +68,7 @@ TEST(ShellOnlineContacts, GoogleContactsFromTheContactsPageRibbon)
     dialog->grab().save(TestShots::path(QStringLiteral("tolvar_google_contacts_from_page.png")));
     QTest::mouseClick(dialog->bImport, Qt::LeftButton);
     ASSERT_TRUE(waitScaled([&] { return !shown(); }, 20000, QStringLiteral("the dialog closed after the import")));
-    EXPECT_EQ(bookRows(), (QStringList{"Google|Anna Alt", "Google|Bernd Berg", "Google|Clara Chen", "Google|Dora Dahl",
+    EXPECT_EQ(BookGroupAndNameRows(), (QStringList{"Google|Anna Alt", "Google|Bernd Berg", "Google|Clara Chen", "Google|Dora Dahl",
                                        "Google|Emil Eck", "Google|Emil Eck", "Google|Fritz Falk", "Google|Gerda Graf"}));
     // The page shows the service's group with its contacts.
     EXPECT_TRUE(waitScaled([] { return fmMainContacts8->Model->rowCount() == 8; }, 10000, QStringLiteral("eight rows on the page")));
