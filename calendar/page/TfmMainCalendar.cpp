@@ -235,7 +235,11 @@ TfmMainCalendar::TfmMainCalendar(QWidget *parent) : QWidget(parent)
     connect(MainPlanner, &TPlannerDayView::emptyDoubleClicked, this, [this] { cCalNewExecute(); });
     connect(MainPlanner, &TPlannerDayView::itemDoubleClicked, this,
             [this](const TOccurrence &o) { EditAppointment(m_query.item(o.item).Key, o.start, 1); });
-    connect(MainPlanner, &TPlannerDayView::itemMoved, this, [this](const TOccurrence &o, const QDateTime &to) { MoveItem(o, to); });
+    connect(MainPlanner, &TPlannerDayView::itemMoved, this, [this](const TOccurrence &o, const QDateTime &to) {
+        MoveItem(o, to);
+    });
+    connect(MainPlanner, &TPlannerDayView::itemResized, this,
+            [this](const TOccurrence &o, const QDateTime &end) { MoveItem(o, o.start, end); });
     connect(MainPlanner, &TPlannerDayView::selectionChanged, this, [this] { UpdateActions(); });
     connect(PlannerMonthView, &TPlannerMonthView::itemDoubleClicked, this,
             [this](const TOccurrence &o) { EditAppointment(m_query.item(o.item).Key, o.start, 1); });
@@ -853,7 +857,7 @@ bool TfmMainCalendar::EditAppointment(const QString &key, const QDateTime &occur
     return true;
 }
 
-void TfmMainCalendar::MoveItem(const TOccurrence &occurrence, const QDateTime &newStart)
+void TfmMainCalendar::MoveItem(const TOccurrence &occurrence, const QDateTime &newStart, const QDateTime &newEnd)
 {
     if (!CalDM || occurrence.item < 0)
         return;
@@ -872,8 +876,8 @@ void TfmMainCalendar::MoveItem(const TOccurrence &occurrence, const QDateTime &n
         }
         wholeSeries = answer == mrYes;
     }
-    const QDateTime newEnd = newStart.addSecs(occurrence.start.secsTo(occurrence.end));
-    MoveOccurrence(*CalDM, key, occurrence.start, newStart, newEnd, wholeSeries);
+    const QDateTime end = newEnd.isValid() ? newEnd : newStart.addSecs(occurrence.start.secsTo(occurrence.end));
+    MoveOccurrence(*CalDM, key, occurrence.start, newStart, end, wholeSeries);
     saveAndReopen();
     RefreshAll();
     Platform::postMessage(m_handle, Platform::WM_CALENDARCOMMAND, 418, cbAppointmentEvents->currentIndex());

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -694,4 +695,33 @@ TEST_F(CalendarPage, AppointmentListMarksRemindersAndExportsABitmap)
     chooseFile(file);
     bmp->trigger();
     EXPECT_FALSE(QImage(file).isNull());
+}
+
+// The lower edge of an appointment in the day view, dragged down by the mouse, makes it longer.
+TEST_F(CalendarPage, DayViewAppointmentResizedByTheMouse)
+{
+    newAppointment("Besprechung", QDate(2026, 12, 9), 40, 44); // 10:00 to 11:00
+    page->SetDate(pageAt(2026, 12, 9));
+    page->action("cModeDay")->trigger();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    QWidget *canvas = page->MainPlanner->canvas();
+    const QRect item = page->MainPlanner->itemRect(0, 0);
+    page->MainPlanner->scrollArea()->ensureVisible(item.center().x(), item.bottom(), 10, 200);
+    const TTimeScale scale = page->MainPlanner->scale();
+    const QPoint edge(item.center().x(), item.bottom() - 1);
+    QMouseEvent hover(QEvent::MouseMove, edge, canvas->mapToGlobal(edge), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &hover);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::SizeVerCursor);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, edge);
+    const QPoint lower = edge + QPoint(0, 2 * scale.slotHeight);
+    QMouseEvent drag(QEvent::MouseMove, lower, canvas->mapToGlobal(lower), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drag);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, lower);
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    const TOccurrence o = page->MainPlanner->dayOccurrences(0)[0];
+    EXPECT_EQ(o.start, pageAt(2026, 12, 9, 10));
+    EXPECT_EQ(o.end, pageAt(2026, 12, 9, 11).addSecs(2 * 60 * scale.slotMinutes));
+    EXPECT_TRUE(exportAll().contains("Besprechung|2026-12-09 10:00:00|2026-12-09 1")) << exportAll().toStdString();
 }
