@@ -629,6 +629,7 @@ TEST_F(ContactsPageGui, RibbonFoldsKeepsItsStateAndNamesTheBook)
     const QRect arrow(page->PagerToggle->mapTo(page->MenuPager, QPoint(0, 0)), page->PagerToggle->size());
     EXPECT_TRUE(page->MenuPager->rect().contains(arrow)) << arrow.x() << "," << arrow.y() << " in " << page->MenuPager->width();
     const int unfolded = page->MenuPager->height();
+    page->MenuPager->grab().save(TestShots::path("tolvar_contacts_ribbon.png"));
     QTest::mouseClick(page->PagerToggle, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_LT(page->MenuPager->height(), unfolded);
