@@ -5,6 +5,7 @@
 #include "calendar/CalExchangeDialogs.h"
 #include "calendar/editor/AppointmentEditing.h"
 #include "calendar/VCalendar.h"
+#include "calendar/editor/RecurrenceDialog.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
@@ -32,6 +33,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -724,4 +727,39 @@ TEST_F(CalendarPage, DayViewAppointmentResizedByTheMouse)
     EXPECT_EQ(o.start, pageAt(2026, 12, 9, 10));
     EXPECT_EQ(o.end, pageAt(2026, 12, 9, 11).addSecs(2 * 60 * scale.slotMinutes));
     EXPECT_TRUE(exportAll().contains("Besprechung|2026-12-09 10:00:00|2026-12-09 1")) << exportAll().toStdString();
+}
+
+// "Wiederholung" chosen in its dialog: monthly on the first Monday, one date left out under "Ausnahme";
+// hourly is offered too.
+TEST_F(CalendarPage, RecurrenceDialogFirstMondayWithAnException)
+{
+    QStringList frequencies;
+    page->SetDate(pageAt(2027, 1, 4, 9));
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        QTest::keyClicks(e.EdSubject, "Monatsrunde");
+        e.DTPBegin->setDate(QDate(2027, 1, 4)); // a first Monday
+        e.cbFromTime->setCurrentIndex(36);     // 09:00
+        e.cbToTime->setCurrentIndex(38);
+        onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
+            for (int i = 0; i < d->cbFrequency->count(); ++i)
+                frequencies << d->cbFrequency->itemText(i);
+            d->cbFrequency->setCurrentIndex(d->cbFrequency->findText("monatlich"));
+            d->cbMonthWeek->setCurrentIndex(d->cbMonthWeek->findText("erste"));
+            d->cbMonthWeekday->setCurrentIndex(d->cbMonthWeekday->findText("Montag"));
+            d->rbTimes->setChecked(true);
+            d->spCount->setValue(4);
+            d->deException->setDate(QDate(2027, 2, 1));
+            QTest::mouseClick(d->aAddException, Qt::LeftButton);
+            QTest::mouseClick(d->aOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(e.cRecurrency, Qt::LeftButton);
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    page->action("cCalNewLong")->trigger();
+    page->beforeEditor = nullptr;
+    EXPECT_EQ(frequencies, (QStringList{"nie", "stündlich", "täglich", "wöchentlich", "monatlich", "jährlich"}));
+    QStringList days;
+    for (const TOccurrence &o : page->query().occurrences(pageAt(2027, 1, 1), pageAt(2027, 6, 1)))
+        days << o.start.toString("yyyy-MM-dd HH:mm");
+    EXPECT_EQ(days, (QStringList{"2027-01-04 09:00", "2027-03-01 09:00", "2027-04-05 09:00"}));
 }
