@@ -21,14 +21,15 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontComboBox>
-#include <QFontDatabase>
+#include <QFontDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QDir>
 #include <QPainter>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -222,34 +223,40 @@ QAction *TfmMainNotes8::addAction(const QString &name, const QString &caption, c
 
 void TfmMainNotes8::buildFormatBar(QWidget *parent)
 {
+    // One button "Format" with the commands in its menu: it fits beside the narrowest editor, and the
+    // keys (Ctrl+B, Ctrl+I, Ctrl+U) work in the editor itself.
     AdvDockPanel1 = new QToolBar(parent);
     AdvDockPanel1->setObjectName(QStringLiteral("AdvDockPanel1"));
-    AdvDockPanel1->setIconSize(QSize(16, 16));
-    auto *font = new QFontComboBox(AdvDockPanel1);
-    font->setObjectName(QStringLiteral("NotesFontName"));
-    auto *size = new QComboBox(AdvDockPanel1);
-    size->setObjectName(QStringLiteral("NotesFontSize"));
-    for (int points : QFontDatabase::standardSizes())
-        size->addItem(QString::number(points));
-    AdvDockPanel1->addWidget(font);
-    AdvDockPanel1->addWidget(size);
+    AdvDockPanel1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *menu = new QMenu(AdvDockPanel1);
+    menu->setObjectName(QStringLiteral("NotesFormatMenu"));
+    QAction *format = AdvDockPanel1->addAction(QStringLiteral("Format"));
+    format->setObjectName(QStringLiteral("aNotesFormat"));
+    format->setToolTip(QStringLiteral("Format"));
+    format->setMenu(menu);
+    if (auto *button = qobject_cast<QToolButton *>(AdvDockPanel1->widgetForAction(format)))
+        button->setPopupMode(QToolButton::InstantPopup);
     const auto apply = [this](const std::function<void(QTextCharFormat &)> &change) {
-        QTextCharFormat format;
-        change(format);
+        QTextCharFormat charFormat;
+        change(charFormat);
         QTextCursor cursor = RENotes->textCursor();
         if (!cursor.hasSelection())
             cursor.select(QTextCursor::WordUnderCursor);
-        cursor.mergeCharFormat(format);
-        RENotes->mergeCurrentCharFormat(format);
+        cursor.mergeCharFormat(charFormat);
+        RENotes->mergeCurrentCharFormat(charFormat);
         RENotes->setFocus();
     };
-    connect(font, &QFontComboBox::textActivated, this,
-            [apply](const QString &family) { apply([&](QTextCharFormat &f) { f.setFontFamilies({family}); }); });
-    connect(size, &QComboBox::textActivated, this, [apply](const QString &points) {
-        apply([&](QTextCharFormat &f) { f.setFontPointSize(points.toDouble()); });
+    QAction *font = menu->addAction(QStringLiteral("Schriftart..."));
+    font->setObjectName(QStringLiteral("aNotesFont"));
+    connect(font, &QAction::triggered, this, [this, apply] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, RENotes->currentFont(), this, QStringLiteral("Schriftart"));
+        if (ok)
+            apply([&](QTextCharFormat &f) { f.setFont(chosen, QTextCharFormat::FontPropertiesSpecifiedOnly); });
     });
-    const auto toggle = [this](const char *name, const QString &caption, const QKeySequence &key) {
-        QAction *a = AdvDockPanel1->addAction(caption);
+    menu->addSeparator();
+    const auto toggle = [this, menu](const char *name, const QString &caption, const QKeySequence &key) {
+        QAction *a = menu->addAction(caption);
         a->setObjectName(QLatin1String(name));
         a->setCheckable(true);
         a->setShortcut(key);
@@ -265,7 +272,7 @@ void TfmMainNotes8::buildFormatBar(QWidget *parent)
     connect(italic, &QAction::triggered, this, [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontItalic(on); }); });
     connect(underline, &QAction::triggered, this,
             [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontUnderline(on); }); });
-    AdvDockPanel1->addSeparator();
+    menu->addSeparator();
     auto *alignments = new QActionGroup(AdvDockPanel1);
     const std::pair<const char *, std::pair<QString, Qt::Alignment>> aligns[] = {
         {"aNotesAlignLeft", {QStringLiteral("Linksbündig"), Qt::AlignLeft}},
@@ -281,6 +288,7 @@ void TfmMainNotes8::buildFormatBar(QWidget *parent)
             RENotes->setFocus();
         });
     }
+    menu->addSeparator();
     QAction *bullets = toggle("aNotesBullets", QStringLiteral("Aufzählung"), {});
     connect(bullets, &QAction::triggered, this, [this](bool on) {
         QTextCursor cursor = RENotes->textCursor();
@@ -294,19 +302,13 @@ void TfmMainNotes8::buildFormatBar(QWidget *parent)
         }
         RENotes->setFocus();
     });
-    // The bar shows the format where the cursor stands.
-    connect(RENotes, &QTextEdit::currentCharFormatChanged, this, [bold, italic, underline, font, size](const QTextCharFormat &f) {
+    // The menu shows the format where the cursor stands.
+    connect(menu, &QMenu::aboutToShow, this, [this, bold, italic, underline, alignments, bullets] {
+        const QTextCharFormat f = RENotes->currentCharFormat();
         bold->setChecked(f.fontWeight() >= QFont::Bold);
         italic->setChecked(f.fontItalic());
         underline->setChecked(f.fontUnderline());
-        const QFont shown = f.font();
-        font->setCurrentFont(shown);
-        size->setCurrentText(QString::number(qRound(shown.pointSizeF())));
-    });
-    connect(RENotes, &QTextEdit::cursorPositionChanged, this, [this, alignments, bullets] {
         const Qt::Alignment a = RENotes->alignment();
-        for (QAction *action : alignments->actions())
-            action->setChecked(false);
         const int index = a & Qt::AlignHCenter ? 1 : a & Qt::AlignRight ? 2 : a & Qt::AlignJustify ? 3 : 0;
         alignments->actions().at(index)->setChecked(true);
         bullets->setChecked(RENotes->textCursor().currentList() != nullptr);

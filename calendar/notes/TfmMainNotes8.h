@@ -22,7 +22,7 @@ class TfmMainNotes8 : public QWidget
     Q_OBJECT
 public:
     explicit TfmMainNotes8(QWidget *parent = nullptr);
-    // The format commands of the editor (font, size, bold, italic, underline, alignment, bullets).
+    // The format commands of the editor (font and size, bold, italic, underline, alignment, bullets).
     void buildFormatBar(QWidget *parent);
     // The page's topic in the online help.
     static constexpr int HelpContext = 3500;
@@ -66,7 +66,7 @@ public:
     QTreeWidget *LVNotes;
     QLineEdit *eTitle;
     TNoteEditor *RENotes;
-    QToolBar *AdvDockPanel1; // the editor's format tool bar
+    QToolBar *AdvDockPanel1; // the editor's format bar
     QLineEdit *EditBtnSearch;
     QToolButton *BtnSearch;
     QMenu *PMMainMenu;

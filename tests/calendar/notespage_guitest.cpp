@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolBar>
 #include <QTextDocument>
 #include <QTreeWidget>
 
@@ -252,8 +253,14 @@ TEST_F(NotesPage, FormatBarMakesBoldCentredBulletsThatStay)
     const auto click = [this](const char *name) {
         QAction *a = page->AdvDockPanel1->findChild<QAction *>(QLatin1String(name));
         EXPECT_TRUE(a) << name;
-        if (QWidget *button = a ? page->AdvDockPanel1->widgetForAction(a) : nullptr)
+        QWidget *button = nullptr;
+        for (QToolBar *bar : page->AdvDockPanel1->findChildren<QToolBar *>())
+            if (a && bar->widgetForAction(a))
+                button = bar->widgetForAction(a);
+        if (button)
             QTest::mouseClick(button, Qt::LeftButton);
+        else if (a)
+            a->trigger(); // an item of the "Ausrichtung" button's menu
     };
     click("aNotesBold");
     click("aNotesAlignCenter");
