@@ -1,6 +1,8 @@
 #include "calendar/TfmXEDialogCalAlarm.h"
 
 #include "core/FileTools.h"
+#include "core/UnitMainIni.h"
+#include "platform/FormSize.h"
 #include "core/ServiceHook.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/ModalStacking.h"
@@ -94,6 +96,7 @@ TfmXEDialogCalAlarm::TfmXEDialogCalAlarm(QWidget *parent) : QDialog(parent, Qt::
     connect(cOpen, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cOpenExecute);
     connect(cClose, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cCloseExecute);
     StyleForm(this);
+    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogCalAlarm"));
     // Measured in the font the styler gave the list.
     const QFontMetrics fm = LV->fontMetrics();
     LV->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Seit 10 Tage, 23 Stunden, 59 Minuten"))
@@ -242,10 +245,17 @@ void TfmXEDialogCalAlarm::cOpenExecute()
 
 void TfmXEDialogCalAlarm::cCloseExecute()
 {
-    if (cbNoAlarmWindow->isChecked() || cbNoAlarmWindowTemp->isChecked())
-        Platform::postMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 406);
-    StatesCal.NoAlarmWindow = cbNoAlarmWindow->isChecked();
     close();
+}
+
+void TfmXEDialogCalAlarm::done(int result)
+{
+    if (isVisible()) {
+        if (cbNoAlarmWindow->isChecked() || cbNoAlarmWindowTemp->isChecked())
+            Platform::postMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 406);
+        StatesCal.NoAlarmWindow = cbNoAlarmWindow->isChecked();
+    }
+    QDialog::done(result);
 }
 
 std::function<void(const QString &, bool, const QDateTime &)> CalAlarmOpenHandler;

@@ -39,6 +39,9 @@ public:
     QPushButton *cRememberAgain, *cOpen, *cRemove, *cClose;
     QHash<QString, QDateTime> postponed;
 
+    // Every close (the button, Escape, the frame's close box, the end of a pass) takes the two boxes.
+    void done(int result) override;
+
 protected:
     bool event(QEvent *event) override;
 

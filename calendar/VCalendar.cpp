@@ -1,5 +1,7 @@
 #include "calendar/VCalendar.h"
 
+#include "calendar/editor/AppointmentEditing.h"
+
 #include "core/TextHtml.h"
 #include "core/FileTools.h"
 #include "core/UrlFunctions.h"
@@ -8,6 +10,8 @@
 #include "platform/WindowMessages.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -280,9 +284,49 @@ void convertTimes(VCalendarEvent &ev, const QString &dtstart, const QString &dte
     icalerror_clear_errno();
 }
 
+// An iCalendar 2.0 rule ("FREQ=WEEKLY;COUNT=4;BYDAY=MO") with its excepted dates, in our planner form;
+// read by libical's own rule parser, which keeps no state between calls.
+QString recurrenceFrom20(const QString &rrule, const QStringList &exdates)
+{
+    icalerror_clear_errno();
+    icalrecurrencetype r = icalrecurrencetype_from_string(rrule.toLatin1().constData());
+    icalerror_clear_errno();
+    if (r.freq == ICAL_NO_RECURRENCE)
+        return {};
+    const char *text = icalrecurrencetype_as_string(&r);
+    if (!text)
+        return {};
+    QString out = QStringLiteral("RRULE:") + QString::fromUtf8(text);
+    QStringList ex;
+    for (const QString &d : exdates)
+        if (TimeValue.match(d).hasMatch())
+            ex << formatTime(fromIcalTime(icaltime_from_string(d.toLatin1().constData())));
+    icalerror_clear_errno();
+    if (!ex.isEmpty())
+        out += QStringLiteral("#EXDATES:") + ex.join(u',');
+    return out;
+}
+
+bool isRule20(const QString &rrule)
+{
+    return rrule.contains(QLatin1String("FREQ="), Qt::CaseInsensitive);
+}
+
+// iCalendar's priority (1 highest … 9 lowest, 0 none) as the to-do list's five steps (0 lowest … 4 highest).
+int toDoPriority(int ical)
+{
+    if (ical <= 0 || ical == 5)
+        return 2;
+    if (ical <= 2)
+        return 4;
+    if (ical <= 4)
+        return 3;
+    return ical <= 7 ? 1 : 0;
+}
+
 } // namespace
 
-bool ParseVCalendar(const QByteArray &input, QList<VCalendarEvent> &events)
+bool ParseVCalendar(const QByteArray &input, QList<VCalendarEvent> &events, QList<VCalendarToDo> *todos)
 {
     if (input.size() > MaxVcsFileSize)
         return false;
@@ -296,18 +340,25 @@ bool ParseVCalendar(const QByteArray &input, QList<VCalendarEvent> &events)
     const QList<RawProperty> props = properties(text);
     bool calendar = false;
     int depth = 0;
+    bool toDo = false;
     VCalendarEvent ev;
-    QString dtstart, dtend, rrule;
+    VCalendarToDo task;
+    QString dtstart, dtend, rrule, due;
     QStringList exdates;
     for (const RawProperty &p : props) {
         const QString value = p.value.trimmed();
         if (p.name == u"BEGIN") {
             if (value.compare(QLatin1String("VCALENDAR"), Qt::CaseInsensitive) == 0)
                 calendar = true;
-            else if (value.compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0 && calendar) {
+            else if (depth == 0 && calendar
+                     && (value.compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0
+                         || value.compare(QLatin1String("VTODO"), Qt::CaseInsensitive) == 0)) {
+                toDo = value.compare(QLatin1String("VTODO"), Qt::CaseInsensitive) == 0;
                 ev = VCalendarEvent();
+                task = VCalendarToDo();
                 dtstart.clear();
                 dtend.clear();
+                due.clear();
                 rrule.clear();
                 exdates.clear();
                 depth = 1;
@@ -317,9 +368,22 @@ bool ParseVCalendar(const QByteArray &input, QList<VCalendarEvent> &events)
             continue;
         }
         if (p.name == u"END") {
-            if (depth == 1 && value.compare(QLatin1String("VEVENT"), Qt::CaseInsensitive) == 0) {
-                convertTimes(ev, dtstart, dtend, rrule, exdates);
-                events.append(ev);
+            if (depth == 1) {
+                if (!toDo) {
+                    convertTimes(ev, dtstart, dtend, isRule20(rrule) ? QString() : rrule, exdates);
+                    if (isRule20(rrule))
+                        ev.recurrence = recurrenceFrom20(rrule, exdates);
+                    events.append(ev);
+                } else if (todos) {
+                    VCalendarEvent times;
+                    convertTimes(times, dtstart, due, QString(), {});
+                    task.uid = ev.uid;
+                    task.summary = ev.summary;
+                    task.description = ev.description;
+                    task.start = times.start;
+                    task.due = times.end;
+                    todos->append(task);
+                }
                 depth = 0;
             } else if (depth > 1) {
                 --depth;
@@ -342,10 +406,20 @@ bool ParseVCalendar(const QByteArray &input, QList<VCalendarEvent> &events)
             dtstart = value;
         else if (p.name == u"DTEND")
             dtend = value;
+        else if (p.name == u"DUE")
+            due = value;
         else if (p.name == u"RRULE")
             rrule = value;
         else if (p.name == u"EXDATE")
-            exdates += value.split(u';', Qt::SkipEmptyParts);
+            exdates += value.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts);
+        else if (p.name == u"PRIORITY")
+            task.priority = std::clamp(value.toInt(), 0, 9);
+        else if (p.name == u"PERCENT-COMPLETE")
+            task.completion = std::clamp(value.toInt(), 0, 100);
+        else if (p.name == u"STATUS")
+            task.completed = value.compare(QLatin1String("COMPLETED"), Qt::CaseInsensitive) == 0;
+        else if (p.name == u"COMPLETED")
+            task.completed = true;
     }
     return calendar;
 }
@@ -415,7 +489,8 @@ int ImportVcsFile(TCalDM *dm, const QString &path, QString *error, QStringList *
         return -1;
     }
     QList<VCalendarEvent> events;
-    if (!ParseVCalendar(f.read(MaxVcsFileSize), events)) {
+    QList<VCalendarToDo> todos;
+    if (!ParseVCalendar(f.read(MaxVcsFileSize), events, &todos)) {
         if (error)
             *error = QStringLiteral("Die Datei ist keine vCalendar-Datei.");
         return -1;
@@ -426,6 +501,23 @@ int ImportVcsFile(TCalDM *dm, const QString &path, QString *error, QStringList *
         return -1;
     }
     int written = 0;
+    for (const VCalendarToDo &t : todos) {
+        if (!dm->toDoOpen() && !dm->OpenToDo())
+            break;
+        // The same to-do again: it takes the new values.
+        const int row = t.uid.isEmpty() ? -1 : dm->CDSToDo.findRow(QStringLiteral("KEY"), t.uid);
+        TToDoItem todo = row >= 0 ? ReadToDo(*dm, row) : TToDoItem();
+        todo.Key = t.uid;
+        todo.Subject = (t.summary.isEmpty() ? t.description.section(QStringLiteral("\r\n"), 0, 0) : t.summary).left(ToDoSubjectLength);
+        todo.Notes = t.description;
+        todo.Creation = t.start.isValid() ? t.start : QDateTime::currentDateTime();
+        todo.DueDate = t.due;
+        todo.Priority = toDoPriority(t.priority);
+        todo.Complete = t.completed;
+        todo.Completion = t.completed ? 100 : t.completion;
+        if (StoreToDo(*dm, todo) >= 0)
+            ++written;
+    }
     for (const VCalendarEvent &ev : events) {
         TPlannerItem incoming = ItemFromEvent(ev);
         const int row = dm->FindAppointment(incoming.Key);

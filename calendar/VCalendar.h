@@ -22,18 +22,30 @@ struct VCalendarEvent
     QString recurrence;   // our planner form: "RRULE:FREQ=…" and "#EXDATES:…"
 };
 
+// A to-do of a calendar file (VTODO).
+struct VCalendarToDo
+{
+    QString uid, summary, description;
+    QDateTime start, due;
+    int priority = 0;   // 1 highest … 9 lowest, 0 none
+    int completion = 0; // per cent
+    bool completed = false;
+};
+
 constexpr qint64 MaxVcsFileSize = 4 * 1024 * 1024;
 
-// The events of a vCalendar text; false when it is no vCalendar at all.
-bool ParseVCalendar(const QByteArray &bytes, QList<VCalendarEvent> &events);
+// The events (and, when asked for, the to-dos) of a vCalendar 1.0 or iCalendar 2.0 text; false when it
+// is no calendar at all. A rule of either version is taken.
+bool ParseVCalendar(const QByteArray &bytes, QList<VCalendarEvent> &events, QList<VCalendarToDo> *todos = nullptr);
 QByteArray WriteVCalendar(const QList<VCalendarEvent> &events);
 
 VCalendarEvent EventFromItem(const TPlannerItem &item);
 TPlannerItem ItemFromEvent(const VCalendarEvent &event);
 
 // Imports the events of a file into the appointments: an event whose UID is the key of an existing
-// appointment updates it (never a second row with that key). Sets Modified. Returns the number of
-// appointments written, -1 when the file could not be read (error says why); keys gets their keys.
+// appointment updates it (never a second row with that key); its to-dos go to the to-do list likewise.
+// Sets Modified. Returns the number of appointments and to-dos written, -1 when the file could not be
+// read (error says why); keys gets the appointments' keys.
 int ImportVcsFile(TCalDM *dm, const QString &path, QString *error = nullptr, QStringList *keys = nullptr);
 // Writes the appointments as a vCalendar file, replaced atomically.
 bool ExportVcsFile(const QList<TPlannerItem> &items, const QString &path, QString *error = nullptr);

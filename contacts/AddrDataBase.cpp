@@ -566,8 +566,11 @@ bool SaveContactsWithBackup(TAddrDataBase *db)
         return false;
     const QString file = db->fileName();
     QString why;
-    if (!Platform::RotateFileCopies({file, numbered(file, 1), numbered(file, 2), numbered(file, 3)}, &why)
-        || !db->table().saveToFile(file, &why)) {
+    // The older copies are a convenience: one that cannot be written costs the book nothing, so the
+    // book is written all the same and nothing is said.
+    Platform::RotateFileCopies({file, numbered(file, 1), numbered(file, 2), numbered(file, 3)}, &why);
+    why.clear();
+    if (!db->table().saveToFile(file, &why)) {
         reportSaveFailure(file, why);
         return false;
     }

@@ -364,7 +364,7 @@ QList<TBookEntry> BookEntries(TAddrDataBase *db)
     const int id = t.fieldIndex(QStringLiteral("ID")), g = t.fieldIndex(QStringLiteral("GROUP")),
               fn = t.fieldIndex(QStringLiteral("FN")), dl = t.fieldIndex(QStringLiteral("DLIST")),
               e1 = t.fieldIndex(QStringLiteral("EMAIL1")), e2 = t.fieldIndex(QStringLiteral("EMAIL2")),
-              e3 = t.fieldIndex(QStringLiteral("EMAIL3"));
+              e3 = t.fieldIndex(QStringLiteral("EMAIL3")), saveAs = t.fieldIndex(QStringLiteral("SAVEAS"));
     out.reserve(t.rowCount());
     for (int r = 0; r < t.rowCount(); ++r) {
         TBookEntry e;
@@ -372,6 +372,7 @@ QList<TBookEntry> BookEntries(TAddrDataBase *db)
         e.name = groupCell(t, r, fn);
         e.group = groupCell(t, r, g);
         e.isList = t.value(r, dl).toInt() == 1;
+        e.sortAs = groupCell(t, r, saveAs);
         for (int f : {e1, e2, e3})
             if (const QString a = groupCell(t, r, f); !a.isEmpty())
                 e.emails << a;

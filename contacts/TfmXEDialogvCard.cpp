@@ -139,6 +139,35 @@ bool TfmXEDialogvCard::LoadFromFile(const QString &fileName)
     return true;
 }
 
+void TfmXEDialogvCard::LoadCard(const TmsVCard &card, int number, int count)
+{
+    msVCard = card;
+    if (count > 1)
+        setWindowTitle(QStringLiteral("Visitenkarte (vCard) - %1 von %2").arg(number).arg(count));
+    ShowCard();
+}
+
+bool ViewVCardFile(QWidget *owner, const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return false;
+    QList<TmsVCard> cards;
+    QString error;
+    if (!TmsVCard::LoadCardsFromFile(fileName, cards, &error)) {
+        Services().messageBox(error, MsgKind::Error, mbOK, 0, owner);
+        return false;
+    }
+    for (int i = 0; i < cards.size(); ++i) {
+        TfmXEDialogvCard dialog(owner);
+        dialog.SetReadOnly();
+        dialog.CardFileName = fileName;
+        dialog.LoadCard(cards[i], i + 1, int(cards.size()));
+        if (dialog.exec() != QDialog::Accepted)
+            break; // "Abbrechen" ends the file's remaining cards too
+    }
+    return !cards.isEmpty();
+}
+
 void TfmXEDialogvCard::SetReadOnly()
 {
     for (QLineEdit *e : findChildren<QLineEdit *>())

@@ -16,8 +16,11 @@ class TfmXEDialogvCard : public QDialog
 public:
     explicit TfmXEDialogvCard(QWidget *parent = nullptr);
 
-    // Loads the card when the file exists; false (nothing changed but the name) otherwise.
+    // Loads the card when the file exists; false (nothing changed but the name) otherwise. A file with
+    // several cards loads its first.
     bool LoadFromFile(const QString &fileName);
+    // Shows a card of a file that holds several: "n von m" in the caption.
+    void LoadCard(const TmsVCard &card, int number, int count);
     void SetReadOnly();
     void ShowCard();
     void FillCard();
@@ -42,3 +45,7 @@ public:
 private:
     bool m_viewMode = false;
 };
+
+// Shows each card of a received file in its own view dialog, one after the other ("Abbrechen" skips the
+// rest); false (after saying why, when the file could not be read) when the file gives no card.
+bool ViewVCardFile(QWidget *owner, const QString &fileName);

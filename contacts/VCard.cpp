@@ -264,7 +264,9 @@ bool TmsPropertyParser::Parse(const QString &name)
 
 // ---------------------------------------------------------------------------------------------------
 
-bool TmsVCard::LoadFromFile(const QString &fileName, QString *error)
+namespace {
+
+bool readCardFile(const QString &fileName, QByteArray &bytes, QString *error)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -272,19 +274,82 @@ bool TmsVCard::LoadFromFile(const QString &fileName, QString *error)
             *error = f.errorString();
         return false;
     }
-    if (f.size() > MaxFileSize) {
+    if (f.size() > TmsVCard::MaxFileSize) {
         if (error)
             *error = QStringLiteral("Die Datei ist zu groß.");
         return false;
     }
-    LoadFromBytes(f.read(MaxFileSize));
+    bytes = f.read(TmsVCard::MaxFileSize);
     return true;
+}
+
+bool isCardLine(const QString &line, QLatin1String what)
+{
+    return line.trimmed().compare(what, Qt::CaseInsensitive) == 0;
+}
+
+// The lines of each card; a nested card (an AGENT's) stays inside its outer card.
+QList<QStringList> splitCards(const QStringList &lines)
+{
+    QList<QStringList> cards;
+    int depth = 0;
+    for (const QString &line : lines) {
+        if (isCardLine(line, QLatin1String("BEGIN:VCARD"))) {
+            if (depth++ == 0) {
+                cards.append(QStringList());
+                continue;
+            }
+        } else if (depth > 0 && isCardLine(line, QLatin1String("END:VCARD"))) {
+            if (--depth == 0)
+                continue;
+        }
+        if (depth > 0)
+            cards.last().append(line);
+    }
+    if (cards.isEmpty())
+        cards.append(lines);
+    return cards;
+}
+
+} // namespace
+
+bool TmsVCard::LoadFromFile(const QString &fileName, QString *error)
+{
+    QByteArray bytes;
+    if (!readCardFile(fileName, bytes, error))
+        return false;
+    LoadFromBytes(bytes);
+    return true;
+}
+
+bool TmsVCard::LoadCardsFromFile(const QString &fileName, QList<TmsVCard> &cards, QString *error)
+{
+    QByteArray bytes;
+    if (!readCardFile(fileName, bytes, error))
+        return false;
+    cards = ReadCards(bytes);
+    return true;
+}
+
+QList<TmsVCard> TmsVCard::ReadCards(const QByteArray &bytes)
+{
+    QList<TmsVCard> out;
+    for (const QStringList &lines : splitCards(toLines(bytes.left(MaxFileSize)))) {
+        TmsVCard card;
+        card.readLines(lines);
+        out.append(card);
+    }
+    return out;
 }
 
 void TmsVCard::LoadFromBytes(const QByteArray &bytes)
 {
+    readLines(splitCards(toLines(bytes.left(MaxFileSize))).value(0));
+}
+
+void TmsVCard::readLines(QStringList lines)
+{
     Clear();
-    QStringList lines = toLines(bytes.left(MaxFileSize));
     TmsPropertyParser p(lines);
 
     if (p.Parse(QStringLiteral("N"))) {

@@ -8,6 +8,7 @@
 // "\;", joins quoted-printable soft line breaks, decodes by the CHARSET parameter (else the system
 // code page) and does not add an empty note line for the note's final line break.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -97,10 +98,18 @@ public:
     void Clear() { *this = TmsVCard(); }
     // False with the reason when the file cannot be read or is larger than the cap.
     bool LoadFromFile(const QString &fileName, QString *error = nullptr);
+    // The first card of the bytes (bytes without a "BEGIN:VCARD" line read as one card).
     void LoadFromBytes(const QByteArray &bytes);
+    // Every card of a file that holds several, each read on its own: a person's data never mixes
+    // with the next card's.
+    static QList<TmsVCard> ReadCards(const QByteArray &bytes);
+    static bool LoadCardsFromFile(const QString &fileName, QList<TmsVCard> &cards, QString *error = nullptr);
     bool SaveToFile(const QString &fileName, QString *error = nullptr) const;
     QByteArray SaveToBytes() const;
     QStringList WriteLines() const;
+
+private:
+    void readLines(QStringList lines);
 };
 
 // The type name of an enumeration member as the format writes it.

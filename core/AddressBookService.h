@@ -16,6 +16,7 @@ struct TBookEntry
     QStringList emails;  // EMAIL1..EMAIL3, non-empty ones in order
     QString group;
     bool isList = false; // a distribution list: emails are its members' addresses
+    QString sortAs;      // SAVEAS, the caption of the editor's contact panel
 };
 
 class AddressBookService

@@ -2,6 +2,13 @@
 
 #include "platform/IniFile.h"
 
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 TFormSize ReadFormSize(const QString &iniFile, const QString &section)
 {
     Platform::IniFile ini(iniFile);
@@ -52,4 +59,82 @@ QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QS
     if (result.top() < screen.top())
         result.moveTop(screen.top());
     return result;
+}
+
+namespace {
+
+class FormSizeKeeper : public QObject
+{
+public:
+    FormSizeKeeper(QWidget *window, std::function<QString()> iniFile, const QString &section)
+        : QObject(window), m_window(window), m_file(std::move(iniFile)), m_section(section)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show && !m_restored) {
+            m_restored = true;
+            restore();
+        } else if (event->type() == QEvent::Hide && m_restored) {
+            store();
+        }
+        return false;
+    }
+
+private:
+    QString file() const
+    {
+        const QString name = m_file ? m_file() : QString();
+        return name.isEmpty() || !QFileInfo(name).absoluteDir().exists() ? QString() : name;
+    }
+    void restore()
+    {
+        const QString name = file();
+        if (name.isEmpty() || !QFileInfo::exists(name))
+            return;
+        const TFormSize stored = ReadFormSize(name, m_section);
+        if (!stored.valid || stored.geometry.width() <= 0 || stored.geometry.height() <= 0)
+            return;
+        QList<QRect> screens;
+        if (QScreen *primary = QGuiApplication::primaryScreen())
+            screens << primary->availableGeometry();
+        for (QScreen *s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen())
+                screens << s->availableGeometry();
+        const QRect bounded = BoundedGeometry(stored.geometry, screens, m_window->minimumSizeHint().expandedTo(QSize(100, 60)));
+        m_window->resize(bounded.size());
+        m_window->move(bounded.topLeft());
+        if (stored.maximized)
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    }
+    void store()
+    {
+        const QString name = file();
+        if (name.isEmpty())
+            return;
+        TFormSize size;
+        const bool maximized = m_window->isMaximized();
+        size.geometry = maximized ? m_window->normalGeometry() : QRect(m_window->pos(), m_window->size());
+        size.maximized = maximized;
+        size.valid = true;
+        WriteFormSize(name, m_section, size);
+    }
+
+    QWidget *m_window;
+    std::function<QString()> m_file;
+    QString m_section;
+    bool m_restored = false;
+};
+
+} // namespace
+
+void KeepFormSize(QWidget *window, std::function<QString()> iniFile, const QString &section)
+{
+    if (window)
+        new FormSizeKeeper(window, std::move(iniFile), section);
 }

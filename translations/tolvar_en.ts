@@ -16957,5 +16957,45 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <source>german</source>
         <translation>english</translation>
     </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Linksbündig</source>
+        <translation>Align Left</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Zentriert</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Rechtsbündig</source>
+        <translation>Align Right</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Blocksatz</source>
+        <translation>Justify</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Aufzählung</source>
+        <translation>Bullets</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Schriftgröße</source>
+        <translation>Font Size</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Ausrichtung</source>
+        <translation>Alignment</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Schriftart...</source>
+        <translation>Font...</translation>
+    </message>
 </context>
 </TS>

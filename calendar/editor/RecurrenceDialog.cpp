@@ -8,15 +8,22 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
-const char *const Freq[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY"};
+const char *const Freq[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY", "HOURLY"};
 const char *const Days[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
 
 QString caption(const QString &role, const QString &fallback)
@@ -31,7 +38,7 @@ QString caption(const QString &role, const QString &fallback)
 
 QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExceptions)
 {
-    if (c.frequency <= 0 || c.frequency > 4)
+    if (c.frequency <= 0 || c.frequency > 5)
         return {};
     QString rule = QStringLiteral("RRULE:FREQ=") + QLatin1String(Freq[c.frequency]);
     if (c.end == 1)
@@ -47,6 +54,11 @@ QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExcept
                 d << QLatin1String(Days[w - 1]);
         rule += QStringLiteral(";BYDAY=") + d.join(u',');
     }
+    if ((c.frequency == 3 || c.frequency == 4) && c.monthWeek >= 1 && c.monthWeek <= 4 && c.monthWeekday >= 1 && c.monthWeekday <= 7) {
+        if (c.frequency == 4 && c.month >= 1 && c.month <= 12)
+            rule += QStringLiteral(";BYMONTH=%1").arg(c.month);
+        rule += QStringLiteral(";BYDAY=%1").arg(c.monthWeek) + QLatin1String(Days[c.monthWeekday - 1]);
+    }
     if (!keptExceptions.isEmpty())
         rule += QStringLiteral("#EXDATES:") + keptExceptions;
     return rule;
@@ -60,7 +72,7 @@ TRecurrenceChoice RecurrenceChoiceOf(const QString &text)
         const QString name = part.section(u'=', 0, 0).trimmed().toUpper();
         const QString value = part.section(u'=', 1).trimmed();
         if (name == u"FREQ") {
-            for (int i = 1; i <= 4; ++i)
+            for (int i = 1; i <= 5; ++i)
                 if (value.compare(QLatin1String(Freq[i]), Qt::CaseInsensitive) == 0)
                     c.frequency = i;
         } else if (name == u"INTERVAL") {
@@ -71,11 +83,20 @@ TRecurrenceChoice RecurrenceChoiceOf(const QString &text)
         } else if (name == u"UNTIL") {
             c.end = 2;
             c.until = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+        } else if (name == u"BYMONTH") {
+            c.month = value.toInt();
         } else if (name == u"BYDAY") {
             for (const QString &d : value.split(u','))
                 for (int i = 0; i < 7; ++i)
-                    if (d.trimmed().endsWith(QLatin1String(Days[i]), Qt::CaseInsensitive))
-                        c.weekdays << i + 1;
+                    if (d.trimmed().endsWith(QLatin1String(Days[i]), Qt::CaseInsensitive)) {
+                        const int position = d.trimmed().chopped(2).toInt();
+                        if (position >= 1 && position <= 4) { // "1MO": the first Monday
+                            c.monthWeek = position;
+                            c.monthWeekday = i + 1;
+                        } else {
+                            c.weekdays << i + 1;
+                        }
+                    }
         }
     }
     return c;
@@ -86,17 +107,21 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     setObjectName(QStringLiteral("PRE"));
     setWindowTitle(caption(QStringLiteral("caption"), QStringLiteral("Wiederholung")));
     const TRecurrenceChoice c = RecurrenceChoiceOf(rule);
+    m_start = start;
+    QStringList excepted;
     const qsizetype ex = rule.indexOf(QLatin1String("#EXDATES:"), 0, Qt::CaseInsensitive);
     if (ex >= 0)
-        m_exceptions = rule.mid(ex + 9);
+        excepted = rule.mid(ex + 9).split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
 
     auto *form = new QFormLayout;
     cbFrequency = new QComboBox(this);
     cbFrequency->setObjectName(QStringLiteral("cbFrequency"));
-    cbFrequency->addItems({caption(QStringLiteral("none"), QStringLiteral("nie")), caption(QStringLiteral("daily"), {}),
-                           caption(QStringLiteral("weekly"), {}), caption(QStringLiteral("monthly"), {}),
-                           caption(QStringLiteral("yearly"), {})});
-    cbFrequency->setCurrentIndex(c.frequency);
+    const std::pair<const char *, int> frequencies[] = {{"none", 0}, {"hourly", 5}, {"daily", 1},
+                                                        {"weekly", 2}, {"monthly", 3}, {"yearly", 4}};
+    for (const auto &[role, frequency] : frequencies)
+        cbFrequency->addItem(caption(QLatin1String(role), role == std::string_view("none") ? QStringLiteral("nie") : QString()),
+                             frequency);
+    cbFrequency->setCurrentIndex(std::max(0, cbFrequency->findData(c.frequency)));
     form->addRow(caption(QStringLiteral("pattern"), QStringLiteral("Wiederholen")) + u':', cbFrequency);
     spInterval = new QSpinBox(this);
     spInterval->setObjectName(QStringLiteral("spInterval"));
@@ -112,6 +137,22 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
         days->addWidget(box);
     }
     form->addRow(QString(), days);
+    // Monthly and yearly: on the start's date, or on the first to fourth weekday of the month.
+    auto *position = new QHBoxLayout;
+    cbMonthWeek = new QComboBox(this);
+    cbMonthWeek->setObjectName(QStringLiteral("cbMonthWeek"));
+    cbMonthWeek->addItems({caption(QStringLiteral("everyMonthDay"), {}), caption(QStringLiteral("first"), {}),
+                           caption(QStringLiteral("second"), {}), caption(QStringLiteral("third"), {}),
+                           caption(QStringLiteral("fourth"), {})});
+    cbMonthWeek->setCurrentIndex(std::clamp(c.monthWeek, 0, 4));
+    cbMonthWeekday = new QComboBox(this);
+    cbMonthWeekday->setObjectName(QStringLiteral("cbMonthWeekday"));
+    for (const QString &day : dayRoles)
+        cbMonthWeekday->addItem(caption(day, {}));
+    cbMonthWeekday->setCurrentIndex(c.monthWeek > 0 ? c.monthWeekday - 1 : start.date().dayOfWeek() - 1);
+    position->addWidget(cbMonthWeek);
+    position->addWidget(cbMonthWeekday);
+    form->addRow(caption(QStringLiteral("details"), QStringLiteral("Detail")) + u':', position);
 
     auto *range = new QGroupBox(caption(QStringLiteral("range"), QStringLiteral("Bereich")), this);
     auto *rl = new QFormLayout(range);
@@ -129,6 +170,44 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     rl->addRow(rbUntil, deUntil);
     (c.end == 1 ? rbTimes : c.end == 2 ? rbUntil : rbInfinite)->setChecked(true);
 
+    // "Ausnahme": dates of the series left out.
+    auto *exceptions = new QGroupBox(caption(QStringLiteral("exceptions"), QStringLiteral("Ausnahme")), this);
+    auto *el = new QGridLayout(exceptions);
+    lbExceptions = new QListWidget(exceptions);
+    lbExceptions->setObjectName(QStringLiteral("lbExceptions"));
+    for (const QString &e : excepted) {
+        const QDateTime at = QDateTime::fromString(e.left(15), QStringLiteral("yyyyMMdd'T'HHmmss"));
+        if (!at.isValid())
+            continue;
+        m_exceptionTime = at.time().toString(QStringLiteral("HHmmss"));
+        auto *item = new QListWidgetItem(QLocale(QLocale::German).toString(at.date(), QLocale::ShortFormat), lbExceptions);
+        item->setData(Qt::UserRole, at.date());
+    }
+    deException = new QDateEdit(start.date(), exceptions);
+    deException->setObjectName(QStringLiteral("deException"));
+    deException->setCalendarPopup(true);
+    aAddException = new QPushButton(caption(QStringLiteral("add"), QStringLiteral("Hinzufügen")), exceptions);
+    aAddException->setObjectName(QStringLiteral("aAddException"));
+    aRemoveException = new QPushButton(caption(QStringLiteral("remove"), QStringLiteral("Entfernen")), exceptions);
+    aRemoveException->setObjectName(QStringLiteral("aRemoveException"));
+    aClearExceptions = new QPushButton(caption(QStringLiteral("clear"), QStringLiteral("Leeren")), exceptions);
+    aClearExceptions->setObjectName(QStringLiteral("aClearExceptions"));
+    el->addWidget(lbExceptions, 0, 0, 4, 1);
+    el->addWidget(deException, 0, 1);
+    el->addWidget(aAddException, 1, 1);
+    el->addWidget(aRemoveException, 2, 1);
+    el->addWidget(aClearExceptions, 3, 1);
+    connect(aAddException, &QPushButton::clicked, this, [this] {
+        const QDate day = deException->date();
+        for (int i = 0; i < lbExceptions->count(); ++i)
+            if (lbExceptions->item(i)->data(Qt::UserRole).toDate() == day)
+                return;
+        auto *item = new QListWidgetItem(QLocale(QLocale::German).toString(day, QLocale::ShortFormat), lbExceptions);
+        item->setData(Qt::UserRole, day);
+    });
+    connect(aRemoveException, &QPushButton::clicked, this, [this] { delete lbExceptions->currentItem(); });
+    connect(aClearExceptions, &QPushButton::clicked, lbExceptions, &QListWidget::clear);
+
     auto *buttons = new QDialogButtonBox(this);
     aOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     aCancel = buttons->addButton(caption(QStringLiteral("cancel"), QStringLiteral("Abbrechen")), QDialogButtonBox::RejectRole);
@@ -137,13 +216,17 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     auto *column = new QVBoxLayout(this);
     column->addLayout(form);
     column->addWidget(range);
+    column->addWidget(exceptions);
     column->addWidget(buttons);
     const auto update = [this] {
-        const bool on = cbFrequency->currentIndex() > 0;
+        const int frequency = cbFrequency->currentData().toInt();
         for (QCheckBox *b : cbDays)
-            b->setEnabled(cbFrequency->currentIndex() == 2);
-        spInterval->setEnabled(on);
+            b->setEnabled(frequency == 2);
+        spInterval->setEnabled(frequency > 0);
+        cbMonthWeek->setEnabled(frequency == 3 || frequency == 4);
+        cbMonthWeekday->setEnabled((frequency == 3 || frequency == 4) && cbMonthWeek->currentIndex() > 0);
     };
+    connect(cbMonthWeek, &QComboBox::currentIndexChanged, this, update);
     connect(cbFrequency, &QComboBox::currentIndexChanged, this, update);
     update();
 }
@@ -151,7 +234,10 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
 QString TRecurrenceDialog::rule() const
 {
     TRecurrenceChoice c;
-    c.frequency = cbFrequency->currentIndex();
+    c.frequency = cbFrequency->currentData().toInt();
+    c.monthWeek = cbMonthWeek->currentIndex();
+    c.monthWeekday = cbMonthWeekday->currentIndex() + 1;
+    c.month = m_start.date().month();
     c.interval = spInterval->value();
     c.end = rbTimes->isChecked() ? 1 : rbUntil->isChecked() ? 2 : 0;
     c.count = spCount->value();
@@ -159,5 +245,10 @@ QString TRecurrenceDialog::rule() const
     for (int i = 0; i < cbDays.size(); ++i)
         if (cbDays[i]->isChecked())
             c.weekdays << i + 1;
-    return RecurrenceRuleText(c, m_exceptions);
+    // Excepted dates at the series' time of day, as the planner keeps them.
+    const QString time = m_exceptionTime.isEmpty() ? m_start.time().toString(QStringLiteral("HHmmss")) : m_exceptionTime;
+    QStringList excepted;
+    for (int i = 0; i < lbExceptions->count(); ++i)
+        excepted << lbExceptions->item(i)->data(Qt::UserRole).toDate().toString(QStringLiteral("yyyyMMdd")) + u'T' + time;
+    return RecurrenceRuleText(c, excepted.join(u','));
 }

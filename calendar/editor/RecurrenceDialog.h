@@ -10,16 +10,21 @@ class QRadioButton;
 class QDateEdit;
 class QCheckBox;
 class QPushButton;
+class QListWidget;
 
 // The rule text from the choices; empty for "nie".
 struct TRecurrenceChoice
 {
-    int frequency = 0; // 0 nie, 1 täglich, 2 wöchentlich, 3 monatlich, 4 jährlich
+    int frequency = 0; // 0 nie, 1 täglich, 2 wöchentlich, 3 monatlich, 4 jährlich, 5 stündlich
     int interval = 1;
     int end = 0;       // 0 immer, 1 a count, 2 until a date
     int count = 10;
     QDate until;
     QList<int> weekdays; // 1 Monday … 7 Sunday, for weekly rules
+    // Monthly and yearly: 0 on the start's date, else on the n-th (1 to 4) weekday of the month.
+    int monthWeek = 0;
+    int monthWeekday = 1; // 1 Monday … 7 Sunday
+    int month = 0;        // yearly: the month (1 to 12) of that weekday
 };
 QString RecurrenceRuleText(const TRecurrenceChoice &choice, const QString &keptExceptions = QString());
 TRecurrenceChoice RecurrenceChoiceOf(const QString &rule);
@@ -36,8 +41,13 @@ public:
     QRadioButton *rbInfinite, *rbTimes, *rbUntil;
     QDateEdit *deUntil;
     QList<QCheckBox *> cbDays;
+    QComboBox *cbMonthWeek, *cbMonthWeekday; // "Jeden Tag im Monat" or "erste" … "vierte" and the weekday
+    QListWidget *lbExceptions;               // "Ausnahme": the dates left out
+    QDateEdit *deException;
+    QPushButton *aAddException, *aRemoveException, *aClearExceptions;
     QPushButton *aOk, *aCancel;
 
 private:
-    QString m_exceptions;
+    QDateTime m_start;
+    QString m_exceptionTime; // the time part the excepted dates of the rule carry
 };

@@ -1,4 +1,5 @@
 #include "calendar/notes/TfmMainNotes8.h"
+#include "calendar/CalendarPrint.h"
 
 #include "calendar/notes/NotesPageLogic.h"
 #include "core/OnlineHelp.h"
@@ -14,27 +15,36 @@
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QActionGroup>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QDir>
 #include <QPainter>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 TfmMainNotes8 *fmMainNotes8 = nullptr;
 
@@ -149,6 +159,8 @@ TfmMainNotes8::TfmMainNotes8(QWidget *parent) : QWidget(parent)
     editorColumn->addWidget(eTitle);
     RENotes = new TNoteEditor(editorPanel);
     RENotes->setObjectName(QStringLiteral("RENotes"));
+    buildFormatBar(editorPanel);
+    editorColumn->addWidget(AdvDockPanel1);
     editorColumn->addWidget(RENotes, 1);
     SplitterNotes->addWidget(PanelLeftNotes);
     SplitterNotes->addWidget(editorPanel);
@@ -209,6 +221,105 @@ QAction *TfmMainNotes8::addAction(const QString &name, const QString &caption, c
     return a;
 }
 
+void TfmMainNotes8::buildFormatBar(QWidget *parent)
+{
+    // One button "Format" with the commands in its menu: it fits beside the narrowest editor, and the
+    // keys (Ctrl+B, Ctrl+I, Ctrl+U) work in the editor itself.
+    AdvDockPanel1 = new QToolBar(parent);
+    AdvDockPanel1->setObjectName(QStringLiteral("AdvDockPanel1"));
+    AdvDockPanel1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto *menu = new QMenu(AdvDockPanel1);
+    menu->setObjectName(QStringLiteral("NotesFormatMenu"));
+    QAction *format = AdvDockPanel1->addAction(QStringLiteral("Format"));
+    format->setObjectName(QStringLiteral("aNotesFormat"));
+    format->setToolTip(QStringLiteral("Format"));
+    format->setMenu(menu);
+    if (auto *button = qobject_cast<QToolButton *>(AdvDockPanel1->widgetForAction(format)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    const auto apply = [this](const std::function<void(QTextCharFormat &)> &change) {
+        QTextCharFormat charFormat;
+        change(charFormat);
+        QTextCursor cursor = RENotes->textCursor();
+        if (!cursor.hasSelection())
+            cursor.select(QTextCursor::WordUnderCursor);
+        cursor.mergeCharFormat(charFormat);
+        RENotes->mergeCurrentCharFormat(charFormat);
+        RENotes->setFocus();
+    };
+    QAction *font = menu->addAction(QStringLiteral("Schriftart..."));
+    font->setObjectName(QStringLiteral("aNotesFont"));
+    connect(font, &QAction::triggered, this, [this, apply] {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, RENotes->currentFont(), this, QStringLiteral("Schriftart"));
+        if (ok)
+            apply([&](QTextCharFormat &f) { f.setFont(chosen, QTextCharFormat::FontPropertiesSpecifiedOnly); });
+    });
+    menu->addSeparator();
+    const auto toggle = [this, menu](const char *name, const QString &caption, const QKeySequence &key) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        RENotes->addAction(a);
+        return a;
+    };
+    QAction *bold = toggle("aNotesBold", QStringLiteral("Fett"), QKeySequence::Bold);
+    QAction *italic = toggle("aNotesItalic", QStringLiteral("Kursiv"), QKeySequence::Italic);
+    QAction *underline = toggle("aNotesUnderline", QStringLiteral("Unterstrichen"), QKeySequence::Underline);
+    connect(bold, &QAction::triggered, this,
+            [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); }); });
+    connect(italic, &QAction::triggered, this, [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontItalic(on); }); });
+    connect(underline, &QAction::triggered, this,
+            [apply](bool on) { apply([&](QTextCharFormat &f) { f.setFontUnderline(on); }); });
+    menu->addSeparator();
+    auto *alignments = new QActionGroup(AdvDockPanel1);
+    const std::pair<const char *, std::pair<QString, Qt::Alignment>> aligns[] = {
+        {"aNotesAlignLeft", {QStringLiteral("Linksbündig"), Qt::AlignLeft}},
+        {"aNotesAlignCenter", {QStringLiteral("Zentriert"), Qt::AlignHCenter}},
+        {"aNotesAlignRight", {QStringLiteral("Rechtsbündig"), Qt::AlignRight}},
+        {"aNotesAlignJustify", {QStringLiteral("Blocksatz"), Qt::AlignJustify}}};
+    for (const auto &[name, caption] : aligns) {
+        QAction *a = toggle(name, caption.first, {});
+        alignments->addAction(a);
+        const Qt::Alignment alignment = caption.second;
+        connect(a, &QAction::triggered, this, [this, alignment] {
+            RENotes->setAlignment(alignment);
+            RENotes->setFocus();
+        });
+    }
+    menu->addSeparator();
+    QAction *bullets = toggle("aNotesBullets", QStringLiteral("Aufzählung"), {});
+    connect(bullets, &QAction::triggered, this, [this](bool on) {
+        QTextCursor cursor = RENotes->textCursor();
+        if (on) {
+            cursor.createList(QTextListFormat::ListDisc);
+        } else if (QTextList *list = cursor.currentList()) {
+            list->remove(cursor.block());
+            QTextBlockFormat plain = cursor.blockFormat();
+            plain.setIndent(0);
+            cursor.setBlockFormat(plain);
+        }
+        RENotes->setFocus();
+    });
+    // The menu shows the format where the cursor stands.
+    connect(menu, &QMenu::aboutToShow, this, [this, bold, italic, underline, alignments, bullets] {
+        const QTextCharFormat f = RENotes->currentCharFormat();
+        bold->setChecked(f.fontWeight() >= QFont::Bold);
+        italic->setChecked(f.fontItalic());
+        underline->setChecked(f.fontUnderline());
+        const Qt::Alignment a = RENotes->alignment();
+        const int index = a & Qt::AlignHCenter ? 1 : a & Qt::AlignRight ? 2 : a & Qt::AlignJustify ? 3 : 0;
+        alignments->actions().at(index)->setChecked(true);
+        bullets->setChecked(RENotes->textCursor().currentList() != nullptr);
+    });
+    // While the title line has the focus the bar is hidden.
+    connect(qApp, &QApplication::focusChanged, AdvDockPanel1, [this](QWidget *, QWidget *now) {
+        if (now == eTitle || now == RENotes || (now && RENotes->isAncestorOf(now)))
+            AdvDockPanel1->setVisible(now != eTitle);
+    });
+}
+
 void TfmMainNotes8::buildActions()
 {
     m_ribbon = {{QStringLiteral("PageFile"), QStringLiteral("Datei"), {}},
@@ -230,16 +341,7 @@ void TfmMainNotes8::buildActions()
     mail->setToolTip(QStringLiteral("Nachricht aus Notiz erstellen"));
     connect(mail, &QAction::triggered, this, [this] { aNote2MessageExecute(); });
     connect(addAction(QStringLiteral("aNotesPrint"), QStringLiteral("Drucken"), note), &QAction::triggered, this, [this] {
-        // Printed through a PDF in the private temporary folder, shown by the desktop's viewer.
-        const QString pdf = GetTempFileNameExt(QStringLiteral(".PDF"));
-        QString why;
-        if (!WriteDocumentPdf(pdf, *RENotes->document(), eTitle->text(), &why)) {
-            Services().messageBox(why, MsgKind::Error, mbOK);
-            return;
-        }
-        if (TempFileList)
-            TempFileList->append(pdf);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+        PrintCalendarDocument(this, *RENotes->document(), false);
     });
     const char *const formats[] = {"aNotesSaveText", "aNotesSaveRTE", "aNotesSaveHtml", "aNotesSaveRTF", "aNotesSavePDF"};
     const char *const captions[] = {"reiner Text (TXT)", "RTE Format", "HTML Format", "Richtext Format (RTF)", "PDF Format"};

@@ -11,6 +11,7 @@ class QCalendarWidget;
 class QLineEdit;
 class QMenu;
 class QSplitter;
+class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -21,6 +22,8 @@ class TfmMainNotes8 : public QWidget
     Q_OBJECT
 public:
     explicit TfmMainNotes8(QWidget *parent = nullptr);
+    // The format commands of the editor (font and size, bold, italic, underline, alignment, bullets).
+    void buildFormatBar(QWidget *parent);
     // The page's topic in the online help.
     static constexpr int HelpContext = 3500;
     ~TfmMainNotes8() override;
@@ -63,6 +66,7 @@ public:
     QTreeWidget *LVNotes;
     QLineEdit *eTitle;
     TNoteEditor *RENotes;
+    QToolBar *AdvDockPanel1; // the editor's format bar
     QLineEdit *EditBtnSearch;
     QToolButton *BtnSearch;
     QMenu *PMMainMenu;

@@ -276,15 +276,29 @@ QString ListHtml(const QList<TListRow> &rows)
     return html + QStringLiteral("</table></body></html>");
 }
 
+QStringList ToDoColumnCaptions()
+{
+    QStringList columns = {QString(), QStringLiteral("Fertig"), QStringLiteral("Priorität"), QStringLiteral("Betreff"),
+                           QStringLiteral("Start"), QStringLiteral("Fällig"), QStringLiteral("Fertig %"),
+                           QStringLiteral("Notizen")};
+    if (const auto c = ToDoCaptions(LanguageIndex))
+        for (int i = 0; i < columns.size() && i < c->columns.size(); ++i)
+            if (!c->columns[i].isEmpty())
+                columns[i] = c->columns[i];
+    for (QString &column : columns)
+        column = ShownText(column);
+    return columns;
+}
+
 QString ToDoReportHtml(const QList<TToDoItem> &todos)
 {
-    const ToDoListCaptions captions = ToDoCaptions(LanguageIndex).value_or(*ToDoCaptions(0));
+    const QStringList columns = ToDoColumnCaptions();
     const QStringList priorities = QStringLiteral("sehr niedrig\nniedrig\nnormal\nhoch\nsehr hoch").split(u'\n');
     const QLocale locale = CalendarLocale();
     QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\" cellspacing=\"0\" "
                                   "cellpadding=\"3\"><tr>");
-    for (int c = 1; c <= 7 && c < captions.columns.size(); ++c)
-        html += QStringLiteral("<th>") + esc(captions.columns[c]) + QStringLiteral("</th>");
+    for (int c = 1; c <= 7; ++c)
+        html += QStringLiteral("<th>") + esc(columns[c]) + QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
     const auto date = [&](const QDateTime &d) { return d.isValid() ? locale.toString(d.date(), QLocale::ShortFormat) : QString(); };
     for (const TToDoItem &t : todos) {

@@ -54,6 +54,8 @@ QString StoreOccurrenceEdit(TCalDM &dm, const TPlannerItem &series, const QDateT
 // The day view (from the first day, n days) and the list as HTML tables; holiday names escaped.
 QString DayViewHtml(const TAppointmentQuery &query, const QDate &first, int days, const TCalDM *dm);
 QString ListHtml(const QList<TListRow> &rows);
+// The to-do list's eight column captions in the interface language (0 the symbol column).
+QStringList ToDoColumnCaptions();
 QString ToDoReportHtml(const QList<TToDoItem> &todos);
 // Writes the HTML as a PDF (title in the document's properties); false with the reason.
 bool WriteHtmlPdf(const QString &html, const QString &path, const QString &title, QString *error = nullptr);

@@ -1,4 +1,5 @@
 #include "calendar/page/PlannerViews.h"
+#include "calendar/page/SmallMonthCalendar.h"
 
 #include "calendar/CalendarCaptions.h"
 #include "core/Translation.h"
@@ -112,7 +113,7 @@ public:
     explicit TDayCanvas(TPlannerDayView *view) : QWidget(nullptr), m_view(view)
     {
         setObjectName(QStringLiteral("PlannerCanvas"));
-        setMouseTracking(false);
+        setMouseTracking(true); // the lower edge of an item shows the resize cursor
     }
 
 protected:
@@ -160,7 +161,10 @@ protected:
                 const TPlannerItem &it = m_view->m_query->item(o.item);
                 const bool selected = d == m_view->m_selDay && i == m_view->m_selIndex;
                 QRect shown = r;
-                if (selected && m_view->m_dragging)
+                if (selected && m_view->m_dragging && m_view->m_resizing)
+                    shown.setBottom(std::max(shown.top() + s.slotHeight - 1,
+                                             shown.bottom() + m_view->m_dragDeltaMinutes * s.slotHeight / s.slotMinutes));
+                else if (selected && m_view->m_dragging)
                     shown.translate(0, m_view->m_dragDeltaMinutes * s.slotHeight / s.slotMinutes);
                 p.setPen(selected ? QPen(Qt::blue, 2) : QPen(Qt::darkGray));
                 p.setBrush(itemColor(it));
@@ -189,7 +193,12 @@ protected:
     void mousePressEvent(QMouseEvent *e) override { m_view->pressAt(e->position().toPoint()); }
     void mouseMoveEvent(QMouseEvent *e) override
     {
-        if (!(e->buttons() & Qt::LeftButton) || m_view->m_selDay < 0)
+        if (!(e->buttons() & Qt::LeftButton)) {
+            // The lower edge of an item offers resizing.
+            setCursor(m_view->onLowerEdge(e->position().toPoint()) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+            return;
+        }
+        if (m_view->m_selDay < 0)
             return;
         const int dy = e->position().toPoint().y() - m_view->m_pressPos.y();
         if (!m_view->m_dragging && std::abs(dy) < 6)
@@ -327,10 +336,20 @@ bool TPlannerDayView::hitItem(const QPoint &p, int &day, int &index) const
     return false;
 }
 
+bool TPlannerDayView::onLowerEdge(const QPoint &p) const
+{
+    int d = -1, i = -1;
+    if (!hitItem(p, d, i))
+        return false;
+    const QRect r = itemRect(d, i);
+    return r.height() >= 12 && p.y() >= r.bottom() - 4;
+}
+
 void TPlannerDayView::pressAt(const QPoint &p)
 {
     m_pressPos = p;
     m_dragging = false;
+    m_resizing = onLowerEdge(p);
     m_dragDeltaMinutes = 0;
     int d = -1, i = -1;
     if (hitItem(p, d, i)) {
@@ -353,9 +372,17 @@ void TPlannerDayView::releaseAt(const QPoint &)
     if (m_dragging && m_selDay >= 0 && m_dragDeltaMinutes != 0) {
         const TOccurrence o = m_dayOcc[m_selDay][m_selIndex];
         m_dragging = false;
-        emit itemMoved(o, o.start.addSecs(qint64(m_dragDeltaMinutes) * 60));
+        if (m_resizing) {
+            // At least one slot long.
+            const QDateTime end = std::max(o.end.addSecs(qint64(m_dragDeltaMinutes) * 60), o.start.addSecs(qint64(m_scale.slotMinutes) * 60));
+            m_resizing = false;
+            emit itemResized(o, end);
+        } else {
+            emit itemMoved(o, o.start.addSecs(qint64(m_dragDeltaMinutes) * 60));
+        }
     }
     m_dragging = false;
+    m_resizing = false;
     m_dragDeltaMinutes = 0;
     m_canvas->update();
 }
@@ -587,9 +614,14 @@ void TPlannerMonthView::paintEvent(QPaintEvent *)
         for (int row = 0; row < 6; ++row) {
             const QDate d = first.addDays(row * 7);
             const QRect r = dayRect(d);
-            p.drawText(QRect(0, r.top(), weekColumnWidth(), r.height()), Qt::AlignCenter, QString::number(d.weekNumber()));
+            p.drawText(QRect(0, r.top(), weekColumnWidth(), r.height()), Qt::AlignCenter, QString::number(weekOfRow(row)));
         }
     }
+}
+
+int TPlannerMonthView::weekOfRow(int row) const
+{
+    return CalendarRowWeek(firstShownDay().addDays(row * 7), m_isoWeeks);
 }
 
 bool TPlannerMonthView::hit(const QPoint &pos, QDate &day, int &index) const

@@ -47,6 +47,8 @@ signals:
     void itemDoubleClicked(const TOccurrence &occurrence);
     void emptyDoubleClicked(const QDateTime &slot);
     void itemMoved(const TOccurrence &occurrence, const QDateTime &newStart);
+    // The lower edge of an item dragged: the occurrence ends at newEnd.
+    void itemResized(const TOccurrence &occurrence, const QDateTime &newEnd);
     void selectionChanged();
 
 private:
@@ -58,6 +60,8 @@ private:
     void doubleClickAt(const QPoint &p);
     void releaseAt(const QPoint &p);
     bool hitItem(const QPoint &p, int &day, int &index) const;
+    // Whether a point lies on an item's lower edge, where a drag resizes it.
+    bool onLowerEdge(const QPoint &p) const;
 
     const TAppointmentQuery *m_query = nullptr;
     QDate m_first = QDate::currentDate();
@@ -71,6 +75,7 @@ private:
     QDateTime m_slotStart;
     QPoint m_pressPos;
     bool m_dragging = false;
+    bool m_resizing = false; // the drag holds the selected item's lower edge
     int m_dragDeltaMinutes = 0;
     std::function<QString(const QDate &)> m_holiday;
     QWidget *m_header;
@@ -88,6 +93,8 @@ public:
     void setDate(const QDate &date);
     QDate date() const { return m_date; }
     QDate firstShownDay() const;
+    // The week number the week column shows in a row (0 the first).
+    int weekOfRow(int row) const;
     void reload();
     void setHolidayProvider(std::function<QString(const QDate &)> provider) { m_holiday = std::move(provider); }
     void setOptions(bool lines, bool daysBefore, bool daysAfter, bool weeks, bool today, bool selection,

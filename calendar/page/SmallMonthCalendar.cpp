@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QItemDelegate>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableView>
@@ -18,10 +19,23 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        const QDate day = m_calendar->dateAt(index);
+        if (day.isValid() && m_calendar->hiddenDay(day))
+            return; // an empty cell
+        QStyleOptionViewItem shown = option;
+        if (day.isValid() && !m_calendar->marksSelection())
+            shown.state &= ~QStyle::State_Selected;
         m_index = index;
         m_rect = option.rect;
-        QItemDelegate::paint(painter, option, index);
+        QItemDelegate::paint(painter, shown, index);
         m_index = QModelIndex();
+        if (day.isValid() && m_calendar->marksToday() && day == QDate::currentDate()) {
+            painter->save();
+            painter->setPen(QPen(Qt::red, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+        }
     }
 
 protected:
@@ -50,6 +64,17 @@ private:
 
 } // namespace
 
+int CalendarRowWeek(const QDate &rowStart, bool iso)
+{
+    if (iso) {
+        const QDate monday = rowStart.addDays((8 - rowStart.dayOfWeek()) % 7);
+        return monday.weekNumber();
+    }
+    const QDate january(rowStart.addDays(6).year(), 1, 1);
+    const QDate firstWeek = january.addDays(-((january.dayOfWeek() - rowStart.dayOfWeek() + 7) % 7));
+    return int(firstWeek.daysTo(rowStart) / 7) + 1;
+}
+
 TSmallMonthCalendar::TSmallMonthCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
     m_grid = findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
@@ -77,6 +102,9 @@ TSmallMonthCalendar::TSmallMonthCalendar(QWidget *parent) : QCalendarWidget(pare
         setSelectedDate(QDate::currentDate());
         emit clicked(QDate::currentDate());
     });
+    // A click on an empty cell (a hidden day of the month before or after) picks nothing.
+    if (m_grid)
+        m_grid->viewport()->installEventFilter(this);
     if (auto *column = qobject_cast<QBoxLayout *>(layout()))
         column->addWidget(m_today);
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { updateTexts(); });
@@ -99,9 +127,59 @@ void TSmallMonthCalendar::applyCaptions(const std::optional<MonthViewCaptions> &
     updateTexts();
 }
 
+void TSmallMonthCalendar::setDisplay(bool isoWeeks, bool markToday, bool markSelection, bool daysBefore, bool daysAfter,
+                                     bool todayLine)
+{
+    m_isoWeeks = isoWeeks;
+    m_markToday = markToday;
+    m_markSelection = markSelection;
+    m_daysBefore = daysBefore;
+    m_daysAfter = daysAfter;
+    m_todayLine = todayLine;
+    updateTexts();
+}
+
+QDate TSmallMonthCalendar::dateAt(const QModelIndex &index) const
+{
+    // Qt's grid puts the first of the month in its first day row, never in its first column, so that
+    // at least one day of the month before shows.
+    const int row = index.row() - (horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1);
+    const int column = index.column() - (verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1);
+    if (!index.isValid() || row < 0 || column < 0)
+        return {};
+    const QDate first(yearShown(), monthShown(), 1);
+    int firstColumn = (first.dayOfWeek() - int(firstDayOfWeek()) + 7) % 7;
+    if (firstColumn < 1)
+        firstColumn += 7;
+    return first.addDays(row * 7 + column - firstColumn);
+}
+
+bool TSmallMonthCalendar::hiddenDay(const QDate &day) const
+{
+    const QDate first(yearShown(), monthShown(), 1);
+    return (!m_daysBefore && day < first) || (!m_daysAfter && day > first.addMonths(1).addDays(-1));
+}
+
+bool TSmallMonthCalendar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_grid && watched == m_grid->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            || event->type() == QEvent::MouseButtonDblClick)) {
+        const QDate day = dateAt(m_grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        if (day.isValid() && hiddenDay(day))
+            return true;
+    }
+    return QCalendarWidget::eventFilter(watched, event);
+}
+
 QString TSmallMonthCalendar::cellText(const QModelIndex &index) const
 {
     const QString own = index.data(Qt::DisplayRole).toString();
+    const int firstDayRow = horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader ? 0 : 1;
+    if (index.column() == 0 && index.row() >= firstDayRow && verticalHeaderFormat() != QCalendarWidget::NoVerticalHeader) {
+        const QDate rowStart = dateAt(index.siblingAtColumn(1));
+        return rowStart.isValid() ? QString::number(CalendarRowWeek(rowStart, m_isoWeeks)) : own;
+    }
     if (!m_captions || index.row() != 0 || horizontalHeaderFormat() == QCalendarWidget::NoHorizontalHeader)
         return own;
     const int column = index.column() - (verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1);
@@ -145,9 +223,10 @@ void TSmallMonthCalendar::updateTexts()
         if (auto *b = findChild<QToolButton *>(QLatin1String(name)))
             b->setToolTip(text);
     };
-    if (m_today->isHidden() == m_captions.has_value())
+    const bool line = m_captions.has_value() && m_todayLine;
+    if (m_today->isHidden() == line)
         updateGeometry();
-    m_today->setVisible(m_captions.has_value());
+    m_today->setVisible(line);
     // The year buttons sit in Qt's navigation bar, found by its name; without it there are none.
     for (QToolButton *b : {m_prevYear, m_nextYear})
         if (b)

@@ -1,4 +1,6 @@
 #include "calendar/page/TfmMainCalendar.h"
+#include "calendar/CalendarPrint.h"
+#include "core/uToolsCompStyle.h"
 
 #include "calendar/CalExchangeDialogs.h"
 #include "calendar/CalendarCaptions.h"
@@ -76,20 +78,6 @@ public:
     }
 };
 
-QStringList toDoColumns()
-{
-    QStringList columns = {QString(), QStringLiteral("Fertig"), QStringLiteral("Priorität"), QStringLiteral("Betreff"),
-                           QStringLiteral("Erstellt"), QStringLiteral("Fällig"), QStringLiteral("Fertig %"),
-                           QStringLiteral("Notizen")};
-    if (const auto c = ToDoCaptions(LanguageIndex))
-        for (int i = 0; i < columns.size() && i < c->columns.size(); ++i)
-            if (!c->columns[i].isEmpty())
-                columns[i] = c->columns[i];
-    for (QString &column : columns)
-        column = ShownText(column);
-    return columns;
-}
-
 bool askDelete(const QString &question)
 {
     return !States.AskDelete || Services().messageBox(question, MsgKind::Confirmation, mbYes | mbNo) == mrYes;
@@ -105,6 +93,38 @@ void saveAndReopen()
     if (!CalDM->plannerOpen() || !CalDM->toDoOpen())
         CalDM->OpenAll();
     QApplication::restoreOverrideCursor();
+}
+
+// The program's open dialog in the calendar's import folder; empty when cancelled.
+QString askOpenFile(QWidget *owner, const QString &title, const QString &filters)
+{
+    TMyOpenDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(States.PathInsertCal);
+    dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+}
+
+// The list's mark of an appointment with its reminder on: the desktop theme's, else a small clock.
+QIcon ReminderMark()
+{
+    static const QIcon mark = [] {
+        const QIcon themed = QIcon::fromTheme(QStringLiteral("appointment-soon"));
+        if (!themed.isNull())
+            return themed;
+        QPixmap clock(16, 16);
+        clock.fill(Qt::transparent);
+        QPainter p(&clock);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x80, 0x20, 0x20), 1.5));
+        p.setBrush(QColor(0xFF, 0xF4, 0xD0));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        return QIcon(clock);
+    }();
+    return mark;
 }
 
 QString openInViewer(const QString &html, const QString &title)
@@ -189,7 +209,7 @@ TfmMainCalendar::TfmMainCalendar(QWidget *parent) : QWidget(parent)
     TodoListNormal = new QTreeView(AOP);
     TodoListNormal->setObjectName(QStringLiteral("TodoListNormal"));
     ToDoModel = new QStandardItemModel(0, 8, TodoListNormal);
-    ToDoModel->setHorizontalHeaderLabels(toDoColumns());
+    ToDoModel->setHorizontalHeaderLabels(ToDoColumnCaptions());
     TodoListNormal->setModel(ToDoModel);
     TodoListNormal->setRootIsDecorated(false);
     TodoListNormal->setItemDelegateForColumn(6, new TPercentDelegate(TodoListNormal));
@@ -215,7 +235,11 @@ TfmMainCalendar::TfmMainCalendar(QWidget *parent) : QWidget(parent)
     connect(MainPlanner, &TPlannerDayView::emptyDoubleClicked, this, [this] { cCalNewExecute(); });
     connect(MainPlanner, &TPlannerDayView::itemDoubleClicked, this,
             [this](const TOccurrence &o) { EditAppointment(m_query.item(o.item).Key, o.start, 1); });
-    connect(MainPlanner, &TPlannerDayView::itemMoved, this, [this](const TOccurrence &o, const QDateTime &to) { MoveItem(o, to); });
+    connect(MainPlanner, &TPlannerDayView::itemMoved, this, [this](const TOccurrence &o, const QDateTime &to) {
+        MoveItem(o, to);
+    });
+    connect(MainPlanner, &TPlannerDayView::itemResized, this,
+            [this](const TOccurrence &o, const QDateTime &end) { MoveItem(o, o.start, end); });
     connect(MainPlanner, &TPlannerDayView::selectionChanged, this, [this] { UpdateActions(); });
     connect(PlannerMonthView, &TPlannerMonthView::itemDoubleClicked, this,
             [this](const TOccurrence &o) { EditAppointment(m_query.item(o.item).Key, o.start, 1); });
@@ -344,6 +368,16 @@ void TfmMainCalendar::buildActions()
     addAction(QStringLiteral("cCalNewTodo"), {}, todo);
     connect(addAction(QStringLiteral("cCalEditToDo"), QStringLiteral("Aufgabe bearbeiten"), todo), &QAction::triggered, this, [this] { cCalEditToDoExecute(); });
     connect(addAction(QStringLiteral("cCalDeleteToDo"), QStringLiteral("Aufgabe löschen"), todo), &QAction::triggered, this, [this] { cCalDeleteToDoExecute(); });
+    // The to-do list's pop-up menu.
+    AdvPMTodo = new QMenu(this);
+    AdvPMTodo->setObjectName(QStringLiteral("AdvPMTodo"));
+    AdvPMTodo->addActions({action(QStringLiteral("cCalNewTodo")), action(QStringLiteral("cCalEditToDo")),
+                           action(QStringLiteral("cCalDeleteToDo"))});
+    TodoListNormal->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TodoListNormal, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        UpdateActions();
+        AdvPMTodo->popup(TodoListNormal->viewport()->mapToGlobal(at));
+    });
 
     const struct { const char *name; const char *caption; bool TStatesCal::*field; } switches[] = {
         {"cShowDaysBefore", "Tage vor aktuellem Monat anzeigen", &TStatesCal::ShowDaysBefore},
@@ -370,14 +404,11 @@ void TfmMainCalendar::buildActions()
     connect(addAction(QStringLiteral("GeneratePDF1"), QStringLiteral("PDF erzeugen"), extra), &QAction::triggered, this, [this] { GeneratePDF1Execute(); });
     connect(addAction(QStringLiteral("cImportFile"), QStringLiteral("Kalender"), extra), &QAction::triggered, this, [this] { cImportFileExecute(); });
     connect(addAction(QStringLiteral("cImportOutlook"), QStringLiteral("Outlook"), extra), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Outlook"), States.PathInsertCal,
-                                                          QStringLiteral("CSV-Datei (*.csv)"));
+        const QString file = askOpenFile(this, QStringLiteral("Outlook"), QStringLiteral("CSV-Datei (*.csv)"));
         if (!file.isEmpty() && CalDM && ImportOutlookCalendar(*CalDM, file, this) >= 0) {
             saveAndReopen();
             m_queryStale = true;
-            RefreshAll();
-            Services().messageBox(QStringLiteral("\"%1 %2\" erfolgreich empfangen").arg(QStringLiteral("Outlook"), QStringLiteral("Import")),
-                                  MsgKind::Information, mbOK);
+            RefreshAll(); // the import has said "erfolgreich empfangen" itself
         }
     });
     for (auto [name, caption, kind] : {std::tuple{"cSyncGoogle", "Google", 1}, std::tuple{"cSyncWindowsLive", "Windows Live", 0}}) {
@@ -409,12 +440,18 @@ void TfmMainCalendar::buildActions()
     connect(mail, &QAction::triggered, this, [this] { cCalMailExecute(); });
     connect(addAction(QStringLiteral("cExportHTML"), QStringLiteral("HTML-Export"), extra), &QAction::triggered, this, [this] { cExportHTMLExecute(); });
     connect(addAction(QStringLiteral("cExportBMP"), QStringLiteral("BMP-Format"), extra), &QAction::triggered, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("BMP-Format"),
-                                                          States.PathInsertCal + QStringLiteral("/Tolvar Calendar.bmp"),
-                                                          QStringLiteral("BMP-Datei (*.bmp)"));
+        TMySaveDialog dialog(this);
+        dialog.setWindowTitle(QStringLiteral("BMP-Format"));
+        dialog.setDirectory(States.PathInsertCal);
+        dialog.selectFile(QStringLiteral("Tolvar Calendar.bmp"));
+        dialog.setNameFilter(QStringLiteral("BMP-Datei (*.bmp)"));
+        dialog.setDefaultSuffix(QStringLiteral("bmp"));
+        const QString file = dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
         if (file.isEmpty())
             return;
-        QWidget *view = AOP->currentIndex() == 1 ? static_cast<QWidget *>(PlannerMonthView) : MainPlanner;
+        QWidget *view = AOP->currentIndex() == 1   ? static_cast<QWidget *>(PlannerMonthView)
+                        : AOP->currentIndex() == 2 ? static_cast<QWidget *>(ListView)
+                                                   : MainPlanner;
         view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP");
         UpdateCalendarExportFolder(file);
     });
@@ -520,6 +557,8 @@ void TfmMainCalendar::ApplyViewSwitches()
     PlannerCalendar->setVerticalHeaderFormat(StatesCal.ShowWeeks ? QCalendarWidget::ISOWeekNumbers
                                                                  : QCalendarWidget::NoVerticalHeader);
     PlannerCalendar->setFirstDayOfWeek(Qt::DayOfWeek(MonthStartWeekday(StatesCal.MonthStartDay)));
+    PlannerCalendar->setDisplay(StatesCal.IsoWeekNumber, StatesCal.ShowToday, StatesCal.ShowSelection, StatesCal.ShowDaysBefore,
+                                StatesCal.ShowDaysAfter, StatesCal.ShowGotoToday);
     AOP->tabBar()->setVisible(StatesCal.ShowRegister);
     TodoListNormal->setColumnHidden(7, !StatesCal.ToDoPreview);
     TodoListNormal->setEditTriggers(StatesCal.ToDoEditable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -537,7 +576,7 @@ void TfmMainCalendar::ApplyLanguage()
                                                   : QLocale(QLocale::German, QLocale::Germany));
     PlannerCalendar->applyCaptions(MonthCaptions(LanguageIndex));
     PlannerMonthView->update();
-    ToDoModel->setHorizontalHeaderLabels(toDoColumns());
+    ToDoModel->setHorizontalHeaderLabels(ToDoColumnCaptions());
     if (CalDM)
         CalDM->LoadCategories();
     if (fmXEDialogCalAlarm) {
@@ -572,7 +611,7 @@ void TfmMainCalendar::UpdateActions()
     action(QStringLiteral("cMonthShowLines"))->setEnabled(page == 1);
     action(QStringLiteral("cActiveHoursOnly"))->setEnabled(page == 0);
     action(QStringLiteral("cExportHTML"))->setEnabled(page == 0 || page == 2);
-    action(QStringLiteral("cExportBMP"))->setEnabled(page == 0 || page == 1);
+    action(QStringLiteral("cExportBMP"))->setEnabled(page >= 0 && page <= 2);
 }
 
 void TfmMainCalendar::pageChanged(int index)
@@ -627,7 +666,7 @@ void TfmMainCalendar::FillList()
         item->setData(0, KeyRole, r.key);
         item->setData(0, StartRole, r.start);
         if (r.alarm)
-            item->setIcon(0, QIcon::fromTheme(QStringLiteral("appointment-soon")));
+            item->setIcon(0, ReminderMark());
         items << item;
     }
     ListView->addTopLevelItems(items);
@@ -818,7 +857,7 @@ bool TfmMainCalendar::EditAppointment(const QString &key, const QDateTime &occur
     return true;
 }
 
-void TfmMainCalendar::MoveItem(const TOccurrence &occurrence, const QDateTime &newStart)
+void TfmMainCalendar::MoveItem(const TOccurrence &occurrence, const QDateTime &newStart, const QDateTime &newEnd)
 {
     if (!CalDM || occurrence.item < 0)
         return;
@@ -837,8 +876,8 @@ void TfmMainCalendar::MoveItem(const TOccurrence &occurrence, const QDateTime &n
         }
         wholeSeries = answer == mrYes;
     }
-    const QDateTime newEnd = newStart.addSecs(occurrence.start.secsTo(occurrence.end));
-    MoveOccurrence(*CalDM, key, occurrence.start, newStart, newEnd, wholeSeries);
+    const QDateTime end = newEnd.isValid() ? newEnd : newStart.addSecs(occurrence.start.secsTo(occurrence.end));
+    MoveOccurrence(*CalDM, key, occurrence.start, newStart, end, wholeSeries);
     saveAndReopen();
     RefreshAll();
     Platform::postMessage(m_handle, Platform::WM_CALENDARCOMMAND, 418, cbAppointmentEvents->currentIndex());
@@ -982,35 +1021,22 @@ void TfmMainCalendar::cCalDeleteToDoExecute()
 
 void TfmMainCalendar::cPrintExecute(bool preview)
 {
-    // Printing goes through a PDF in the private temporary folder, shown by the desktop's viewer.
     switch (AOP->currentIndex()) {
     case 0:
         if (MainPlanner->itemCount() > 0)
-            openInViewer(DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM),
-                         QStringLiteral("Kalender"));
+            PrintCalendarHtml(this, DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM), preview);
         else // said, rather than a click without an answer
             Services().messageBox(QStringLiteral("Im angezeigten Zeitraum gibt es keine Termine zum Drucken."),
                                   MsgKind::Information, mbOK);
         break;
-    case 1: {
-        if (preview)
-            return; // the month view has no preview
-        const QString pdf = GetTempFileNameExt(QStringLiteral(".PDF"));
-        QPdfWriter writer(pdf);
-        writer.setPageOrientation(QPageLayout::Landscape);
-        QPainter p(&writer);
-        const QPixmap shot = PlannerMonthView->grab();
-        p.drawPixmap(QRect(QPoint(0, 0), shot.size().scaled(writer.width(), writer.height(), Qt::KeepAspectRatio)), shot);
-        p.end();
-        if (TempFileList)
-            TempFileList->append(pdf);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(pdf));
+    case 1:
+        if (!preview) // the month view has no preview
+            PrintCalendarPicture(this, PlannerMonthView->grab(), false);
         break;
-    }
     case 2: {
         QList<TListRow> rows = AppointmentListRows(m_query, ListPeriod(cbAppointment->currentIndex()));
         if (!rows.isEmpty())
-            openInViewer(ListHtml(rows), QStringLiteral("Terminliste"));
+            PrintCalendarHtml(this, ListHtml(rows), preview);
         break;
     }
     case 3: {
@@ -1018,7 +1044,7 @@ void TfmMainCalendar::cPrintExecute(bool preview)
         for (int r = 0; CalDM && CalDM->toDoOpen() && r < CalDM->CDSToDo.rowCount(); ++r)
             todos << ReadToDo(*CalDM, r);
         if (!todos.isEmpty())
-            openInViewer(ToDoReportHtml(todos), QStringLiteral("Aufgaben"));
+            PrintCalendarHtml(this, ToDoReportHtml(todos), preview);
         break;
     }
     default: break;
@@ -1118,8 +1144,8 @@ void TfmMainCalendar::cImportFileExecute()
 {
     if (!CalDM)
         return;
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Kalender"), States.PathInsertCal,
-                                                      QStringLiteral("vKalender (*.vcs)"));
+    const QString file = askOpenFile(this, QStringLiteral("Kalender"),
+                                     QStringLiteral("Kalender (*.vcs *.ics);;vKalender (*.vcs);;iCalendar (*.ics)"));
     if (file.isEmpty())
         return;
     QString why;

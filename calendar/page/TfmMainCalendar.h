@@ -78,7 +78,8 @@ public:
     // mode 1 existing, 2 opened from a reminder. True after OK.
     bool EditAppointment(const QString &key, const QDateTime &occurrenceStart, int mode);
     // Moves an occurrence (dragged in the day view); a series asks first.
-    void MoveItem(const TOccurrence &occurrence, const QDateTime &newStart);
+    // Moves (or, with an end, resizes) an appointment's occurrence; a series asks whether all of it.
+    void MoveItem(const TOccurrence &occurrence, const QDateTime &newStart, const QDateTime &newEnd = {});
     QString AddToDo(const QString &subject, const QString &notes);
     bool EditToDo();
     QString selectedToDoKey() const;
@@ -103,6 +104,7 @@ public:
     QTreeWidget *ListView;
     QTreeView *TodoListNormal;
     QStandardItemModel *ToDoModel;
+    QMenu *AdvPMTodo; // the to-do list's pop-up menu
     QMenu *PMMainMenu;
 
 protected:

@@ -294,9 +294,10 @@ bool ImportOnlineContacts(const QString &service, const QString &group, const QL
         if (ids.contains(c.id))
             row = t.findRow(QStringLiteral("ID"), ids.value(c.id).toInt());
         if (row < 0) {
-            // Only a contact of the service's group that no other online contact owns.
+            // The first local contact of that name, in whatever group (it moves to the service's group),
+            // that no other online contact owns; a distribution list of that name stays a list.
             for (int r = 0; r < t.rowCount() && row < 0; ++r)
-                if (t.text(r, QStringLiteral("GROUP")) == group && t.text(r, QStringLiteral("FN")) == c.displayName
+                if (t.text(r, QStringLiteral("FN")) == c.displayName && t.value(r, QStringLiteral("DLIST")).toInt() != 1
                     && !owned.contains(t.value(r, QStringLiteral("ID")).toInt()))
                     row = r;
         }

@@ -62,12 +62,7 @@ bool TContactsBookService::openVCard(QWidget *owner, const QString &file)
         fmMainContacts8->OpenVCard(file);
         return true;
     }
-    TfmXEDialogvCard dialog(owner);
-    dialog.SetReadOnly();
-    if (!dialog.LoadFromFile(file))
-        return false;
-    dialog.exec();
-    return true;
+    return ViewVCardFile(owner, file);
 }
 
 QString TContactsBookService::checkNames(QWidget *owner, const QString &typed)

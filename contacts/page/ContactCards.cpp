@@ -114,7 +114,7 @@ void TContactCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                         scaled);
 
     painter->setFont(option.font);
-    const QStringList labels{QStringLiteral("eMail"), QStringLiteral("Telefon"), QStringLiteral("Mobil")};
+    const QStringList labels{QStringLiteral("eMail"), QStringLiteral("Telefon"), QStringLiteral("Mobile")};
     const QStringList values{index.data(TContactListModel::AddressRole).toString(),
                              index.data(TContactListModel::PhoneRole).toString(),
                              index.data(TContactListModel::MobileRole).toString()};

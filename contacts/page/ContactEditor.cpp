@@ -7,6 +7,9 @@
 #include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
 
+#include "platform/FormSize.h"
+#include "core/UnitMainIni.h"
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
@@ -283,6 +286,18 @@ TfmXEDialogAddrBookAdd::TfmXEDialogAddrBookAdd(QWidget *parent) : QDialog(parent
     });
     connect(aRemovePicture, &QAction::triggered, this, &TfmXEDialogAddrBookAdd::RemovePicture);
     ResetDialogAddr({});
+    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogAddrBookAdd"));
+}
+
+void TfmXEDialogAddrBookAdd::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // A new contact starts with its address: what the user types first goes there, not into the
+    // editable group box that comes first in the tab order.
+    if (NewContact) {
+        AdvOP->setCurrentIndex(0);
+        eMail->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool TfmXEDialogAddrBookAdd::eventFilter(QObject *watched, QEvent *event)

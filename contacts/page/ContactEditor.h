@@ -82,6 +82,9 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showPicture();

@@ -6,6 +6,9 @@
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 
+#include "platform/FormSize.h"
+#include "core/UnitMainIni.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -14,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -97,12 +101,14 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     aNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
     aProperty = pickerButton(this, QStringLiteral("&Bearbeiten"), "aProperty");
     aProperty->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
+    aShowProperty = pickerButton(this, QStringLiteral("Eigenschaften"), "aShowProperty");
     aRemove = pickerButton(this, QStringLiteral("&Entfernen"), "aRemove");
     aOk = pickerButton(this, QStringLiteral("Ok"), "aOk");
     aOk->setDefault(true);
     aCancel = pickerButton(this, QStringLiteral("Abbrechen"), "aCancel");
     buttons->addWidget(aNew);
     buttons->addWidget(aProperty);
+    buttons->addWidget(aShowProperty);
     buttons->addWidget(aRemove);
     buttons->addStretch();
     buttons->addWidget(aOk);
@@ -162,7 +168,34 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
             EditContact(this, r.id, Book->groups());
         Refill();
     });
+    connect(aShowProperty, &QPushButton::clicked, this, [this] {
+        const QModelIndex current = lv0->currentIndex();
+        if (current.isValid() && lv0->selectionModel()->isRowSelected(current.row()))
+            ShowContactProperties(Book->idAt(current.row()), Book->groups(), this);
+    });
+    // The pop-up menus run the buttons' commands.
+    const auto menuItem = [](QMenu *menu, const QString &text, QPushButton *button) {
+        QAction *a = menu->addAction(text, button, &QPushButton::click);
+        a->setObjectName(button->objectName());
+        connect(menu, &QMenu::aboutToShow, a, [a, button] { a->setEnabled(button->isEnabled()); });
+    };
+    menuBook = new QMenu(this);
+    menuBook->setObjectName(QStringLiteral("menuBook"));
+    menuItem(menuBook, QStringLiteral("&Neu"), aNew);
+    menuItem(menuBook, QStringLiteral("&Bearbeiten"), aProperty);
+    menuBook->addAction(QStringLiteral("Alle auswählen"), lv0, &QTreeView::selectAll)->setObjectName(QStringLiteral("aSelectAll"));
+    menuItem(menuBook, QStringLiteral("Eigenschaften"), aShowProperty);
+    menuTo = new QMenu(this);
+    menuTo->setObjectName(QStringLiteral("menuTo"));
+    menuItem(menuTo, QStringLiteral("&Entfernen"), aRemove);
+    lv0->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lv0, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { menuBook->popup(lv0->viewport()->mapToGlobal(at)); });
+    lv[0]->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lv[0], &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { menuTo->popup(lv[0]->viewport()->mapToGlobal(at)); });
     updateActions();
+    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogAddrFromBook"));
 }
 
 void TfmXEDialogAddrFromBook::fillGroup(const QString &group)
@@ -266,6 +299,7 @@ void TfmXEDialogAddrFromBook::updateActions()
     const bool any = lv0->selectionModel()->hasSelection() || spGruppe->isChecked();
     for (QPushButton *b : {aAn, aCC, aBCC, aProperty})
         b->setEnabled(any);
+    aShowProperty->setEnabled(lv0->selectionModel()->hasSelection());
     bool selected = false;
     for (QTreeWidget *list : lv)
         selected = selected || !list->selectedItems().isEmpty();
@@ -389,6 +423,7 @@ TfmXEDialogAddrToBook::TfmXEDialogAddrToBook(const MailAddressList &addresses, Q
         updateActions();
     });
     updateActions();
+    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogAddrToBook"));
 }
 
 void TfmXEDialogAddrToBook::FillGroups(const QStringList &groups)

@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QTreeView;
@@ -35,7 +36,9 @@ public:
     QTreeView *lv0;
     TContactListModel *Book;
     QTreeWidget *lv[3];
-    QPushButton *aAn, *aCC, *aBCC, *aNew, *aProperty, *aRemove, *aOk, *aCancel;
+    QPushButton *aAn, *aCC, *aBCC, *aNew, *aProperty, *aShowProperty, *aRemove, *aOk, *aCancel;
+    // The pop-up menus of the book's list and of the To list.
+    QMenu *menuBook, *menuTo;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -9,9 +9,11 @@
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
 #include "contacts/online/TfmXESyncOnlineContacts.h"
+#include "platform/IniFile.h"
 #include "platform/OnlineAuth.h"
 #include "core/OnlineHelp.h"
 #include "core/ServiceHook.h"
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
@@ -35,6 +37,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -114,7 +118,7 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
     sortRow->addWidget(new QLabel(QStringLiteral("Sortieren nach"), cardPage));
     AdvCBSort = new QComboBox(cardPage);
     AdvCBSort->setObjectName(QStringLiteral("AdvCBSort"));
-    AdvCBSort->addItems({QStringLiteral("Anzeige"), QStringLiteral("Telefon"), QStringLiteral("Mobil")});
+    AdvCBSort->addItems({QStringLiteral("Anzeige"), QStringLiteral("Telefon"), QStringLiteral("Mobile")});
     AdvCBSort->setCurrentIndex(States.SortContactsCardList >= 0 && States.SortContactsCardList < 3 ? States.SortContactsCardList : 0);
     AdvCBSort->addItems({QStringLiteral("A-Z"), QStringLiteral("Z-A")});
     sortRow->addWidget(AdvCBSort);
@@ -378,8 +382,44 @@ void TfmMainContacts8::buildMainMenu()
         if (bar->objectName() == QLatin1String("Import"))
             sub->addAction(cSyncFaceBookContacts);
     }
-    // The tab row's right corner: "Menü" and the "?" of "Hilfe Online".
+    // The tab row's right corner: "Menü" and the "?" of "Hilfe Online", then the arrow that folds the
+    // ribbon; a click on a tab unfolds it again. The left corner names the book in use.
     MainMenuButton = AddPagerCorner(MenuPager, PMMainMenu, cHelp);
+    QWidget *corner = MenuPager->cornerWidget(Qt::TopRightCorner);
+    PagerToggle = new QToolButton(corner ? corner : MenuPager);
+    PagerToggle->setObjectName(QStringLiteral("PagerToggle"));
+    PagerToggle->setAutoRaise(true);
+    if (corner && corner->layout())
+        corner->layout()->addWidget(PagerToggle);
+    connect(PagerToggle, &QToolButton::clicked, this, [this] { SetRibbonExpanded(!m_ribbonExpanded, true); });
+    connect(MenuPager->tabBar(), &QTabBar::tabBarClicked, this, [this] {
+        if (!m_ribbonExpanded)
+            SetRibbonExpanded(true, true);
+    });
+    BookCaption = new QLabel(MenuPager);
+    BookCaption->setObjectName(QStringLiteral("BookCaption"));
+    BookCaption->setContentsMargins(6, 0, 12, 0);
+    MenuPager->setCornerWidget(BookCaption, Qt::TopLeftCorner);
+    SetRibbonExpanded(!OptionsIni || OptionsIni->readBool(QStringLiteral("ToolbarPagerExpanded"), objectName(), true), false);
+}
+
+void TfmMainContacts8::SetRibbonExpanded(bool expanded, bool store)
+{
+    m_ribbonExpanded = expanded;
+    if (auto *stack = MenuPager->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        stack->setVisible(expanded);
+    if (expanded) {
+        MenuPager->setMinimumHeight(0);
+        MenuPager->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        MenuPager->setFixedHeight(MenuPager->tabBar()->sizeHint().height());
+    }
+    PagerToggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+    PagerToggle->setToolTip(expanded ? QStringLiteral("Menüband minimieren") : QStringLiteral("Menüband anzeigen"));
+    if (store && OptionsIni) {
+        OptionsIni->writeBool(QStringLiteral("ToolbarPagerExpanded"), objectName(), expanded);
+        OptionsIni->updateFile();
+    }
 }
 
 // Enter without Shift, Ctrl or Alt anywhere on the page (its lists and group panel too) starts a new
@@ -783,11 +823,8 @@ void TfmMainContacts8::printTable(bool preview)
 
 void TfmMainContacts8::OpenVCard(const QString &file)
 {
-    TfmXEDialogvCard dialog(this);
-    dialog.SetReadOnly();
-    if (!dialog.LoadFromFile(file))
+    if (!ViewVCardFile(this, file))
         return;
-    dialog.exec();
     XML_ReadAddresses({}, true);
 }
 
@@ -840,12 +877,8 @@ void TfmMainContacts8::importVCards()
         dialog.setDirectory(States.PathInsertText);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    for (const QString &file : dialog.fileNames()) {
-        TfmXEDialogvCard card(this);
-        card.SetReadOnly();
-        card.LoadFromFile(file);
-        card.exec();
-    }
+    for (const QString &file : dialog.fileNames())
+        ViewVCardFile(this, file);
     XML_ReadAddresses({}, true);
 }
 
@@ -854,6 +887,7 @@ void TfmMainContacts8::SetGlobalBook(bool global)
     States.GlobalAddressBook = global;
     WriteContactOption(QStringLiteral("Global Address Book"), global);
     MenuPager->setWindowTitle(global ? QStringLiteral("Globales Adressbuch") : QStringLiteral("Adressbuch"));
+    BookCaption->setText(MenuPager->windowTitle());
     cBookOwn->setChecked(!global);
     cBookGlobal->setChecked(global);
     updateActions();

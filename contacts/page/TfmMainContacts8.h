@@ -13,6 +13,7 @@
 class QAction;
 class QComboBox;
 class QKeyEvent;
+class QLabel;
 class QListView;
 class QListWidget;
 class QMenu;
@@ -66,6 +67,11 @@ public:
     QComboBox *AdvCBSort;
     QTabWidget *MenuPager;
     QToolButton *MainMenuButton; // "Menü": the ribbon's commands as a menu
+    QToolButton *PagerToggle;    // folds the ribbon to its tab row and back
+    QLabel *BookCaption;         // "Adressbuch" or "Globales Adressbuch"
+    bool ribbonExpanded() const { return m_ribbonExpanded; }
+    // Folds or unfolds the ribbon; a change by the user is kept in the options.
+    void SetRibbonExpanded(bool expanded, bool store);
     QMenu *PMMainMenu;
     TContactListModel *Model;
     TContactCardDelegate *CardDelegate;
@@ -83,6 +89,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool m_ribbonExpanded = true;
     void buildRibbon();
     void buildMainMenu();
     bool newOnEnter(QEvent *event);

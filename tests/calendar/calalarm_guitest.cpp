@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -121,4 +122,27 @@ TEST_F(CalAlarm, ListShowsSubjectAndDueTextWhole)
         EXPECT_GE(w->LV->columnWidth(column), static_cast<QAbstractItemView *>(w->LV)->sizeHintForColumn(column)) << column;
         EXPECT_GE(w->LV->columnWidth(column), w->LV->header()->sectionSizeHint(column)) << column;
     }
+}
+
+// "Erinnerung nicht mehr anzeigen" is taken however the window closes: Escape, or the frame's close box.
+TEST_F(CalAlarm, NotAgainIsKeptOnEscapeAndOnTheCloseBox)
+{
+    StatesCal.NoAlarmWindow = false;
+    CheckAlarms(*CalDM);
+    TfmXEDialogCalAlarm *w = fmXEDialogCalAlarm;
+    ASSERT_TRUE(w && w->isVisible());
+    QTest::mouseClick(w->cbNoAlarmWindow, Qt::LeftButton, {}, QPoint(5, w->cbNoAlarmWindow->height() / 2));
+    ASSERT_TRUE(w->cbNoAlarmWindow->isChecked());
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(StatesCal.NoAlarmWindow);
+
+    cCalRemember(*CalDM); // "Erinnerung": on again, the window back
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_FALSE(StatesCal.NoAlarmWindow);
+    w->cbNoAlarmWindow->setChecked(true);
+    w->close(); // what the frame's close box does
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(StatesCal.NoAlarmWindow);
+    StatesCal.NoAlarmWindow = false;
 }

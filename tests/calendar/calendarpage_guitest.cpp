@@ -1,7 +1,11 @@
 #include "support/TestTime.h"
 #include "support/TestShots.h"
+#include "support/NextDialog.h"
 #include "calendar/TfmXEDialogCalAlarm.h"
+#include "calendar/CalExchangeDialogs.h"
+#include "calendar/editor/AppointmentEditing.h"
 #include "calendar/VCalendar.h"
+#include "calendar/editor/RecurrenceDialog.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
@@ -10,15 +14,27 @@
 
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,6 +48,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -87,6 +105,7 @@ protected:
     {
         berlin.emplace();
         States.AskDelete = false;
+        States.PathInsertCal = env.rootPath(); // file dialogs open here, not in a finished test's folder
         page = ShowCalendar();
         ASSERT_NE(page, nullptr);
         page->resize(1100, 720);
@@ -94,6 +113,7 @@ protected:
     }
     void TearDown() override
     {
+        NkDlg::setTestHook({});
         delete fmXEDialogCalAlarm;
         delete page;
         FreeCalDM();
@@ -431,4 +451,315 @@ TEST_F(CalendarPage, SmallCalendarAndMonthViewCaptions)
         cal->grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/smallcalendar.png");
         page->PlannerMonthView->grab().save(qEnvironmentVariable("TOLVAR_SHOTS") + "/monthview.png");
     }
+}
+
+// The small calendar and the month view give a week one number (Sunday first: the row of Sunday
+// 29 November 2026 is ISO week 49), and the small calendar follows the page's display switches.
+TEST_F(CalendarPage, SmallCalendarFollowsTheDisplaySwitches)
+{
+    StatesCal.ShowWeeks = true;
+    StatesCal.MonthStartDay = 1; // Sunday first, as stored by default
+    page->ApplyViewSwitches();
+    page->SetDate(QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    TSmallMonthCalendar *cal = page->PlannerCalendar;
+    QTableView *grid = cal->grid();
+    ASSERT_EQ(cal->monthShown(), 12);
+    QStringList small, month;
+    for (int row = 1; row < grid->model()->rowCount(); ++row) {
+        small << cal->cellText(grid->model()->index(row, 0));
+        month << QString::number(page->PlannerMonthView->weekOfRow(row - 1));
+    }
+    EXPECT_EQ(small, (QStringList{"49", "50", "51", "52", "53", "1"}));
+    EXPECT_EQ(month, small);
+
+    // Days of November and January: shown, then left empty and not to be picked.
+    const auto cellOf = [&](const QDate &day) {
+        for (int r = 1; r < grid->model()->rowCount(); ++r)
+            for (int c = 1; c < grid->model()->columnCount(); ++c)
+                if (cal->dateAt(grid->model()->index(r, c)) == day)
+                    return grid->model()->index(r, c);
+        return QModelIndex();
+    };
+    const QModelIndex november = cellOf(QDate(2026, 11, 30)), january = cellOf(QDate(2027, 1, 2));
+    ASSERT_TRUE(november.isValid() && january.isValid());
+    EXPECT_EQ(november.data().toString(), "30");
+    EXPECT_GT(inkIn(grid->viewport(), grid->visualRect(november)), 0);
+    page->action("cShowDaysBefore")->trigger();
+    page->action("cShowDaysAfter")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(StatesCal.ShowDaysBefore);
+    EXPECT_EQ(inkIn(grid->viewport(), grid->visualRect(november)), 0);
+    EXPECT_EQ(inkIn(grid->viewport(), grid->visualRect(january)), 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(november).center());
+    EXPECT_EQ(cal->selectedDate(), QDate(2026, 12, 10));
+
+    // "Heute markieren" frames today in red; "Ausgewählten Tag markieren" off paints the picked day plain.
+    const auto redIn = [&](const QModelIndex &cell) {
+        const QImage image = grid->viewport()->grab(grid->visualRect(cell)).toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixel(x, y) == qRgb(255, 0, 0);
+        return red;
+    };
+    page->SetDate(QDateTime(QDate::currentDate(), QTime(9, 0)));
+    page->SetDate(QDateTime(QDate::currentDate().addDays(QDate::currentDate().day() > 15 ? -1 : 1), QTime(9, 0)));
+    const QModelIndex today = cellOf(QDate::currentDate());
+    ASSERT_TRUE(today.isValid());
+    EXPECT_GT(redIn(today), 0);
+    page->action("cShowToday")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(redIn(today), 0);
+    const QModelIndex picked = cellOf(cal->selectedDate());
+    const auto highlighted = [&] {
+        const QImage cell = grid->viewport()->grab(grid->visualRect(picked)).toImage();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            for (int y = 0; y < cell.height(); ++y)
+                for (int x = 0; x < cell.width(); ++x)
+                    if (cell.pixelColor(x, y) == grid->palette().color(group, QPalette::Highlight))
+                        return true;
+        return false;
+    };
+    grid->setFocus();
+    EXPECT_TRUE(highlighted());
+    page->action("cShowSelection")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(highlighted());
+
+    // "\"Heute\" anzeigen" shows and hides the today line.
+    EXPECT_TRUE(cal->todayLine()->isVisible());
+    page->action("cShowGotoToday")->trigger();
+    EXPECT_FALSE(cal->todayLine()->isVisible());
+}
+
+namespace {
+
+// The program's file dialogs answer with the path (once).
+void chooseFile(const QString &path)
+{
+    auto answered = std::make_shared<bool>(false);
+    NkDlg::setTestHook([path, answered](const DialogQuestion &q) {
+        DialogAnswer a;
+        if ((q.kind == DialogQuestion::Kind::OpenFile || q.kind == DialogQuestion::Kind::SaveFile) && !*answered) {
+            a.text = path;
+            *answered = true;
+        }
+        return a;
+    });
+}
+
+} // namespace
+
+// "Kalender" imports an iCalendar file: its weekly series on every date and its to-do in the to-do list.
+TEST_F(CalendarPage, IcsImportKeepsTheSeriesAndTheToDo)
+{
+    const QString path = env.rootPath() + "/team.ics";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Andere//DE\r\n"
+            "BEGIN:VEVENT\r\nUID:serie-1@andere\r\nDTSTART;TZID=Europe/Berlin:20261207T090000\r\n"
+            "DTEND;TZID=Europe/Berlin:20261207T093000\r\nSUMMARY:Teamrunde\r\n"
+            "RRULE:FREQ=WEEKLY;COUNT=4;BYDAY=MO\r\nEXDATE;TZID=Europe/Berlin:20261214T090000\r\nEND:VEVENT\r\n"
+            "BEGIN:VTODO\r\nUID:aufgabe-1@andere\r\nDTSTART;VALUE=DATE:20261201\r\nDUE;VALUE=DATE:20261231\r\n"
+            "SUMMARY:Steuererkl\xc3\xa4rung abgeben\r\nPRIORITY:1\r\nPERCENT-COMPLETE:40\r\nEND:VTODO\r\n"
+            "END:VCALENDAR\r\n");
+    f.close();
+    chooseFile(path);
+    page->AOP->setCurrentIndex(0);
+    page->action("cImportFile")->trigger();
+
+    page->SetDate(QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+    QStringList days;
+    for (int d = 0; d < 42; ++d) {
+        const QDate day = page->PlannerMonthView->firstShownDay().addDays(d);
+        if (!page->PlannerMonthView->dayItems(day).isEmpty())
+            days << day.toString(Qt::ISODate);
+    }
+    EXPECT_EQ(days, (QStringList{"2026-12-07", "2026-12-21", "2026-12-28"}));
+
+    ASSERT_EQ(page->ToDoModel->rowCount(), 1);
+    EXPECT_EQ(page->ToDoModel->item(0, 3)->text(), QStringLiteral("Steuererklärung abgeben"));
+    EXPECT_EQ(page->ToDoModel->horizontalHeaderItem(4)->text(), "Start");
+    ASSERT_TRUE(CalDM->toDoOpen());
+    const TToDoItem todo = ReadToDo(*CalDM, 0);
+    EXPECT_EQ(todo.DueDate.date(), QDate(2026, 12, 31));
+    EXPECT_EQ(todo.Priority, 4); // "sehr hoch"
+    EXPECT_EQ(todo.Completion, 40);
+    // The to-do list's pop-up menu.
+    page->AOP->setCurrentIndex(3);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
+    QApplication::sendEvent(page->TodoListNormal->viewport(), &click);
+    EXPECT_TRUE(page->AdvPMTodo->isVisible());
+    QStringList items;
+    for (QAction *a : page->AdvPMTodo->actions())
+        items << a->text();
+    EXPECT_EQ(items, (QStringList{"Neue Aufgabe", "Aufgabe bearbeiten", "Aufgabe löschen"}));
+    page->AdvPMTodo->hide();
+
+    // The same file again updates, it adds nothing.
+    chooseFile(path);
+    page->action("cImportFile")->trigger();
+    EXPECT_EQ(page->ToDoModel->rowCount(), 1);
+    EXPECT_EQ(CalDM->CDSPlanner.rowCount(), 1);
+}
+
+// "Drucken" of the to-do page asks for the printer and prints every column under its heading;
+// "Vorschau" shows Qt's preview. The other program's calendar import says its success once.
+TEST_F(CalendarPage, ToDosPrintThroughThePrinterDialogAndCsvImportSaysItOnce)
+{
+    ASSERT_TRUE(CalDM->toDoOpen() || CalDM->OpenToDo());
+    TToDoItem todo;
+    todo.Subject = QStringLiteral("Bericht");
+    todo.Creation = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
+    todo.DueDate = QDateTime(QDate(2026, 12, 18), QTime(8, 0));
+    ASSERT_GE(StoreToDo(*CalDM, todo), 0);
+    CalDM->Modified = true;
+    page->RefreshAll();
+    page->AOP->setCurrentIndex(3);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+
+    const QString pdf = env.rootPath() + "/aufgaben.pdf";
+    bool asked = false;
+    onNextDialog<QPrintDialog>([&](QPrintDialog *d) {
+        asked = true;
+        d->printer()->setOutputFormat(QPrinter::PdfFormat);
+        d->printer()->setOutputFileName(pdf);
+        d->done(QDialog::Accepted);
+    });
+    page->action("cPrint")->trigger();
+    ASSERT_TRUE(asked);
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    finishProcess(text, {}, 30000);
+    // NFKC: the PDF's "ff" ligature reads as two letters.
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char *heading : {"Fertig", "Priorität", "Betreff", "Start", "Fällig", "Fertig %", "Notizen"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(heading))) << heading << "\n" << printed.toStdString();
+    EXPECT_TRUE(printed.contains("Bericht"));
+
+    int pages = 0;
+    onNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog *d) {
+        if (auto *w = d->findChild<QPrintPreviewWidget *>())
+            pages = w->pageCount();
+        d->reject();
+    });
+    page->action("cPrintPreview")->trigger();
+    EXPECT_GE(pages, 1);
+
+    const QString csv = env.rootPath() + "/kalender.csv";
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"Betreff\",\"Beginnt am\",\"Beginnt um\",\"Endet am\",\"Endet um\",\"Beschreibung\",\"Ort\"\r\n"
+            "\"Eins\",\"14.12.2026\",\"09:00:00\",\"14.12.2026\",\"10:30:00\",\"\",\"\"\r\n");
+    f.close();
+    page->AOP->setCurrentIndex(0);
+    chooseFile(csv);
+    onNextDialog<TfmXECalDialogImportView>([](TfmXECalDialogImportView *d) { d->aOk->click(); });
+    env.services().clear();
+    page->action("cImportOutlook")->trigger();
+    EXPECT_EQ(env.services().callsOf("msg").size(), 1);
+    EXPECT_EQ(CalDM->CDSPlanner.rowCount(), 1);
+}
+
+// "Terminliste": an appointment with its reminder on carries the mark; "BMP-Format" writes the list.
+TEST_F(CalendarPage, AppointmentListMarksRemindersAndExportsABitmap)
+{
+    TPlannerItem with, without;
+    with.Subject = QStringLiteral("Mit Erinnerung");
+    with.Start = QDateTime(QDate::currentDate().addDays(2), QTime(10, 0));
+    with.End = with.Start.addSecs(3600);
+    with.Alarm = true;
+    with.AlarmTime = with.Start.addSecs(-900);
+    without = with;
+    without.Subject = QStringLiteral("Ohne");
+    without.Alarm = false;
+    ASSERT_GE(CalDM->StoreAppointment(with), 0);
+    ASSERT_GE(CalDM->StoreAppointment(without), 0);
+    CalDM->Modified = true;
+    page->RefreshAll();
+    page->AOP->setCurrentIndex(2);
+    page->cbAppointment->setCurrentIndex(6); // "Alle Termine"
+    page->FillList();
+    QStringList marked;
+    for (int i = 0; i < page->ListView->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = page->ListView->topLevelItem(i);
+        marked << item->text(3) + (item->icon(0).isNull() ? "" : " *");
+    }
+    marked.sort();
+    EXPECT_EQ(marked, (QStringList{"Mit Erinnerung *", "Ohne"}));
+
+    page->UpdateActions();
+    QAction *bmp = page->action("cExportBMP");
+    ASSERT_TRUE(bmp->isEnabled());
+    const QString file = env.rootPath() + "/liste.bmp";
+    chooseFile(file);
+    bmp->trigger();
+    EXPECT_FALSE(QImage(file).isNull());
+}
+
+// The lower edge of an appointment in the day view, dragged down by the mouse, makes it longer.
+TEST_F(CalendarPage, DayViewAppointmentResizedByTheMouse)
+{
+    newAppointment("Besprechung", QDate(2026, 12, 9), 40, 44); // 10:00 to 11:00
+    page->SetDate(pageAt(2026, 12, 9));
+    page->action("cModeDay")->trigger();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    QWidget *canvas = page->MainPlanner->canvas();
+    const QRect item = page->MainPlanner->itemRect(0, 0);
+    page->MainPlanner->scrollArea()->ensureVisible(item.center().x(), item.bottom(), 10, 200);
+    const TTimeScale scale = page->MainPlanner->scale();
+    const QPoint edge(item.center().x(), item.bottom() - 1);
+    QMouseEvent hover(QEvent::MouseMove, edge, canvas->mapToGlobal(edge), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &hover);
+    EXPECT_EQ(canvas->cursor().shape(), Qt::SizeVerCursor);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, edge);
+    const QPoint lower = edge + QPoint(0, 2 * scale.slotHeight);
+    QMouseEvent drag(QEvent::MouseMove, lower, canvas->mapToGlobal(lower), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drag);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, lower);
+    ASSERT_EQ(page->MainPlanner->dayOccurrences(0).size(), 1);
+    const TOccurrence o = page->MainPlanner->dayOccurrences(0)[0];
+    EXPECT_EQ(o.start, pageAt(2026, 12, 9, 10));
+    EXPECT_EQ(o.end, pageAt(2026, 12, 9, 11).addSecs(2 * 60 * scale.slotMinutes));
+    EXPECT_TRUE(exportAll().contains("Besprechung|2026-12-09 10:00:00|2026-12-09 1")) << exportAll().toStdString();
+}
+
+// "Wiederholung" chosen in its dialog: monthly on the first Monday, one date left out under "Ausnahme";
+// hourly is offered too.
+TEST_F(CalendarPage, RecurrenceDialogFirstMondayWithAnException)
+{
+    QStringList frequencies;
+    page->SetDate(pageAt(2027, 1, 4, 9));
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        QTest::keyClicks(e.EdSubject, "Monatsrunde");
+        e.DTPBegin->setDate(QDate(2027, 1, 4)); // a first Monday
+        e.cbFromTime->setCurrentIndex(36);     // 09:00
+        e.cbToTime->setCurrentIndex(38);
+        onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
+            for (int i = 0; i < d->cbFrequency->count(); ++i)
+                frequencies << d->cbFrequency->itemText(i);
+            d->cbFrequency->setCurrentIndex(d->cbFrequency->findText("monatlich"));
+            d->cbMonthWeek->setCurrentIndex(d->cbMonthWeek->findText("erste"));
+            d->cbMonthWeekday->setCurrentIndex(d->cbMonthWeekday->findText("Montag"));
+            d->rbTimes->setChecked(true);
+            d->spCount->setValue(4);
+            d->deException->setDate(QDate(2027, 2, 1));
+            QTest::mouseClick(d->aAddException, Qt::LeftButton);
+            QTest::mouseClick(d->aOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(e.cRecurrency, Qt::LeftButton);
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    page->action("cCalNewLong")->trigger();
+    page->beforeEditor = nullptr;
+    EXPECT_EQ(frequencies, (QStringList{"nie", "stündlich", "täglich", "wöchentlich", "monatlich", "jährlich"}));
+    QStringList days;
+    for (const TOccurrence &o : page->query().occurrences(pageAt(2027, 1, 1), pageAt(2027, 6, 1)))
+        days << o.start.toString("yyyy-MM-dd HH:mm");
+    EXPECT_EQ(days, (QStringList{"2027-01-04 09:00", "2027-03-01 09:00", "2027-04-05 09:00"}));
 }

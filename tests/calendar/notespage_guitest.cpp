@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolBar>
 #include <QTextDocument>
 #include <QTreeWidget>
 
@@ -239,4 +240,49 @@ TEST_F(NotesPage, SortingAndSearch)
     EXPECT_EQ(page->LVNotes->columnCount(), 4);
     EXPECT_EQ(page->LVNotes->headerItem()->text(2), "Stichworte");
     page->grab().save(TestShots::path(QStringLiteral("tolvar_shots/notes_top.png")));
+}
+
+// The format bar: bold, centred and a bullet list are made by its buttons, kept in the note's file and
+// shown again when the note comes back; the bar hides while the title has the focus.
+TEST_F(NotesPage, FormatBarMakesBoldCentredBulletsThatStay)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    page->action("aNotesNew")->trigger();
+    typeNote("Formatiert", "Wichtig");
+    page->RENotes->selectAll();
+    const auto click = [this](const char *name) {
+        QAction *a = page->AdvDockPanel1->findChild<QAction *>(QLatin1String(name));
+        EXPECT_TRUE(a) << name;
+        QWidget *button = nullptr;
+        for (QToolBar *bar : page->AdvDockPanel1->findChildren<QToolBar *>())
+            if (a && bar->widgetForAction(a))
+                button = bar->widgetForAction(a);
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else if (a)
+            a->trigger(); // an item of the "Ausrichtung" button's menu
+    };
+    click("aNotesBold");
+    click("aNotesAlignCenter");
+    click("aNotesBullets");
+    page->action("aNotesNew")->trigger(); // leaves the note: saved
+    QTest::keyClick(page->LVNotes, Qt::Key_Up);
+    ASSERT_EQ(page->eTitle->text(), "Formatiert");
+    QFile body(GetNoteBodyFile(*page->openNote()));
+    ASSERT_TRUE(body.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(body.readAll());
+    EXPECT_TRUE(html.contains("<ul")) << html.toStdString();
+    EXPECT_TRUE(html.contains("align=\"center\"")) << html.toStdString();
+    EXPECT_TRUE(html.contains("font-weight:700")) << html.toStdString();
+    QTextCursor at(page->RENotes->document());
+    at.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(at.currentList());
+
+    page->eTitle->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(page->AdvDockPanel1->isVisible());
+    page->RENotes->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->AdvDockPanel1->isVisible());
 }

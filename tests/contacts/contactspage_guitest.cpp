@@ -1,5 +1,6 @@
 #include "support/TestTime.h"
 #include "support/TestShots.h"
+#include "support/NextDialog.h"
 #include "contacts/page/BookService.h"
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
@@ -14,6 +15,7 @@
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -28,6 +31,7 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
+#include <QContextMenuEvent>
 #include <QToolBar>
 #include <QToolButton>
 #include <QLabel>
@@ -36,6 +40,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -74,24 +79,6 @@ QByteArray digest(const QString &path)
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5);
-}
-
-// Runs the action on the next dialog of type D that shows (a modal dialog blocks the caller).
-template <typename D>
-void onNextDialog(std::function<void(D *)> act)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<D *>(w); d && d->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
-                act(d);
-                return;
-            }
-    });
-    timer->start();
 }
 
 void settle(TfmMainContacts8 *page)
@@ -374,6 +361,94 @@ TEST_F(ContactsPageGui, ImportedCardsAreStoredLikeTypedContacts)
     SetAddressBookService(nullptr);
 }
 
+// "Neu": what the user types first is the contact's address, not a new group.
+TEST_F(ContactsPageGui, NewContactTakesTypedTextAsItsAddress)
+{
+    QString focused;
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        QWidget *target = d->focusWidget();
+        focused = target ? target->objectName() : QString();
+        QTest::keyClicks(target, "fokus@x.de");
+        d->OkBtn->click();
+    });
+    page->cNeu->trigger();
+    settle(page);
+    EXPECT_EQ(focused, "eMail");
+    EXPECT_EQ(bookRows(file, "GROUP,EMAIL1"), QStringList{"Allgemein|fokus@x.de"});
+}
+
+// An older copy that cannot be written (".1" taken by a folder) costs the book nothing: the contact is
+// stored and no failure is reported.
+TEST_F(ContactsPageGui, AnUnwritableOlderCopyNeitherStopsNorFailsTheSave)
+{
+    addContact("Erste", "erste@x.de", "Allgemein");
+    ASSERT_TRUE(QFile::exists(file));
+    QFile::remove(file + ".1");
+    ASSERT_TRUE(QDir().mkdir(file + ".1"));
+    env.services().clear();
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->eMail->setText("zweite@x.de");
+        d->FirstName->setText("Zweite");
+        d->OkBtn->click();
+    });
+    page->cNeu->trigger();
+    settle(page);
+    EXPECT_EQ(bookRows(file, "FN,EMAIL1"), (QStringList{"Erste|erste@x.de", "Zweite|zweite@x.de"}));
+    for (const HeadlessServices::Call &c : env.services().callsOf("msg"))
+        EXPECT_FALSE(c.text.contains("konnte nicht gespeichert")) << c.text.toStdString();
+    QDir(file + ".1").removeRecursively();
+}
+
+// A file of several cards (as address books export them): each card becomes its own contact, nothing of
+// one person lands in another's.
+TEST_F(ContactsPageGui, EveryCardOfAFileBecomesItsOwnContact)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("team.vcf");
+    runPython(QStringLiteral("import sys, base64, vobject\n"
+                             "out = []\n"
+                             "def card(family, given, mail, street=None, photo=False):\n"
+                             "    c = vobject.vCard()\n"
+                             "    c.add('n').value = vobject.vcard.Name(family=family, given=given)\n"
+                             "    c.add('fn').value = (given + ' ' + family).strip()\n"
+                             "    e = c.add('email'); e.value = mail; e.type_param = 'INTERNET'\n"
+                             "    if street:\n"
+                             "        a = c.add('adr'); a.value = vobject.vcard.Address(street=street, city='Graz')\n"
+                             "        a.type_param = 'HOME'\n"
+                             "    if photo:\n"
+                             "        p = c.add('photo'); p.value = b'\\xff\\xd8' + bytes(300); p.encoding_param = 'b'\n"
+                             "        p.type_param = 'JPEG'\n"
+                             "    out.append(c.serialize())\n"
+                             "card('Jäger', 'Jürgen', 'juergen@x.de')\n"
+                             "card('Bär', 'Bärbel', 'baerbel@x.de', street='Hauptstraße 5')\n"
+                             "card('', '', 'ohne.name@x.de')\n"
+                             "card('Kärtner', 'Vera', 'vera@x.de', photo=True)\n"
+                             "open(sys.argv[1], 'w', newline='').write(''.join(out))\n"),
+              {path});
+    ASSERT_TRUE(QFile::exists(path));
+    QStringList titles;
+    auto *clicker = new QTimer(page);
+    clicker->setInterval(10);
+    QObject::connect(clicker, &QTimer::timeout, [&titles] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *c = qobject_cast<TfmXEDialogvCard *>(w); c && c->isVisible()) {
+                titles << c->windowTitle() + '|' + c->eMail->text();
+                QTest::mouseClick(c->aCopyTo, Qt::LeftButton);
+            }
+    });
+    clicker->start();
+    inputText = path; // the file dialog's answer
+    page->cImportvCard->trigger();
+    clicker->stop();
+    settle(page);
+    EXPECT_EQ(titles, (QStringList{"Visitenkarte (vCard) - 1 von 4|juergen@x.de", "Visitenkarte (vCard) - 2 von 4|baerbel@x.de",
+                                   "Visitenkarte (vCard) - 3 von 4|ohne.name@x.de", "Visitenkarte (vCard) - 4 von 4|vera@x.de"}));
+    EXPECT_EQ(bookRows(file, "GROUP,FN,SAVEAS,EMAIL1,EMAIL2,HOMESTREET"),
+              (QStringList{"vCard|Jürgen Jäger|Jürgen Jäger|juergen@x.de||", "vCard|Bärbel Bär|Bärbel Bär|baerbel@x.de||Hauptstraße 5",
+                           "vCard||ohne.name@x.de|ohne.name@x.de||", "vCard|Vera Kärtner|Vera Kärtner|vera@x.de||"}));
+    EXPECT_EQ(page->Model->rowCount(), 4);
+}
+
 // "Vorschau" of the contacts table: Qt's preview shows its zoom as "38.8%"; here German numbers, and a
 // zoom chosen in its German form still reaches the preview.
 TEST_F(ContactsPageGui, PrintPreviewZoomIsGerman)
@@ -478,6 +553,100 @@ TEST_F(ContactsPageGui, RecipientPickerJoinsWithTheOneFormatter)
     picker.Move(0); // already there: nothing more
     EXPECT_EQ(picker.setAdress(0), "c@x.de, \"Weber  Anna\" <anna@x.de>");
     picker.close();
+}
+
+// The recipient picker as the editor opens it: "Eigenschaften" and the pop-up menus of its lists, and
+// its size kept for the next time.
+TEST_F(ContactsPageGui, RecipientPickerShowsPropertiesMenusAndKeepsItsSize)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat");
+    InstallContactsBookService();
+    QStringList bookMenu, toMenu;
+    QString shownAddress;
+    bool shownReadOnly = false;
+    onNextDialog<TfmXEDialogAddrFromBook>([&](TfmXEDialogAddrFromBook *picker) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+        EXPECT_FALSE(picker->aShowProperty->isEnabled());
+        picker->lv0->selectionModel()->select(picker->Book->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        picker->lv0->setCurrentIndex(picker->Book->index(0, 0));
+        picker->Move(0);
+        picker->lv0->selectionModel()->select(picker->Book->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const auto menuOf = [](QWidget *list, QMenu *menu) {
+            QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
+            QApplication::sendEvent(list, &click);
+            QStringList items;
+            for (QAction *a : menu->actions())
+                items << a->text() + (a->isEnabled() ? "" : " (aus)");
+            menu->hide();
+            return items;
+        };
+        bookMenu = menuOf(picker->lv0->viewport(), picker->menuBook);
+        toMenu = menuOf(picker->lv[0]->viewport(), picker->menuTo);
+        onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *view) {
+            shownAddress = view->eMail->text();
+            shownReadOnly = view->eMail->isReadOnly();
+            view->reject();
+        });
+        for (QAction *a : picker->menuBook->actions())
+            if (a->text() == "Eigenschaften")
+                a->trigger();
+        picker->resize(700, 450);
+        picker->move(40, 50);
+        picker->aOk->click();
+    });
+    QString to, cc, bcc;
+    ASSERT_TRUE(GetAddressBookService()->pickRecipients(&host, to, cc, bcc));
+    EXPECT_EQ(to, "Anna Weber <anna@x.de>");
+    EXPECT_EQ(bookMenu, (QStringList{"&Neu", "&Bearbeiten", "Alle auswählen", "Eigenschaften"}));
+    EXPECT_EQ(toMenu, QStringList{"&Entfernen (aus)"});
+    EXPECT_EQ(shownAddress, "anna@x.de");
+    EXPECT_TRUE(shownReadOnly);
+
+    QSize again;
+    onNextDialog<TfmXEDialogAddrFromBook>([&](TfmXEDialogAddrFromBook *picker) {
+        again = picker->size();
+        picker->aCancel->click();
+    });
+    EXPECT_FALSE(GetAddressBookService()->pickRecipients(&host, to, cc, bcc));
+    EXPECT_EQ(again, QSize(700, 450));
+    SetAddressBookService(nullptr);
+}
+
+// The ribbon folds to its tab row and stays so after a restart; its corner names the book in use.
+TEST_F(ContactsPageGui, RibbonFoldsKeepsItsStateAndNamesTheBook)
+{
+    Platform::IniFile ini(env.rootPath() + "/Options9.ini");
+    OptionsIni = &ini;
+    EXPECT_EQ(page->BookCaption->text(), "Adressbuch");
+    EXPECT_TRUE(page->BookCaption->isVisible());
+    page->cBookGlobal->trigger();
+    EXPECT_EQ(page->BookCaption->text(), "Globales Adressbuch");
+    page->cBookOwn->trigger();
+    EXPECT_EQ(page->BookCaption->text(), "Adressbuch");
+
+    // The arrow shows whole in the tab row's corner.
+    ASSERT_TRUE(page->PagerToggle->isVisible());
+    const QRect arrow(page->PagerToggle->mapTo(page->MenuPager, QPoint(0, 0)), page->PagerToggle->size());
+    EXPECT_TRUE(page->MenuPager->rect().contains(arrow)) << arrow.x() << "," << arrow.y() << " in " << page->MenuPager->width();
+    const int unfolded = page->MenuPager->height();
+    page->MenuPager->grab().save(TestShots::path("tolvar_contacts_ribbon.png"));
+    QTest::mouseClick(page->PagerToggle, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_LT(page->MenuPager->height(), unfolded);
+    EXPECT_FALSE(ini.readBool("ToolbarPagerExpanded", "fmMainContacts8", true));
+
+    delete page; // the program ends and starts again
+    page = ShowContactsWindow(true, &host, &nav);
+    settle(page);
+    QApplication::processEvents();
+    EXPECT_FALSE(page->ribbonExpanded());
+    EXPECT_LT(page->MenuPager->height(), unfolded);
+    QTabBar *tabs = page->MenuPager->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QApplication::processEvents();
+    EXPECT_TRUE(page->ribbonExpanded());
+    EXPECT_TRUE(ini.readBool("ToolbarPagerExpanded", "fmMainContacts8", false));
+    OptionsIni = nullptr;
 }
 
 TEST_F(ContactsPageGui, ScreenshotsOfBothViews)

@@ -1,6 +1,6 @@
 // Online contacts read page by page from the stand-in service (tests/servers/oauthserver.py) into the
-// address book: matched by the service's ID, then by full name inside the service's group, else
-// appended; a failing page keeps what earlier pages wrote.
+// address book: matched by the service's ID, then by full name in any group (the contact moves to the
+// service's group), else appended; a failing page keeps what earlier pages wrote.
 #include "support/TestTime.h"
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ QStringList namesIn(const QList<BookRow> &rows, const QString &group)
 
 } // namespace
 
-TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlierPagesOnError)
+TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameAndKeepsEarlierPagesOnError)
 {
     TOLVAR_REQUIRE_SERVERS(info);
     CoreTestEnv env;
@@ -73,7 +73,8 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
     const QString token = standInSignIn();
     ASSERT_FALSE(token.isEmpty());
 
-    // The book before: an unrelated "Anna Alt" in another group, a "Bernd Berg" in the service's group.
+    // The book before: an "Anna Alt" in another group, a "Bernd Berg" in the service's group; a list
+    // named like a service contact stays a list.
     States.GlobalAddressBook = false;
     EnsureAddressBook();
     TAddrItem anna;
@@ -86,8 +87,14 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
     bernd.GROUP = QStringLiteral("Google");
     bernd.WORKTOWN = QStringLiteral("Hamburg");
     ASSERT_TRUE(WriteContactRecord(AddrDataBase, &bernd, true, true));
+    TAddrItem list;
+    list.FN = QStringLiteral("Clara Chen");
+    list.GROUP = QStringLiteral("Familie");
+    list.DLIST = 1;
+    list.EMAIL1 = QStringLiteral("a@x.example, b@x.example");
+    ASSERT_TRUE(WriteContactRecord(AddrDataBase, &list, true, true));
     const QList<BookRow> before = bookRows();
-    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(before.size(), 3);
 
     const auto runImport = [&](TOnlineImportCount *count) {
         TOnlineContactsImport import(QStringLiteral("GTokens"), QStringLiteral("Google"), QUrl(base), token);
@@ -104,17 +111,20 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
     TOnlineImportCount first;
     const QString error = runImport(&first);
     EXPECT_TRUE(error.contains(QLatin1String("Seite 3")) && error.contains(QLatin1String("HTTP 500"))) << error.toStdString();
-    EXPECT_EQ(first.added, 5);
-    EXPECT_EQ(first.updated, 1);
+    EXPECT_EQ(first.added, 4);
+    EXPECT_EQ(first.updated, 2);
     QList<BookRow> rows = bookRows();
     EXPECT_EQ(rows.size(), 7);
-    EXPECT_EQ(namesIn(rows, QStringLiteral("Familie")), QStringList{QStringLiteral("Anna Alt")});
+    EXPECT_EQ(namesIn(rows, QStringLiteral("Familie")), QStringList{QStringLiteral("Clara Chen")});
     EXPECT_EQ(namesIn(rows, QStringLiteral("Google")),
               (QStringList{"Anna Alt", "Bernd Berg", "Clara Chen", "Dora Dahl", "Emil Eck", "Emil Eck"}));
     for (const BookRow &r : rows) {
-        if (r.id == before[0].id) { // the other group's contact is untouched
-            EXPECT_EQ(r.group, QStringLiteral("Familie"));
-            EXPECT_EQ(r.email1, QStringLiteral("anna@familie.example"));
+        if (r.id == before[0].id) { // the other group's contact of that name is updated and moved
+            EXPECT_EQ(r.group, QStringLiteral("Google"));
+            EXPECT_EQ(r.email1, QStringLiteral("anna.alt@example.org"));
+            EXPECT_EQ(r.email2, QStringLiteral("alt@firma.example"));
+        } else if (r.id == before[2].id) { // the list
+            EXPECT_EQ(r.email1, QStringLiteral("a@x.example, b@x.example"));
         } else if (r.id == before[1].id) { // updated in place; fields the service does not send stay
             EXPECT_EQ(r.org, QStringLiteral("Berg AG"));
             EXPECT_EQ(r.homecell, QStringLiteral("+49 170 1"));
@@ -149,6 +159,7 @@ TEST(OnlineContactsStandIn, PagedImportMatchesByIdThenNameInGroupAndKeepsEarlier
     rows = bookRows();
     EXPECT_EQ(rows.size(), 9);
     EXPECT_EQ(namesIn(rows, QStringLiteral("Google")).count(QStringLiteral("Emil Eck")), 2);
+    EXPECT_EQ(namesIn(rows, QStringLiteral("Google")).count(QStringLiteral("Anna Alt")), 1);
 
     // A token the service does not know: refused with the German message, the book unchanged.
     TOnlineImportCount none;

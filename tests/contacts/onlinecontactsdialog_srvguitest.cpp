@@ -15,6 +15,7 @@
 #include "platform/NetStream.h"
 #include "platform/OnlineAuth.h"
 #include "servers/TestServers.h"
+#include "support/BookRows.h"
 #include "support/StandInService.h"
 #include "support/FakeBrowser.h"
 
@@ -65,17 +66,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 20000)
 // "GROUP|FN" of every row of the book's file, as Python's ElementTree reads it.
 QStringList contactsDialogBook()
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import sys, xml.etree.ElementTree as E\n"
-                             "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
-                             "    print(r.get('GROUP', '') + '|' + r.get('FN', ''))\n"),
-              GetContactsFile()});
-    finishProcess(py, {}, 30000);
-    QStringList rows = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    rows.sort();
-    return rows;
+    return BookGroupAndNameRows();
 }
 
 QStringList listed(const QListWidget *list)
@@ -170,8 +161,9 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
         EXPECT_TRUE(dialog.Imported);
         EXPECT_EQ(dialog.lastMessage(), QStringLiteral("5 Kontakte übertragen.Import-Dialog wird geschlossen"));
     }
-    EXPECT_EQ(contactsDialogBook(), (QStringList{"Familie|Anna Alt", "Google|Anna Alt", "Google|Clara Chen", "Google|Dora Dahl",
-                                                 "Google|Emil Eck", "Google|Emil Eck"}));
+    // The local "Anna Alt" of another group is the service's Anna Alt now: updated and moved, not doubled.
+    EXPECT_EQ(contactsDialogBook(), (QStringList{"Google|Anna Alt", "Google|Clara Chen", "Google|Dora Dahl", "Google|Emil Eck",
+                                                 "Google|Emil Eck"}));
 
     standInGet(net, QUrl(base + QStringLiteral("/control?fail_page=0")))->deleteLater();
     // Closing the dialog forgot the sign-in: the next one signs in anew.
@@ -187,8 +179,8 @@ TEST(OnlineContactsDialog, ListsPagesReportsPageThreeAndImportsTheCheckedOnesOnc
         EXPECT_EQ(dialog.lastMessage(), QStringLiteral("8 Kontakte übertragen.Import-Dialog wird geschlossen"));
     }
     EXPECT_EQ(contactsDialogBook(),
-              (QStringList{"Familie|Anna Alt", "Google|Anna Alt", "Google|Bernd Berg", "Google|Clara Chen", "Google|Dora Dahl",
-                           "Google|Emil Eck", "Google|Emil Eck", "Google|Fritz Falk", "Google|Gerda Graf"}));
+              (QStringList{"Google|Anna Alt", "Google|Bernd Berg", "Google|Clara Chen", "Google|Dora Dahl", "Google|Emil Eck",
+                           "Google|Emil Eck", "Google|Fritz Falk", "Google|Gerda Graf"}));
 
     // Windows Live is not set up here: no connection, its actions off, the German reason shown.
     {
@@ -494,7 +486,8 @@ TEST(OnlineContactsDialog, FacebookShowsProfileAndLocalContactsByGroup)
     ASSERT_TRUE(waitUntil([&] { return !dialog.isVisible() && local() == QStringList{"Anna Alt"}; }));
     EXPECT_EQ(dialog.tvLocalGroups->currentItem()->text(0), QStringLiteral("Facebook"));
     EXPECT_EQ(bookAttribute(QStringLiteral("Facebook|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
-    EXPECT_EQ(bookAttribute(QStringLiteral("Familie|Anna Alt"), QStringLiteral("FN")), QStringLiteral("Anna Alt"));
+    // The local Anna of "Familie" was the one updated: moved, not doubled.
+    EXPECT_EQ(bookAttribute(QStringLiteral("Familie|Anna Alt"), QStringLiteral("FN")), QString());
     FreeAddressBook();
 }
 

@@ -640,9 +640,9 @@ public:
 TEST_F(EditorWindowTest, ContactPanelAddsWholeAddressesAndAutosaveNeedsMinutes)
 {
     TestBook book;
-    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QStringLiteral("Privat"), false},
-                 {QStringLiteral("2"), QStringLiteral("Jo Ann"), {QStringLiteral("joann@x.de")}, QStringLiteral("Arbeit"), false},
-                 {QStringLiteral("3"), QStringLiteral("Müller, Jörg"), {QStringLiteral("jm@x.de")}, QStringLiteral("Arbeit"), false}};
+    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QStringLiteral("Privat"), false, {}},
+                 {QStringLiteral("2"), QStringLiteral("Jo Ann"), {QStringLiteral("joann@x.de")}, QStringLiteral("Arbeit"), false, {}},
+                 {QStringLiteral("3"), QStringLiteral("Müller, Jörg"), {QStringLiteral("jm@x.de")}, QStringLiteral("Arbeit"), false, {}}};
     SetAddressBookService(&book);
     States.Latching = true;
     States.LatchingMinutes = 0;

@@ -630,9 +630,9 @@ public:
 TEST_F(EditorTools, ContactListColumnsSortingViewAndDragging)
 {
     ToolsBook book;
-    book.book = {{QStringLiteral("1"), QStringLiteral("Bert Zander"), {QStringLiteral("bert@x.de")}, QString(), false},
-                 {QStringLiteral("2"), QStringLiteral("Anna Young"), {QStringLiteral("zora@x.de")}, QString(), false},
-                 {QStringLiteral("3"), QStringLiteral("Carl Xu"), {QStringLiteral("carl@x.de")}, QString(), false}};
+    book.book = {{QStringLiteral("1"), QStringLiteral("Bert Zander"), {QStringLiteral("bert@x.de")}, QString(), false, {}},
+                 {QStringLiteral("2"), QStringLiteral("Anna Young"), {QStringLiteral("zora@x.de")}, QString(), false, {}},
+                 {QStringLiteral("3"), QStringLiteral("Carl Xu"), {QStringLiteral("carl@x.de")}, QString(), false, {}}};
     SetAddressBookService(&book);
     TfmMainWrite7 *e = openEditor(QStringLiteral("bert@x.de"));
     QTreeWidget *list = e->LVSendContacts;

@@ -147,6 +147,18 @@ protected:
         ASSERT_EQ(w->listPane()->currentRow(), row);
     }
     QAction *action(const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+    // "Neue Mail" with the editor's contact panel shown; null when no editor opened.
+    TfmMainWrite7 *newEditorWithContactPanel()
+    {
+        TfmMainWrite7 *before = LastOpenedEditor();
+        action("cSend")->trigger();
+        if (!opened(before).valid)
+            return nullptr;
+        TfmMainWrite7 *e = LastOpenedEditor();
+        if (QAction *panel = e->findChild<QAction *>(QStringLiteral("cContactWindow")); panel && !panel->isChecked())
+            panel->trigger();
+        return e;
+    }
     // The editor the last opener made, once its body has loaded; its snapshot.
     TMailDocument opened(TfmMainWrite7 *before)
     {
@@ -243,14 +255,8 @@ TEST_F(EditorOpeners, ContactPanelShowsAContactAddedMeanwhile)
     AddressBookService *book = GetAddressBookService();
     ASSERT_TRUE(book);
     ASSERT_TRUE(book->addContact(QStringLiteral("Erste Person"), QStringLiteral("erste@example.org")));
-    TfmMainWrite7 *before = LastOpenedEditor();
-    action("cSend")->trigger();
-    ASSERT_TRUE(opened(before).valid);
-    TfmMainWrite7 *e = LastOpenedEditor();
-    QAction *panel = e->findChild<QAction *>(QStringLiteral("cContactWindow"));
-    ASSERT_TRUE(panel);
-    if (!panel->isChecked())
-        panel->trigger();
+    TfmMainWrite7 *e = newEditorWithContactPanel();
+    ASSERT_TRUE(e);
     ASSERT_TRUE(e->LVSendContacts->isVisible());
     const auto listed = [e](const QString &address) {
         for (int i = 0; i < e->LVSendContacts->topLevelItemCount(); ++i)
@@ -263,6 +269,70 @@ TEST_F(EditorOpeners, ContactPanelShowsAContactAddedMeanwhile)
     EXPECT_TRUE(waitFor([&] { return listed(QStringLiteral("neu@example.org")); }))
         << e->LVSendContacts->topLevelItemCount() << " rows";
     EXPECT_TRUE(listed(QStringLiteral("erste@example.org")));
+    closeEditorWindows();
+    SetAddressBookService(nullptr);
+    FreeAddressBook();
+}
+
+// The contact panel lists one row per address under the sort text; a double click on a distribution
+// list puts its members into "An", a double click on a second address that address.
+TEST_F(EditorOpeners, ContactPanelRowsPerAddressAndListsAddTheirMembers)
+{
+    InstallContactsPage(w.get());
+    ASSERT_TRUE(GetAddressBookService());
+    GetAddressBookService()->entries(); // the book is loaded
+    ASSERT_TRUE(AddrDataBase);
+    TAddrItem anna;
+    anna.FN = QStringLiteral("Anna Berg");
+    anna.SAVEAS = QStringLiteral("Berg Anna");
+    anna.EMAIL1 = QStringLiteral("anna@example.org");
+    anna.EMAIL2 = QStringLiteral("anna.privat@example.org");
+    anna.GROUP = QStringLiteral("Allgemein");
+    WriteContactRecord(AddrDataBase, &anna, true, true);
+    TAddrItem team;
+    team.FN = QStringLiteral("Büro-Team");
+    team.EMAIL1 = QStringLiteral("Kärtner Vera <vera@example.org>, Özlem Äpfel <oezlem@example.org>");
+    team.DLIST = 1;
+    team.GROUP = QStringLiteral("Allgemein");
+    WriteContactRecord(AddrDataBase, &team, true, true);
+    TAddrItem nameless;
+    nameless.EMAIL1 = QStringLiteral("ohne@example.org");
+    WriteContactRecord(AddrDataBase, &nameless, true, true);
+    AddrDataBase->closeTable();
+
+    TfmMainWrite7 *e = newEditorWithContactPanel();
+    ASSERT_TRUE(e);
+    QTreeWidget *list = e->LVSendContacts;
+    const auto rows = [list] {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0) + '|' + list->topLevelItem(i)->text(1);
+        out.sort();
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return list->topLevelItemCount() == 4; })) << rows().join('\n').toStdString();
+    EXPECT_EQ(rows(), (QStringList{"Berg Anna|anna.privat@example.org", "Berg Anna|anna@example.org",
+                                   "Büro-Team|Kärtner Vera <vera@example.org>, Özlem Äpfel <oezlem@example.org>",
+                                   "ohne@example.org|ohne@example.org"}));
+    const auto doubleClick = [list](const QString &column1) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *item = list->topLevelItem(i); item->text(1) == column1) {
+                list->scrollToItem(item);
+                const QPoint at = list->visualItemRect(item).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(doubleClick(QStringLiteral("Kärtner Vera <vera@example.org>, Özlem Äpfel <oezlem@example.org>")));
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Kärtner Vera <vera@example.org>, Özlem Äpfel <oezlem@example.org>"));
+    ASSERT_TRUE(doubleClick(QStringLiteral("anna.privat@example.org")));
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Kärtner Vera <vera@example.org>, Özlem Äpfel <oezlem@example.org>, "
+                                                      "Anna Berg <anna.privat@example.org>"));
+    // The list again adds nobody twice.
+    ASSERT_TRUE(doubleClick(QStringLiteral("Kärtner Vera <vera@example.org>, Özlem Äpfel <oezlem@example.org>")));
+    EXPECT_EQ(ParseAddressList(e->edtTo->currentText()).size(), 3);
     closeEditorWindows();
     SetAddressBookService(nullptr);
     FreeAddressBook();

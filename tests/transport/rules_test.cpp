@@ -156,8 +156,8 @@ TEST_F(Rules, AddressBookSendersAreWhiteListedWhenAsked)
     {
         QList<TBookEntry> entries() override
         {
-            return {{QStringLiteral("1"), QStringLiteral("Bob"), {QStringLiteral("bob@spam.de")}, {}, false},
-                    {QStringLiteral("2"), QStringLiteral("Liste"), {QStringLiteral("eve@spam.de")}, {}, true}};
+            return {{QStringLiteral("1"), QStringLiteral("Bob"), {QStringLiteral("bob@spam.de")}, {}, false, {}},
+                    {QStringLiteral("2"), QStringLiteral("Liste"), {QStringLiteral("eve@spam.de")}, {}, true, {}}};
         }
         QList<TBookEntry> find(const QString &, int) override { return {}; }
         bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }

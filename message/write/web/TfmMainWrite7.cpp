@@ -1816,12 +1816,22 @@ void TfmMainWrite7::FillContacts()
     cbSendContactGroups->addItems(groups);
     cbSendContactGroups->setCurrentIndex(qMax(0, cbSendContactGroups->findText(group)));
     cbSendContactGroups->blockSignals(false);
+    // One row per address, captioned with the sort text, so that a contact's second or third address can
+    // be picked too; a distribution list is one row with its members.
     for (const TBookEntry &e : entries) {
         if (!group.isEmpty() && e.group != group)
             continue;
-        auto *item = new QTreeWidgetItem(LVSendContacts, {e.name, e.isList ? QString() : e.emails.value(0)});
-        item->setData(0, Qt::UserRole, e.id);
-        item->setData(0, Qt::UserRole + 1, e.emails);
+        const QStringList rowAddresses = e.isList ? QStringList{e.emails.join(QStringLiteral(", "))} : e.emails;
+        for (const QString &address : rowAddresses.isEmpty() ? QStringList{QString()} : rowAddresses) {
+            QString caption = e.isList ? e.name : e.sortAs;
+            if (caption.trimmed().isEmpty())
+                caption = e.name.trimmed().isEmpty() ? address : e.name; // never a blank row
+            auto *item = new QTreeWidgetItem(LVSendContacts, {caption, address});
+            item->setData(0, ContactPanelIdRole, e.id);
+            item->setData(0, ContactPanelAddressesRole, e.isList ? e.emails : QStringList{address});
+            item->setData(0, ContactPanelListRole, e.isList);
+            item->setData(0, ContactPanelNameRole, e.name);
+        }
     }
     ApplyContactSort();
 }
@@ -1846,15 +1856,9 @@ void TfmMainWrite7::AddSelectedContactsTo(QLineEdit *field)
     if (!field)
         return;
     QString text = field->text();
-    for (QTreeWidgetItem *item : LVSendContacts->selectedItems()) {
-        const QStringList emails = item->data(0, Qt::UserRole + 1).toStringList();
-        if (emails.isEmpty())
-            continue;
-        // A distribution list adds its members; a contact its first address.
-        const bool list = item->text(1).isEmpty() && emails.size() > 1;
-        for (const QString &email : list ? emails : QStringList{emails.first()})
-            text = AddRecipientToText(text, {list ? QString() : item->text(0), email});
-    }
+    for (QTreeWidgetItem *item : LVSendContacts->selectedItems())
+        for (const MailAddress &a : ContactPanelRecipients(item))
+            text = AddRecipientToText(text, a);
     field->setText(text);
     LVSendContacts->clearSelection();
     SetModified(true);

@@ -4,6 +4,7 @@
 // program's browser view in edit mode, the plain-text body in a plain text field; storing and sending
 // hand one snapshot of the window to the message assembly (EditorStore.h).
 #include "core/NkIniComboBox.h"
+#include "core/TextHtml.h"
 #include "message/compose/MailDocument.h"
 #include "message/write/EditorFill.h"
 #include "message/write/EditorStoreHook.h"
@@ -298,7 +299,18 @@ private:
 };
 
 class QMimeData;
+class QTreeWidgetItem;
+// What a row of the contact panel carries (column 0).
+enum ContactPanelRole {
+    ContactPanelIdRole = Qt::UserRole,
+    ContactPanelAddressesRole, // the row's address, or a list's member texts
+    ContactPanelListRole,      // true for a distribution list
+    ContactPanelNameRole,      // the contact's display name (FN)
+};
 // The contact panel's list: dragging its selected entries hands them over as recipient texts.
 QTreeWidget *NewContactDragList(QWidget *parent);
+// The recipients a row of the contact panel stands for: a contact's address under its name, or a
+// distribution list's members.
+MailAddressList ContactPanelRecipients(const QTreeWidgetItem *row);
 // The recipient texts a drag from the contact panel carries; empty for any other drag.
 QStringList DroppedRecipients(const QMimeData *mime);

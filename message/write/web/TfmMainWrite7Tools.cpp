@@ -411,14 +411,9 @@ protected:
             return indexOfTopLevelItem(a) < indexOfTopLevelItem(b);
         });
         QStringList lines;
-        for (const QTreeWidgetItem *item : std::as_const(ordered)) {
-            const QStringList emails = item->data(0, Qt::UserRole + 1).toStringList();
-            if (emails.isEmpty())
-                continue;
-            const bool list = item->text(1).isEmpty() && emails.size() > 1;
-            for (const QString &email : list ? emails : QStringList{emails.first()})
-                lines << FormatRecipient({list ? QString() : item->text(0), email});
-        }
+        for (const QTreeWidgetItem *item : std::as_const(ordered))
+            for (const MailAddress &a : ContactPanelRecipients(item))
+                lines << FormatRecipient(a);
         auto *mime = new QMimeData;
         mime->setData(kContactsMime, lines.join(QLatin1Char('\n')).toUtf8());
         mime->setText(lines.join(QStringLiteral(", ")));
@@ -427,6 +422,20 @@ protected:
 };
 
 } // namespace
+
+MailAddressList ContactPanelRecipients(const QTreeWidgetItem *row)
+{
+    const QStringList emails = row->data(0, ContactPanelAddressesRole).toStringList();
+    if (row->data(0, ContactPanelListRole).toBool())
+        return ParseAddressList(emails.join(QStringLiteral(", ")));
+    const QString address = emails.value(0).trimmed();
+    if (address.isEmpty())
+        return {};
+    QString name = row->data(0, ContactPanelNameRole).toString();
+    if (name.compare(address, Qt::CaseInsensitive) == 0)
+        name.clear();
+    return {{name, address}};
+}
 
 QTreeWidget *NewContactDragList(QWidget *parent)
 {
