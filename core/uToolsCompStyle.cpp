@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "core/SystemTools.h"
 #include "core/ToolsDeps.h"
+#include "platform/FormSize.h"
 #include "platform/IniFile.h"
 #include "platform/ModalStacking.h"
 
@@ -1180,6 +1181,11 @@ void BindListViewColumns(QAbstractItemView *view, const QString &section, bool s
     if (root.isEmpty())
         return;
     BindListViewColumns(view, root + QStringLiteral("Columns7.ini"), section, save);
+}
+
+void KeepFormSizeInMailFolder(QWidget *window, const QString &section, const QSize &minimum, bool restore)
+{
+    KeepFormSize(window, section, [] { return ToolsDeps::formSizeFile(); }, minimum, restore);
 }
 
 int FontSizeToIndex(const QString &sizeText)

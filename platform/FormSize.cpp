@@ -2,6 +2,12 @@
 
 #include "platform/IniFile.h"
 
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 TFormSize ReadFormSize(const QString &iniFile, const QString &section)
 {
     Platform::IniFile ini(iniFile);
@@ -52,4 +58,91 @@ QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QS
     if (result.top() < screen.top())
         result.moveTop(screen.top());
     return result;
+}
+
+namespace {
+
+class FormSizeKeeper : public QObject
+{
+public:
+    FormSizeKeeper(QWidget *window, const QString &section, std::function<QString()> iniFile, const QSize &minimum,
+                   bool restore)
+        : QObject(window), m_window(window), m_section(section), m_iniFile(std::move(iniFile)), m_minimum(minimum),
+          m_restore(restore)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Show && !m_restored) {
+            m_restored = true;
+            if (m_restore)
+                restore();
+        } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_restored) {
+            save();
+        }
+        return false;
+    }
+
+private:
+    void restore()
+    {
+        const QString file = m_iniFile ? m_iniFile() : QString();
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            return;
+        const TFormSize stored = ReadFormSize(file, m_section);
+        if (!stored.valid || stored.geometry.width() <= 0 || stored.geometry.height() <= 0)
+            return;
+        QList<QRect> screens;
+        if (QScreen *primary = QGuiApplication::primaryScreen())
+            screens << primary->availableGeometry();
+        for (QScreen *s : QGuiApplication::screens())
+            if (s != QGuiApplication::primaryScreen())
+                screens << s->availableGeometry();
+        const QRect bounded = BoundedGeometry(stored.geometry, screens, m_minimum);
+        m_window->resize(bounded.size().expandedTo(m_window->minimumSize()));
+        m_window->move(bounded.topLeft());
+        m_shownSize = m_window->size();
+        m_storedSize = stored.geometry.size();
+        if (stored.maximized)
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    }
+
+    void save()
+    {
+        const QString file = m_iniFile ? m_iniFile() : QString();
+        if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists())
+            return;
+        TFormSize size;
+        const bool maximized = m_window->isMaximized();
+        size.geometry = maximized && m_window->normalGeometry().isValid() ? m_window->normalGeometry()
+                                                                          : QRect(m_window->pos(), m_window->size());
+        // A size the screen forced on the stored one is not the user's: the stored size stays.
+        if (m_shownSize.isValid() && size.geometry.size() == m_shownSize)
+            size.geometry.setSize(m_storedSize);
+        size.maximized = maximized;
+        size.valid = true;
+        WriteFormSize(file, m_section, size);
+    }
+
+    QWidget *m_window;
+    QString m_section;
+    std::function<QString()> m_iniFile;
+    QSize m_minimum;
+    bool m_restore;
+    bool m_restored = false;
+    QSize m_shownSize;  // the size restore gave the window
+    QSize m_storedSize; // the size the file held then
+};
+
+} // namespace
+
+void KeepFormSize(QWidget *window, const QString &section, std::function<QString()> iniFile, const QSize &minimum,
+                  bool restore)
+{
+    new FormSizeKeeper(window, section, std::move(iniFile), minimum, restore);
 }

@@ -1,5 +1,7 @@
 #include "store/TfmXEDialogArchiveFolder.h"
 
+#include "core/uToolsCompStyle.h"
+
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ServiceHook.h"
@@ -156,6 +158,9 @@ TfmXEDialogArchiveFolder::TfmXEDialogArchiveFolder(QWidget *owner, TFolderTree *
     Platform::makePrivateFolder(m_dir);
     AdvDEPathname->setText(QDir::toNativeSeparators(m_dir));
     TranslateForm(this);
+    // The program's look (a smaller plain font), and the size and place of the last time.
+    StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogArchiveFolder"), QSize(360, 260));
     enableDir();
     ApplySource();
     showPage(0);

@@ -1,5 +1,7 @@
 #include "store/TfmXEDialogArchiveFolderRestore.h"
 
+#include "core/uToolsCompStyle.h"
+
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/Translation.h"
@@ -89,6 +91,9 @@ TfmXEDialogArchiveFolderRestore::TfmXEDialogArchiveFolderRestore(QWidget *owner)
     });
 
     TranslateForm(this);
+    // The program's look (a smaller plain font), and the size and place of the last time.
+    StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogArchiveFolderRestore"), QSize(360, 260));
     if (States.ArchiveDir.isEmpty())
         States.ArchiveDir = GetDataFolder() + QStringLiteral("Folder Archive");
     ListDirectory(States.ArchiveDir);

@@ -40,3 +40,13 @@ private:
 TTreeNode *SelectFolder(const QString &info);
 // The same, but a chosen folder the main tree does not hold gives null and sets *missing.
 TTreeNode *SelectFolder(const QString &info, bool *missing);
+
+// The picker's plain answer, without warning or fallback: the chosen folder of the main tree (null when
+// cancelled or when the main tree lacks it; missing tells the two apart). For callers that refuse an
+// encrypted folder themselves instead of taking the inbox.
+struct TFolderPick
+{
+    TTreeNode *node = nullptr;
+    bool missing = false;
+};
+TFolderPick PickFolder(const QString &info);

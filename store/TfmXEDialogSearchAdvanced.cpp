@@ -18,6 +18,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -139,7 +142,8 @@ TfmXEDialogSearchAdvanced::TfmXEDialogSearchAdvanced(QWidget *owner) : QWidget(o
     connect(btnBreak, &QPushButton::clicked, this, &TfmXEDialogSearchAdvanced::cBreakExecute);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(1020, this); });
     connect(spFolder, &QPushButton::clicked, this, [this] {
-        if (TTreeNode *node = SelectFolder(QStringLiteral("Wählen Sie den Ordner aus:")))
+        // The plain pick: an encrypted folder is refused here and adds nothing (not the inbox instead).
+        if (TTreeNode *node = PickFolder(QStringLiteral("Wählen Sie den Ordner aus:")).node)
             addFolder(node);
     });
     for (QComboBox *box : {cbFrom, cbTo, cbSubject, cbBody, cbHeader})
@@ -152,6 +156,7 @@ TfmXEDialogSearchAdvanced::TfmXEDialogSearchAdvanced(QWidget *owner) : QWidget(o
     updateActions();
     TranslateForm(this);
     StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogSearchAdvanced"));
 }
 
 TfmXEDialogSearchAdvanced::~TfmXEDialogSearchAdvanced() = default;
@@ -160,11 +165,17 @@ void TfmXEDialogSearchAdvanced::fillLabels()
 {
     if (OptionsIni) {
         for (int i = 0; i < 7; ++i) {
-            cbHighlight->addItem(States.MarkNames[size_t(i)]);
             const int fallback = int(qRed(MarkColors[size_t(i)]) | (qGreen(MarkColors[size_t(i)]) << 8)
                                      | (qBlue(MarkColors[size_t(i)]) << 16));
             States.MarkColor[size_t(i)] =
                 fromWindowsColor(OptionsIni->readInteger(QStringLiteral("HighLightColor"), QString::number(i), fallback));
+            // The label's colour as a square before its name.
+            QPixmap square(16, 16);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.fillRect(QRect(QPoint(2, 2), QPoint(13, 13)), QColor(States.MarkColor[size_t(i)]));
+            painter.end();
+            cbHighlight->addItem(QIcon(square), States.MarkNames[size_t(i)]);
         }
         cbHighlight->addItem(QStringLiteral("(Alle)"));
     }

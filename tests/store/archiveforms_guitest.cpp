@@ -4,6 +4,7 @@
 #include "support/TestTime.h"
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "store/CDBurn.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QListWidget>
@@ -234,6 +236,34 @@ TEST_F(ArchiveFormsTest, StorageDialogsWriteAndBringBack)
     const QList<StoredMail> restored = readFolder(QDir(root).filePath("Ablage.ms1"));
     ASSERT_EQ(restored.size(), 2);
     EXPECT_EQ(restored[0].text, mails[0].text);
+}
+
+// A click into the storage dialog's folder field chooses the folder; the dialog keeps its size.
+TEST_F(ArchiveFormsTest, StorageDialogFolderFieldChoosesAndTheSizeIsKept)
+{
+    QTemporaryDir other;
+    QString startedIn;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        if (q.kind == DialogQuestion::Kind::Folder) {
+            startedIn = q.text;
+            return DialogAnswer{mrOk, false, other.path()};
+        }
+        return DialogAnswer{mrOk, false, QString()};
+    });
+    {
+        TfmXEDialogStorage writer(nullptr, inbox, positions());
+        writer.show();
+        QTest::mouseClick(writer.eDir, Qt::LeftButton);
+        ASSERT_TRUE(waitScaled([&] { return !startedIn.isEmpty(); }, 5000)) << "no folder choice after the click";
+        EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(writer.eDir->text())), QDir::cleanPath(other.path()));
+        writer.resize(530, 333);
+        writer.reject();
+    }
+    NkDlg::setTestHook({});
+    TfmXEDialogStorage again(nullptr, inbox, positions());
+    again.show();
+    EXPECT_EQ(again.size(), QSize(530, 333));
+    again.reject();
 }
 
 TEST_F(ArchiveFormsTest, ExportWizardWritesTheChosenFormat)
