@@ -1,4 +1,5 @@
 #include "store/ZipBackup.h"
+#include "platform/Folders.h"
 
 #include "core/DataFilePaths.h"
 #include "core/FolderNodes.h"
@@ -151,16 +152,19 @@ QString entryNameOf(const QString &file, bool storeDirs, const QString &baseDir,
 {
     const QFileInfo info(file);
     QString name;
-    if (!storeDirs) {
+    const QString abs = QDir::cleanPath(info.absoluteFilePath());
+    const QString base = withSlash(QDir::cleanPath(baseDir));
+    const bool below = !baseDir.isEmpty() && abs.startsWith(base);
+    // A file outside the base folder (the lists and books of the data folder) goes in under its name, as
+    // the files beside it do: never under its absolute path.
+    if (!storeDirs || !below) {
         name = info.fileName();
         const QString base = info.completeBaseName();
         const QString ext = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
         for (int n = 1; taken.contains(name.toLower()); ++n)
-            name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
+            name = QStringLiteral("%1(%2)%3").arg(base, QString::number(n), ext);
     } else {
-        const QString abs = QDir::cleanPath(info.absoluteFilePath());
-        const QString base = withSlash(QDir::cleanPath(baseDir));
-        name = !baseDir.isEmpty() && abs.startsWith(base) ? abs.mid(base.size()) : abs;
+        name = abs.mid(base.size());
         while (name.startsWith(u'/'))
             name.remove(0, 1);
     }
@@ -348,6 +352,10 @@ QString BackupFolder(const QString &mailRoot)
 {
     if (!States.BackUpDir.isEmpty() && QFileInfo(States.BackUpDir).isDir())
         return withSlash(States.BackUpDir);
+    // Outside the data it saves: a backup in the mail folder goes down with it.
+    const QString documents = Platform::documentsFolder();
+    if (!documents.isEmpty() && !Platform::isInsideFolder(documents, mailRoot))
+        return withSlash(documents) + QStringLiteral("Tolvar Backup/");
     return withSlash(mailRoot) + QStringLiteral("Tolvar Backup/");
 }
 
