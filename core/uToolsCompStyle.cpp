@@ -393,6 +393,26 @@ int NkDlg::TaskDialog(const TaskDialogParams &given)
     });
 }
 
+int NkDlg::TaskDialogFromText(const QString &text, MsgDlgButtons buttons, QWidget *owner)
+{
+    TaskDialogText described;
+    if (!ShowTaskDialogFromText(text, described))
+        return mrNone;
+    TaskDialogParams p;
+    p.caption = described.Title;
+    p.instruction = described.Instruction;
+    p.content = described.Content;
+    p.expandedText = described.ExpandedText;
+    // The icon numbers of the text: 1 warning, 2 question, 3 error, 4 information; the rest none.
+    static const MsgDlgType kinds[] = {MsgDlgType::Custom,       MsgDlgType::Warning,     MsgDlgType::Confirmation,
+                                       MsgDlgType::Error,        MsgDlgType::Information, MsgDlgType::Custom,
+                                       MsgDlgType::Custom};
+    p.type = described.Icon >= 0 && described.Icon < 7 ? kinds[described.Icon] : MsgDlgType::Custom;
+    p.buttons = buttons;
+    p.owner = owner;
+    return TaskDialog(p);
+}
+
 int NkDlg::Msg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int helpContext, QWidget *owner)
 {
     Q_UNUSED(helpContext);

@@ -67,6 +67,9 @@ public:
         bool *verificationChecked = nullptr;
     };
     static int TaskDialog(const TaskDialogParams &params);
+    // A task dialog described by one multi-line resource text (ShowTaskDialogFromText: caption,
+    // instruction, content, icon number, expanded text); nothing shown (mrNone) for an empty text.
+    static int TaskDialogFromText(const QString &text, MsgDlgButtons buttons, QWidget *owner = nullptr);
 
     // The footer links of the box ("Homepage", "FAQ"); a link without an address is not shown.
     static void setFooterLinks(const QString &homepage, const QString &faq);
