@@ -57,7 +57,7 @@ bool fileSent(const QByteArray &message, const QString &accountName, bool asByte
 {
     if (!States.Filter)
         return store(NodeSent, message, accountName, asBytes, status);
-    if (RulesChanged.exchange(false))
+    if (RulesChanged) // never cleared: see StartRun of the receive window
         RulesEngine().LoadRules(false, true);
     int action = -1;
     TTreeNode *node = FindSentRuleFolder(message, accountName, action);
