@@ -505,8 +505,16 @@ QString importPublic(const QString &file, QString &error)
         error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");
         return QString();
     }
-    // One's own address keeps one's own certificate: a stranger's for it would take one's mail.
+    // One's own address keeps one's own certificate: a stranger's for it would take one's mail. One's own
+    // certificate itself is its public key already.
     if (hasOwn(address)) {
+        Own own;
+        QString ignored;
+        if (loadOwn(address, own, ignored) && X509_cmp(own.cert.get(), cert.get()) == 0) {
+            ERR_clear_error();
+            return address;
+        }
+        ERR_clear_error();
         error = QStringLiteral("Für %1 ist ein eigenes Zertifikat vorhanden. Ein fremdes Zertifikat wird für diese "
                                "Adresse nicht übernommen.")
                     .arg(address);

@@ -192,3 +192,21 @@ TEST_F(CertDialogs, ANewImportOverAnExistingKeyIsAskedFor)
 }
 
 } // namespace
+
+// One's own certificate, trusted by no chain (self-signed), is the public key of one's own address: importing
+// it again as a public key is no error; a stranger's certificate for that address stays refused.
+TEST_F(CertDialogs, OwnCertificateServesAsThePublicKeyOfOwnAddress)
+{
+    ScopedHeadlessServices services;
+    ASSERT_EQ(SMIMEImportCertificate(p12For(QStringLiteral("anna@tolvar.test")), QStringLiteral("geheim"), QString()),
+              QStringLiteral("anna@tolvar.test"));
+    const QString ownPem = tmp.filePath(QStringLiteral("own.pem"));
+    ASSERT_TRUE(QFile::copy(tmp.filePath(QStringLiteral("c.pem")), ownPem));
+    EXPECT_EQ(SMIMECertImportPublic(ownPem, QStringLiteral("Kann nicht importieren")), QStringLiteral("anna@tolvar.test"));
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+
+    p12For(QStringLiteral("anna@tolvar.test")); // another key and certificate for the same address
+    EXPECT_EQ(SMIMECertImportPublic(tmp.filePath(QStringLiteral("c.pem")), QStringLiteral("Kann nicht importieren")), QString());
+    ASSERT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg"))[0].text.contains(QStringLiteral("ein eigenes Zertifikat vorhanden")));
+}
