@@ -687,9 +687,8 @@ void TfmMainFormEML::smimeExecute()
         QListWidgetItem *item = lvAttach->item(i);
         if (item->text() == QLatin1String("smime.p7m") || item->text() == QLatin1String("smime.p7s")) {
             lvAttach->setCurrentItem(item);
-            const QString file = lvAttach->storedFile(item);
-            if (!file.isEmpty())
-                OpenAttachmentInProgram(file);
+            // As a double click: a ".p7m" as the message it wraps, anything else checked before it opens.
+            OpenListedAttachment(lvAttach, item, true, this);
             return;
         }
     }
