@@ -343,10 +343,28 @@ void TfmXEDialogArchiveFolder::runToDisc()
     }
     protocolLine(QString(), QStringLiteral("Dateien werden vorbereitet"));
     QApplication::processEvents();
-    const CdArchive::Result r = CdArchive::StageArchive(m_marked, address, AdvOCB->isChecked(), &m_abort);
+    // Each folder's row tells its own state and count, and the bars move, as in the run to a folder.
+    CdArchive::StageReport stage;
+    AdvPBAll->setMaximum(int(m_marked.size()));
+    stage.started = [this](int folder) {
+        AdvPBAll->setValue(folder + 1);
+        if (QTreeWidgetItem *item = LV->topLevelItem(folder))
+            LOne->setText(item->text(0));
+        QApplication::processEvents();
+    };
+    stage.status = [this](int folder, const QString &text, int image) {
+        report(folder, text, image);
+        if (image == 1 && text.endsWith(QLatin1String(" geschrieben")))
+            if (QTreeWidgetItem *item = LV->topLevelItem(folder))
+                item->setCheckState(0, Qt::Checked);
+    };
+    stage.progress = [this](int done, int total) {
+        AdvPBOne->setMaximum(total);
+        AdvPBOne->setValue(done);
+        QApplication::processEvents();
+    };
+    const CdArchive::Result r = CdArchive::StageArchive(m_marked, address, AdvOCB->isChecked(), &m_abort, stage);
     const bool staged = r.error.isEmpty() && !m_abort;
-    for (int i = 0; i < LV->topLevelItemCount(); ++i)
-        LV->topLevelItem(i)->setText(1, staged ? QStringLiteral("%1 geschrieben").arg(r.written) : QStringLiteral("Fehler"));
     protocolLine(QString(), staged ? QStringLiteral("Archivierung beendet") : r.error);
     LAll->setText(staged ? QStringLiteral("Archivierung beendet") : QStringLiteral("Fehler. Archivierung unvollständig"));
     if (!staged) {

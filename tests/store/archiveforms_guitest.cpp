@@ -296,8 +296,18 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     wizard.cdAddress = "stdio:" + dir.filePath("disc.iso");
     wizard.RGDest[1]->setChecked(true);
     wizard.AdvOCB->setChecked(true);
+    QList<int> bars;
+    QObject::connect(wizard.AdvPBOne, &QProgressBar::valueChanged, [&bars](int v) { bars << v; });
     wizard.aStartExecute();
     EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
+    // The folder's row tells its own count, the protocol how the folder was taken, and the bar moved.
+    ASSERT_EQ(wizard.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(wizard.LV->topLevelItem(0)->text(1), QStringLiteral("%1 geschrieben").arg(mails.size()));
+    EXPECT_EQ(wizard.LV->topLevelItem(0)->checkState(0), Qt::Checked);
+    const QString protocol = wizard.RE->toPlainText();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("analysiere"))) << protocol.toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("archiviere"))) << protocol.toStdString();
+    EXPECT_TRUE(bars.contains(int(mails.size()))) << "the folder's bar never moved";
     for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
         EXPECT_TRUE(m.deleted);
     EXPECT_TRUE(QFileInfo(dir.filePath("disc.iso")).size() > 0);
