@@ -185,6 +185,27 @@ TEST_F(ZipBackupTest, PruningKeepsTheThreeNewestOfThisUserOnly)
     EXPECT_EQ(QDir(folder).entryList({"Tolvar Backup Anna 2*.log"}, QDir::Files).size(), 3);
 }
 
+// The backup window learns which file is packed and how far: every file is named, ending read whole.
+TEST_F(ZipBackupTest, ProgressNamesTheFileInHand)
+{
+    put(root + "gross.ms1", QByteArray(3 * 1024 * 1024, 'x'));
+    put(root + "klein.ms1", QByteArray(2000, 'y'));
+    QHash<QString, QPair<qint64, qint64>> seen;
+    QList<double> whole;
+    const ZipBackup::ZipResult r = ZipBackup::WriteZip(
+        dir.filePath("p.zip"), {root + "gross.ms1", root + "klein.ms1"}, true, root, nullptr,
+        [&](double f) {
+            whole << f;
+            return true;
+        },
+        [&](const QString &file, qint64 done, qint64 size) { seen[QFileInfo(file).fileName()] = {done, size}; });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(seen.contains("gross.ms1")) << seen.keys().join(' ').toStdString();
+    EXPECT_EQ(seen["gross.ms1"].second, 3 * 1024 * 1024);
+    EXPECT_GT(seen["gross.ms1"].first, 0);
+    EXPECT_FALSE(whole.isEmpty());
+}
+
 TEST_F(ZipBackupTest, FailedWriteKeepsTheOldZipAndPrunesNothing)
 {
     fillMailRoot();
