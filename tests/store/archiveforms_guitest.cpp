@@ -334,6 +334,14 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     burning.lbRecorders->setCurrentRow(burning.lbRecorders->count() - 1);
     EXPECT_EQ(burning.Burn(staging), 0);
     EXPECT_FALSE(QFileInfo::exists(staging));
+    // The report tells how the burn goes.
+    const QString burnReport = burning.memMessages->toPlainText();
+    for (const char *line : {"Vorgang kann einige Minuten dauern", "Bitte warten...", "Vorgang beginnt in 0 Sekunden", "Brennen beendet"})
+        EXPECT_TRUE(burnReport.contains(QString::fromUtf8(line))) << line << "\n" << burnReport.toStdString();
+    // A recorder that comes or goes between two looks is told.
+    burning.extraAddress = "stdio:" + dir.filePath("third.iso");
+    burning.UpdateRecorders();
+    EXPECT_TRUE(burning.memMessages->toPlainText().contains(QStringLiteral("Liste der Recorder geändert")));
     // The burn shows "Vorgang": the data read in whole, then burnt.
     EXPECT_EQ(burning.pcPages->currentWidget(), burning.AdvOP2);
     EXPECT_EQ(burning.prbData->maximum(), 1);
@@ -377,7 +385,7 @@ TEST_F(ArchiveFormsTest, RecorderChosenInTheSettingsTakesTheArchive)
     EXPECT_EQ(formats, QStringList{QStringLiteral("Joilet Daten CD")});
     ASSERT_FALSE(recorders.isEmpty());
     EXPECT_EQ(recorders.last(), wizard.cdAddress);
-    EXPECT_EQ(told, QStringList{QStringLiteral("Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.")});
+    EXPECT_EQ(told, QStringList{QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")});
     EXPECT_TRUE(properties.contains(QStringLiteral("Status : Idle"))) << properties.join(u'|').toStdString();
     EXPECT_TRUE(properties.contains(QStringLiteral("special format"))) << properties.join(u'|').toStdString();
     EXPECT_EQ(wizard.cdAddress, "stdio:" + image);
