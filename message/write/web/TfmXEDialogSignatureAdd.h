@@ -6,7 +6,11 @@
 #include "message/write/EditorFill.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+class QAction;
 
 class QCheckBox;
 class QComboBox;
@@ -53,7 +57,12 @@ private:
     void runCommand(const QString &command, const QString &value = QString());
     void insertPicture();
     void insertTextFile();
+    // The check marks of the formatting commands from the document's state at the selection.
+    void updateCommandStates();
+    // Enter (a new paragraph) or Shift+Enter (a line break) into the text.
+    void sendEnter(bool shift);
     TEditorFolder m_folder;
+    QList<QPair<QAction *, QString>> m_stateActions; // a formatting action and its command
 };
 
 // The dialog for an account, filled from its stored settings and signature; true when saved.
