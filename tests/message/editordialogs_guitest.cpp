@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QClipboard>
 #include <QLabel>
@@ -314,6 +315,47 @@ TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)
     EXPECT_EQ(d.linkAt(inside), QStringLiteral("http://www.tolvar.de/faq"));
     c.setPosition(2);
     EXPECT_EQ(d.linkAt(d.reFreeText->cursorRect(c).center()), QString());
+}
+
+// "Bild einfügen": the picture is previewed, "Durchsuchen..." takes another one, "Hinzufügen" only with a
+// picture named.
+TEST(EditorDialogs, PictureDialogPreviewsBrowsesAndAddsOnlyWithAPicture)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("rot.png")), second = dir.filePath(QStringLiteral("blau.png"));
+    for (const auto &[path, colour] : {std::pair{first, Qt::red}, std::pair{second, Qt::blue}}) {
+        QImage picture(400, 200, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(path));
+    }
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        return DialogAnswer{mrOk, false, q.kind == DialogQuestion::Kind::OpenFile ? second : QString()};
+    });
+    QColor before, after;
+    bool addWithout = true;
+    QTimer::singleShot(0, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        auto *preview = d->findChild<QLabel *>(QStringLiteral("Image1"));
+        auto *image = d->findChild<QLineEdit *>(QStringLiteral("LEImage"));
+        auto *add = d->findChild<QPushButton *>(QStringLiteral("btnOk"));
+        ASSERT_TRUE(preview && image && add);
+        before = preview->pixmap().toImage().pixelColor(preview->pixmap().width() / 2, preview->pixmap().height() / 2);
+        d->findChild<QPushButton *>(QStringLiteral("btnBrowse"))->click();
+        EXPECT_EQ(image->text(), second);
+        EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("LEAlt"))->text(), QStringLiteral("blau.png"));
+        after = preview->pixmap().toImage().pixelColor(preview->pixmap().width() / 2, preview->pixmap().height() / 2);
+        image->clear();
+        addWithout = add->isEnabled();
+        image->setText(second);
+        add->click();
+    });
+    const QString tag = InsertImageDialog(nullptr, first);
+    NkDlg::setTestHook({});
+    EXPECT_EQ(before, QColor(Qt::red));
+    EXPECT_EQ(after, QColor(Qt::blue));
+    EXPECT_FALSE(addWithout);
+    EXPECT_TRUE(tag.contains(QStringLiteral("blau.png"))) << tag.toStdString();
 }
 
 TEST(EditorDialogs, TextBlockDialogRefusesEmptyAndDropsAmpersands)
