@@ -1,6 +1,9 @@
 #include "message/write/EditorDialogs.h"
 
 #include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
+#include "core/UnitStates.h"
+#include "core/UnitMainIni.h"
 #include "message/write/EditorFill.h"
 
 #include <QButtonGroup>
@@ -311,6 +314,18 @@ QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder)
                                           &placed);
     return tag.isEmpty() ? QString()
                          : QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped());
+}
+
+void RememberInsertTextFolder(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (file.isEmpty() || folder == States.PathInsertText)
+        return;
+    States.PathInsertText = folder;
+    if (OptionsIni) {
+        OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Text"), folder);
+        OptionsIni->updateFile();
+    }
 }
 
 QToolBar *SettingsPageHead(QDialog *page, QVBoxLayout *layout, const QString &caption, const QString &hint,

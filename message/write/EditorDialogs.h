@@ -64,6 +64,10 @@ public:
 using TAnswerAskQuestion = int (*)(const QString &sender, QWidget *parent);
 int AskReadReceipt(const QString &sender, QWidget *parent);
 
+// The folder of a file whose text was inserted becomes "Path Insert Text" (kept in Options9.ini), where
+// the next insertion of a text starts.
+void RememberInsertTextFolder(const QString &file);
+
 // The picture dialog: chooses a file, then the size; the picture tag or empty. place, when given, makes
 // a chosen file usable (a copy in the editor's folder) and gives the path to use; *used gets the path
 // the tag names.

@@ -1,4 +1,5 @@
 #include "message/write/SettingsDialogs.h"
+#include "message/write/EditorDialogs.h"
 
 #include "core/OnlineHelp.h"
 #include "core/UnitMainIni.h"
@@ -244,15 +245,7 @@ TfmXEDialogFreeTextAdd::TfmXEDialogFreeTextAdd(QWidget *parent) : QDialog(parent
         if (f.size() > 16 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
             return;
         reFreeText->insertPlainText(QString::fromLocal8Bit(f.readAll()));
-        // The folder is where the next "Text einfügen" starts.
-        const QString folder = QFileInfo(file).absolutePath();
-        if (folder != States.PathInsertText) {
-            States.PathInsertText = folder;
-            if (OptionsIni) {
-                OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Text"), folder);
-                OptionsIni->updateFile();
-            }
-        }
+        RememberInsertTextFolder(file);
     });
     // A click on a web address in the text opens it.
     reFreeText->viewport()->installEventFilter(this);

@@ -8,7 +8,6 @@
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
-#include "platform/FormSize.h"
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"
 
@@ -26,8 +25,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,17 +38,6 @@
 namespace {
 
 constexpr qint64 kMaxInsertedText = 4 * 1024 * 1024;
-const QString kSignatureFormSection = QStringLiteral("fmXEDialogSignatureAdd");
-
-// FormSize9.ini of the mail folder; empty while no user's folder is set.
-QString signatureFormSizeFile()
-{
-    if (UserBaseFolder.isEmpty())
-        return {};
-    const QString root = GetMailRootFolder();
-    return root.isEmpty() ? QString() : root + QStringLiteral("FormSize9.ini");
-}
-
 // The size box takes only the HTML sizes 1 to 7 besides its list entries.
 class SizeKeys : public QObject
 {
@@ -247,32 +233,8 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     for (QToolBar *b : {bar, insertBar, keyBar})
         b->setMinimumWidth(b->sizeHint().width());
     resize(720, 480);
-    // The size and place of the last time, kept on the screens there are now.
-    const QString sizes = signatureFormSizeFile();
-    const TFormSize stored = sizes.isEmpty() || !QFile::exists(sizes) ? TFormSize{} : ReadFormSize(sizes, kSignatureFormSection);
-    if (stored.valid && stored.geometry.width() > 0 && stored.geometry.height() > 0) {
-        QList<QRect> screens;
-        if (QScreen *primary = QGuiApplication::primaryScreen())
-            screens << primary->availableGeometry();
-        for (QScreen *s : QGuiApplication::screens())
-            if (s != QGuiApplication::primaryScreen())
-                screens << s->availableGeometry();
-        const QRect bounded = BoundedGeometry(stored.geometry, screens, QSize(400, 300));
-        resize(bounded.size());
-        move(bounded.topLeft());
-    }
-}
-
-void TfmXEDialogSignatureAdd::done(int result)
-{
-    const QString sizes = signatureFormSizeFile();
-    if (!sizes.isEmpty() && QFileInfo(sizes).absoluteDir().exists()) {
-        TFormSize size;
-        size.geometry = QRect(pos(), this->size());
-        size.valid = true;
-        WriteFormSize(sizes, kSignatureFormSection, size);
-    }
-    QDialog::done(result);
+    // The size and place of the last time, kept on the screens there are now; stored however it closes.
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogSignatureAdd"), QSize(400, 300));
 }
 
 int TfmXEDialogSignatureAdd::insertIndex() const
@@ -366,14 +328,7 @@ void TfmXEDialogSignatureAdd::insertTextFile()
     if (f.size() > kMaxInsertedText || !f.open(QIODevice::ReadOnly))
         return;
     InsertHtml(PlainTextToHtml(QString::fromLocal8Bit(f.readAll())));
-    const QString folder = QFileInfo(file).absolutePath();
-    if (folder != States.PathInsertText) {
-        States.PathInsertText = folder;
-        if (OptionsIni) {
-            OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Text"), folder);
-            OptionsIni->updateFile();
-        }
-    }
+    RememberInsertTextFolder(file);
 }
 
 bool TfmXEDialogSignatureAdd::Save()

@@ -49,8 +49,6 @@ public:
     // Writes the signature file; false (with a message) when it could not be written.
     bool Save();
     void accept() override;
-    // Every close keeps the window's size and place in FormSize9.ini.
-    void done(int result) override;
 
 private:
     QString ownPrefix();
