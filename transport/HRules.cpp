@@ -289,9 +289,13 @@ void THRules::loadJunkList()
                 differs = true;
             }
         }
-        if (differs && !writeLines(JunkListPath, lines))
+        if (differs && !writeLines(JunkListPath, lines)) {
+            // Kept here and written at the next reading.
             WriteLog(LogGeneral, QStringLiteral("JunkList.txt"),
                      QStringLiteral("Kann Datei %1 nicht speichern.").arg(JunkListPath));
+            JunkList = lines;
+            return;
+        }
     }
     JunkList = lines;
     JunkListChanged = false;
