@@ -242,10 +242,12 @@ void TfmXEDialogArchiveFolder::aStartExecute()
     btnCancel->setText(QStringLiteral("Abbrechen"));
     AdvPBOne->show();
     AdvPBAll->show();
+    setBusy(true);
     if (RGDest[1]->isChecked())
         runToDisc();
     else
         runToDisk();
+    setBusy(false);
     m_running = false;
     // A finished run shows its result, not two bars standing at 0 %.
     AdvPBOne->reset();

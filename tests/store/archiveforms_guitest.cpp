@@ -297,7 +297,12 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     wizard.RGDest[1]->setChecked(true);
     wizard.AdvOCB->setChecked(true);
     QList<int> bars;
-    QObject::connect(wizard.AdvPBOne, &QProgressBar::valueChanged, [&bars](int v) { bars << v; });
+    bool busyShown = false;
+    QObject::connect(wizard.AdvPBOne, &QProgressBar::valueChanged, [&](int v) {
+        bars << v;
+        busyShown = busyShown || (wizard.busyIndicator->isVisible() && wizard.busyIndicator->maximum() == 0);
+    });
+    wizard.show();
     wizard.aStartExecute();
     EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
     // The folder's row tells its own count, the protocol how the folder was taken, and the bar moved.
@@ -308,6 +313,8 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     EXPECT_TRUE(protocol.contains(QStringLiteral("analysiere"))) << protocol.toStdString();
     EXPECT_TRUE(protocol.contains(QStringLiteral("archiviere"))) << protocol.toStdString();
     EXPECT_TRUE(bars.contains(int(mails.size()))) << "the folder's bar never moved";
+    EXPECT_TRUE(busyShown) << "no activity indicator while the run went on";
+    EXPECT_FALSE(wizard.busyIndicator->isVisible());
     for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
         EXPECT_TRUE(m.deleted);
     EXPECT_TRUE(QFileInfo(dir.filePath("disc.iso")).size() > 0);
