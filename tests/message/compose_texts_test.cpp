@@ -163,3 +163,15 @@ TEST(ComposeTags, LinkAndPictureValuesAreEscaped)
     EXPECT_EQ(BuildImageTagHtml(QStringLiteral("x"), dir.filePath(QStringLiteral("weg.png")), 0), QString());
     EXPECT_EQ(ImageSizeCaption(2), QStringLiteral("Groß: (90%)\r\n"));
 }
+
+// "Mit Vorlage antworten" without the answer template says which file is missing.
+TEST(ComposeTemplates, AMissingAnswerTemplateIsNamed)
+{
+    ScopedHeadlessServices services;
+    const QString file = GetTemplateDir() + QStringLiteral("Nachricht antworten.txt");
+    QFile::remove(file);
+    EXPECT_EQ(FillAnswerTemplate("From: bob@example.org\r\nSubject: Frage\r\n\r\nText\r\n"), QString());
+    const auto shown = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Datei %1 fehlt").arg(QDir::toNativeSeparators(file)));
+}
