@@ -7,6 +7,7 @@
 #include "StoreTestTree.h"
 #include "store/FolderTreeFile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,6 +182,13 @@ TEST_F(Picker, SearchWindowDrawsTheLabelColours)
     EXPECT_EQ(colourOf(0), QColor(Qt::red));
     EXPECT_EQ(colourOf(3), QColor(Qt::blue));
     EXPECT_TRUE(search.cbHighlight->itemIcon(7).isNull()) << "(Alle) has no colour";
+    if (const QString shots = qEnvironmentVariable("TOLVAR_SCREENSHOTS"); !shots.isEmpty()) {
+        search.show();
+        search.cbHighlight->showPopup();
+        QApplication::processEvents();
+        search.cbHighlight->view()->window()->grab().save(shots + "/search-labels.png");
+        search.cbHighlight->hidePopup();
+    }
     EXPECT_EQ(search.cbHighlight->itemText(7), QStringLiteral("(Alle)"));
 }
 
