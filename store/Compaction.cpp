@@ -22,6 +22,10 @@ namespace {
 
 CompactOutcome fail(CompactOutcome outcome, CompactResult result, const QString &error, const QString &part)
 {
+    // The folder file stays as it was: a copy of its damaged bytes is not needed then.
+    if (!outcome.damagedCopy.isEmpty())
+        QFile::remove(outcome.damagedCopy);
+    outcome.damagedCopy.clear();
     QFile::remove(part);
     outcome.result = result;
     outcome.error = error;
@@ -222,9 +226,9 @@ bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64,
         if (!outcome.damagedCopy.isEmpty()) {
             const QString text = QStringLiteral("Der Ordner %1 enthielt beschädigte Daten (%2 Byte). Sie wurden nicht in den "
                                                 "komprimierten Ordner übernommen, aber in der Datei\n%3\ngesichert.")
-                                     .arg(data->sOrgText.isEmpty() ? data->sFileName : data->sOrgText)
-                                     .arg(outcome.damagedBytes)
-                                     .arg(QDir::toNativeSeparators(outcome.damagedCopy));
+                                     .arg(data->sOrgText.isEmpty() ? data->sFileName : data->sOrgText,
+                                          QString::number(outcome.damagedBytes),
+                                          QDir::toNativeSeparators(outcome.damagedCopy));
             WriteLog(LogGeneral, QStringLiteral("Compress"), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
             if (report)
                 Services().messageBox(text, MsgKind::Warning, mbOK);
