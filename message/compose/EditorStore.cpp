@@ -403,12 +403,12 @@ QString FirstAddressWithoutCertificate(const TMailDocument &doc, bool (*verify)(
 {
     if (!verify)
         verify = &SMIMECertVerify;
-    // One's own certificate (imported for an account's address) is the public key of that address,
+    // One's own certificate (with its key, for an account's address) is the public key of that address,
     // trusted by a chain or not: the library encrypts to it.
     const auto ownAddress = [](const QString &address) {
         for (const TKonto &k : Konten)
             if (k.Address.compare(address, Qt::CaseInsensitive) == 0)
-                return SMIMEIsCertificate(address);
+                return SMIMECertVerify(address, true);
         return false;
     };
     for (const QString *field : {&doc.to, &doc.cc, &doc.bcc}) {
