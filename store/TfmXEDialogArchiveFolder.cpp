@@ -212,6 +212,8 @@ void TfmXEDialogArchiveFolder::ApplySource()
         auto *item = new QTreeWidgetItem(LV, {FolderDisplayName(node), QString()});
         item->setCheckState(0, Qt::Checked);
     }
+    // Every folder's name whole, in the font the form got.
+    LV->resizeColumnToContents(0);
     AdvPBAll->setMaximum(int(m_marked.size()));
 }
 
