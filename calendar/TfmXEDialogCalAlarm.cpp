@@ -96,7 +96,7 @@ TfmXEDialogCalAlarm::TfmXEDialogCalAlarm(QWidget *parent) : QDialog(parent, Qt::
     connect(cOpen, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cOpenExecute);
     connect(cClose, &QPushButton::clicked, this, &TfmXEDialogCalAlarm::cCloseExecute);
     StyleForm(this);
-    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogCalAlarm"));
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogCalAlarm"));
     // Measured in the font the styler gave the list.
     const QFontMetrics fm = LV->fontMetrics();
     LV->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Seit 10 Tage, 23 Stunden, 59 Minuten"))

@@ -692,9 +692,16 @@ bool ImportAccountXML(const QString &filePath, const std::function<QString(const
         return true;
     }
     pugi::xml_document doc;
+    // Only a known address gives false: an accounts file that cannot be read or written is said so
+    // here, never taken for a duplicate.
+    const QString accountsFile = QDir::toNativeSeparators(QFileInfo::exists(cryFile()) ? cryFile() : plainFile());
     if (accountsFileExists()) {
-        if (readAccountsDocument(doc) != DocState::Loaded)
-            return false;
+        if (readAccountsDocument(doc) != DocState::Loaded) {
+            Services().messageBox(QStringLiteral("Die Kontendatei %1 kann nicht gelesen werden.\nDieses Konto wird nicht importiert.")
+                                      .arg(accountsFile),
+                                  MsgKind::Error, mbOK);
+            return true;
+        }
     } else {
         newDocument(doc, "Accounts");
     }
@@ -722,8 +729,12 @@ bool ImportAccountXML(const QString &filePath, const std::function<QString(const
         trustDropped = trustDropped || !qs(trusted.value()).trimmed().isEmpty();
         added.remove_attribute(trusted);
     }
-    if (!writeAccounts(doc))
-        return false;
+    if (!writeAccounts(doc)) {
+        Services().messageBox(QStringLiteral("Die Kontendatei %1 kann nicht geschrieben werden.\nDieses Konto wird nicht importiert.")
+                                  .arg(accountsFile),
+                              MsgKind::Error, mbOK);
+        return true;
+    }
     if (trustDropped)
         Services().messageBox(
             QStringLiteral("Die importierte Datei vertraut für das Konto \"%1\" Serverzertifikaten, die nicht geprüft werden "

@@ -39,7 +39,8 @@ void ReadLegacyAccountFields(TKonto &k, const std::function<QString(int)> &field
 bool AccountXMLExists(const QString &address);
 bool ExportAccountXML(const TKonto &account, const QString &filePath);
 // An account whose name cannot name its files (see AccountNameFileProblem) is refused with a message,
-// as is a file without an account: both give true with nothing imported. chooseName, when given, gets
+// as is a file without an account and an accounts file that cannot be read or written: all give true
+// with nothing imported; false means only that the address is in the accounts file already. chooseName, when given, gets
 // the file's account name before anything is written and returns the name the account is imported
 // under (empty: not imported, true).
 bool ImportAccountXML(const QString &filePath, const std::function<QString(const QString &name)> &chooseName = {});

@@ -285,7 +285,7 @@ bool IsImageFile(const QString &fileName)
 QString NumberedFileName(const QString &file, int n)
 {
     const auto [name, ext] = splitExtension(file);
-    return QStringLiteral("%1(%2)%3").arg(name).arg(n).arg(ext);
+    return QStringLiteral("%1(%2)%3").arg(name, QString::number(n), ext);
 }
 
 void DeleteNumberedFiles(const QString &file, int n)

@@ -36,4 +36,12 @@ QString mailRootFolder()
     return GetMailRootFolder();
 }
 
+QString formSizeFile()
+{
+    if (UserBaseFolder.isEmpty())
+        return {};
+    const QString root = GetMailRootFolder();
+    return root.isEmpty() ? QString() : root + QStringLiteral("FormSize9.ini");
+}
+
 } // namespace ToolsDeps

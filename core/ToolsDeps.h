@@ -16,5 +16,8 @@ int symbolIndex();
 bool symbolCaption();
 // The current user's mail folder with a trailing separator; empty when unknown.
 QString mailRootFolder();
+// "FormSize9.ini" of the mail folder; empty while no user's folder is set (never a guess in the
+// program folder, which would make a mail folder there).
+QString formSizeFile();
 
 } // namespace ToolsDeps

@@ -194,12 +194,6 @@ QString GetMailFilePath(const QString &fileName)
     return root.isEmpty() ? fileName : root + fileName;
 }
 
-QString GetFormSizeFile()
-{
-    const QString root = GetMailRootFolder();
-    return root.isEmpty() ? QString() : root + QStringLiteral("FormSize9.ini");
-}
-
 QString ReadUserFolder(const QString &userName)
 {
     Platform::IniFile ini(GetMainIniName());

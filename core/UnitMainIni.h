@@ -51,9 +51,6 @@ QString GetUsersFileName();
 QString GetMailRootFolder();
 // The mail root + the name; the name alone when there is no mail root.
 QString GetMailFilePath(const QString &fileName);
-// "FormSize9.ini" of the mail folder, where windows keep their size and place; empty while no user's
-// mail folder is set.
-QString GetFormSizeFile();
 
 QString ReadUserFolder(const QString &userName);
 void WriteUserFolder(const QString &userName, const QString &baseFolder);

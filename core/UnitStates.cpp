@@ -120,9 +120,9 @@ void LoadStates(Platform::IniFile &ini)
 #undef TOLVAR_SECTION_READ
 
     // Blocking web bugs has its own key; files written before it carry only the notice's key, which
-    // then stood for both.
+    // then stood for both (and blocked unless turned off, as it still does for a new user).
     if (!ini.valueExists(user, QStringLiteral("WebBugBlock")))
-        States.WebBugBlock = ini.readBool(user, QStringLiteral("WebBugInfo"), false);
+        States.WebBugBlock = ini.readBool(user, QStringLiteral("WebBugInfo"), true);
 
     const double defaultNext = dayNumber(QDate::currentDate()) + 28;
     States.BackUpNextDate = ini.readInteger(QStringLiteral("Backup"), QStringLiteral("BackUp Next Date"),
@@ -146,8 +146,9 @@ void LoadStates(Platform::IniFile &ini)
         States.PathInsertCal = documents;
     if (!ini.valueExists(user, QStringLiteral("Path Save Attach")))
         States.PathSaveAttach = documents;
+    // A backup lies outside the mail folder it saves (in it, it would go down with it).
     if (!ini.valueExists(QStringLiteral("Backup"), QStringLiteral("BackUp Dir")))
-        States.BackUpDir = GetMailRootFolder() + QStringLiteral("Tolvar Backup");
+        States.BackUpDir = (documents.isEmpty() ? GetMailRootFolder() : documents) + QStringLiteral("Tolvar Backup");
 }
 
 QString ContentTypeTextPlain()

@@ -89,7 +89,7 @@ class IniFile;
     X(Int, SignMailReadTicks, "Sign Mail Read Ticks", 4)                         \
     X(Bool, GlobalAddressBook, "Global Address Book", false)                     \
     X(Bool, CheckUpdate, "Check Update", true)                                   \
-    X(Bool, WebBugBlock, "WebBugBlock", false)                                   \
+    X(Bool, WebBugBlock, "WebBugBlock", true)                                    \
     X(Bool, WebBugInfo, "WebBugInfo", true)                                      \
     X(Bool, DeleteAfterDays, "Delete After Days", false)                         \
     X(Int, DeleteDays, "Delete Days", 7)                                         \

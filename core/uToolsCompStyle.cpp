@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "core/SystemTools.h"
 #include "core/ToolsDeps.h"
+#include "platform/FormSize.h"
 #include "platform/IniFile.h"
 #include "platform/ModalStacking.h"
 
@@ -390,6 +391,26 @@ int NkDlg::TaskDialog(const TaskDialogParams &given)
             *p.verificationChecked = form.verified();
         return result;
     });
+}
+
+int NkDlg::TaskDialogFromText(const QString &text, MsgDlgButtons buttons, QWidget *owner)
+{
+    TaskDialogText described;
+    if (!ShowTaskDialogFromText(text, described))
+        return mrNone;
+    TaskDialogParams p;
+    p.caption = described.Title;
+    p.instruction = described.Instruction;
+    p.content = described.Content;
+    p.expandedText = described.ExpandedText;
+    // The icon numbers of the text: 1 warning, 2 question, 3 error, 4 information; the rest none.
+    static const MsgDlgType kinds[] = {MsgDlgType::Custom,       MsgDlgType::Warning,     MsgDlgType::Confirmation,
+                                       MsgDlgType::Error,        MsgDlgType::Information, MsgDlgType::Custom,
+                                       MsgDlgType::Custom};
+    p.type = described.Icon >= 0 && described.Icon < 7 ? kinds[described.Icon] : MsgDlgType::Custom;
+    p.buttons = buttons;
+    p.owner = owner;
+    return TaskDialog(p);
 }
 
 int NkDlg::Msg(const QString &text, MsgDlgType type, MsgDlgButtons buttons, int helpContext, QWidget *owner)
@@ -1180,6 +1201,11 @@ void BindListViewColumns(QAbstractItemView *view, const QString &section, bool s
     if (root.isEmpty())
         return;
     BindListViewColumns(view, root + QStringLiteral("Columns7.ini"), section, save);
+}
+
+void KeepFormSizeInMailFolder(QWidget *window, const QString &section, const QSize &minimum, bool restore)
+{
+    KeepFormSize(window, section, [] { return ToolsDeps::formSizeFile(); }, minimum, restore);
 }
 
 int FontSizeToIndex(const QString &sizeText)

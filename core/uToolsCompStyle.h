@@ -67,6 +67,9 @@ public:
         bool *verificationChecked = nullptr;
     };
     static int TaskDialog(const TaskDialogParams &params);
+    // A task dialog described by one multi-line resource text (ShowTaskDialogFromText: caption,
+    // instruction, content, icon number, expanded text); nothing shown (mrNone) for an empty text.
+    static int TaskDialogFromText(const QString &text, MsgDlgButtons buttons, QWidget *owner = nullptr);
 
     // The footer links of the box ("Homepage", "FAQ"); a link without an address is not shown.
     static void setFooterLinks(const QString &homepage, const QString &faq);
@@ -173,6 +176,11 @@ void FitColumnTitles(QHeaderView *header);
 void BindListViewColumns(QAbstractItemView *view, const QString &section, bool save);
 // As above with the file given (for tests and callers that know the file).
 void BindListViewColumns(QAbstractItemView *view, const QString &iniFile, const QString &section, bool save);
+
+// A window's size and place kept in "FormSize9.ini" of the mail folder under the given key (nothing is
+// kept while no mail folder is set). Without restore only the last place is stored (platform/FormSize.h).
+void KeepFormSizeInMailFolder(QWidget *window, const QString &section, const QSize &minimum = QSize(200, 150),
+                              bool restore = true);
 
 // The HTML font-size number of a point size: 8→1, 10→2, 18→4, 24→5, 36→6, 48→7, else 3.
 int FontSizeToIndex(const QString &sizeText);

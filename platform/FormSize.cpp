@@ -2,7 +2,6 @@
 
 #include "platform/IniFile.h"
 
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,8 +65,10 @@ namespace {
 class FormSizeKeeper : public QObject
 {
 public:
-    FormSizeKeeper(QWidget *window, std::function<QString()> iniFile, const QString &section)
-        : QObject(window), m_window(window), m_file(std::move(iniFile)), m_section(section)
+    FormSizeKeeper(QWidget *window, const QString &section, std::function<QString()> iniFile, const QSize &minimum,
+                   bool restore)
+        : QObject(window), m_window(window), m_section(section), m_iniFile(std::move(iniFile)), m_minimum(minimum),
+          m_restore(restore)
     {
         window->installEventFilter(this);
     }
@@ -79,25 +80,21 @@ protected:
             return false;
         if (event->type() == QEvent::Show && !m_restored) {
             m_restored = true;
-            restore();
-        } else if (event->type() == QEvent::Hide && m_restored) {
-            store();
+            if (m_restore)
+                restore();
+        } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_restored) {
+            save();
         }
         return false;
     }
 
 private:
-    QString file() const
-    {
-        const QString name = m_file ? m_file() : QString();
-        return name.isEmpty() || !QFileInfo(name).absoluteDir().exists() ? QString() : name;
-    }
     void restore()
     {
-        const QString name = file();
-        if (name.isEmpty() || !QFileInfo::exists(name))
+        const QString file = m_iniFile ? m_iniFile() : QString();
+        if (file.isEmpty() || !QFileInfo::exists(file))
             return;
-        const TFormSize stored = ReadFormSize(name, m_section);
+        const TFormSize stored = ReadFormSize(file, m_section);
         if (!stored.valid || stored.geometry.width() <= 0 || stored.geometry.height() <= 0)
             return;
         QList<QRect> screens;
@@ -106,35 +103,46 @@ private:
         for (QScreen *s : QGuiApplication::screens())
             if (s != QGuiApplication::primaryScreen())
                 screens << s->availableGeometry();
-        const QRect bounded = BoundedGeometry(stored.geometry, screens, m_window->minimumSizeHint().expandedTo(QSize(100, 60)));
-        m_window->resize(bounded.size());
+        const QRect bounded = BoundedGeometry(stored.geometry, screens, m_minimum);
+        m_window->resize(bounded.size().expandedTo(m_window->minimumSize()));
         m_window->move(bounded.topLeft());
+        m_shownSize = m_window->size();
+        m_storedSize = stored.geometry.size();
         if (stored.maximized)
             m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
     }
-    void store()
+
+    void save()
     {
-        const QString name = file();
-        if (name.isEmpty())
+        const QString file = m_iniFile ? m_iniFile() : QString();
+        if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists())
             return;
         TFormSize size;
         const bool maximized = m_window->isMaximized();
-        size.geometry = maximized ? m_window->normalGeometry() : QRect(m_window->pos(), m_window->size());
+        size.geometry = maximized && m_window->normalGeometry().isValid() ? m_window->normalGeometry()
+                                                                          : QRect(m_window->pos(), m_window->size());
+        // A size the screen forced on the stored one is not the user's: the stored size stays.
+        if (m_shownSize.isValid() && size.geometry.size() == m_shownSize)
+            size.geometry.setSize(m_storedSize);
         size.maximized = maximized;
         size.valid = true;
-        WriteFormSize(name, m_section, size);
+        WriteFormSize(file, m_section, size);
     }
 
     QWidget *m_window;
-    std::function<QString()> m_file;
     QString m_section;
+    std::function<QString()> m_iniFile;
+    QSize m_minimum;
+    bool m_restore;
     bool m_restored = false;
+    QSize m_shownSize;  // the size restore gave the window
+    QSize m_storedSize; // the size the file held then
 };
 
 } // namespace
 
-void KeepFormSize(QWidget *window, std::function<QString()> iniFile, const QString &section)
+void KeepFormSize(QWidget *window, const QString &section, std::function<QString()> iniFile, const QSize &minimum,
+                  bool restore)
 {
-    if (window)
-        new FormSizeKeeper(window, std::move(iniFile), section);
+    new FormSizeKeeper(window, section, std::move(iniFile), minimum, restore);
 }

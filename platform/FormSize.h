@@ -2,6 +2,7 @@
 // The form-size store: a window's geometry in a section of an ini file (FormSize9.ini of the mail
 // folder), and a stored geometry made usable on the screens there are now.
 #include <QList>
+#include <QSize>
 #include <QRect>
 #include <QString>
 
@@ -21,7 +22,10 @@ void WriteFormSize(const QString &iniFile, const QString &section, const TFormSi
 // no larger than the screen it is shown on, at least the minimum, and well inside a screen.
 QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QSize &minimum);
 
-// Keeps a window's size and place in a section of an ini file: restored on the screens there are now
-// when the window is first shown, written each time it is hidden. The file is asked for each time (the
-// mail folder may come later); an empty name, or a folder that does not exist, keeps nothing.
-void KeepFormSize(QWidget *window, std::function<QString()> iniFile, const QString &section);
+// Keeps a window's size and place in a section of the form-size file: restored, made usable on the
+// screens there are now, when the window is first shown; stored each time it is hidden (closed, done).
+// iniFile names the file at that moment; an empty name keeps nothing. A maximised window keeps its
+// normal geometry and comes back maximised. Without restore the window opens where its owner put it
+// and only its last place is stored.
+void KeepFormSize(QWidget *window, const QString &section, std::function<QString()> iniFile,
+                  const QSize &minimum = QSize(200, 150), bool restore = true);

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 #include <map>
@@ -56,7 +57,7 @@ QString stagingKey(const QString &folder)
 } // namespace
 
 Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
-                    const std::atomic<bool> *cancel)
+                    const std::atomic<bool> *cancel, const StageReport &report)
 {
     Result result;
     result.stagingFolder = NewStagingFolder();
@@ -72,18 +73,34 @@ Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, boo
 
     std::vector<PendingRemoval> pending;
     QString protocol;
-    for (TTreeNode *node : nodes) {
+    const auto status = [&report](int folder, const QString &text, int image) {
+        if (report.status)
+            report.status(folder, text, image);
+    };
+    for (int i = 0; i < nodes.size(); ++i) {
+        TTreeNode *node = nodes[i];
         if (!node || !node->data())
             continue;
+        if (report.started)
+            report.started(i);
         FolderArchive::RecordFolderName(staging, node->data()->sFileName, FolderDisplayName(node));
+        status(i, QStringLiteral("analysiere"), 0);
         const QString mbx = FolderArchive::ArchiveFileOf(staging, node->data());
+        const QSet<QString> ids = FolderArchive::LoadArchivedIds(mbx);
+        status(i, ids.isEmpty() ? QStringLiteral("archiviere") : QStringLiteral("%1 vorhanden").arg(ids.size()), 0);
         QList<qint32> positions;
-        const FolderArchive::FolderResult r = FolderArchive::ArchiveFolder(
-            node, staging, FolderArchive::LoadArchivedIds(mbx), removeFromSource, {}, cancel, &positions);
+        const FolderArchive::FolderResult r =
+            FolderArchive::ArchiveFolder(node, staging, ids, removeFromSource, report.progress, cancel, &positions);
         if (r.skipped) {
             Services().messageBox(r.error, MsgKind::Information, mbOK);
+            status(i, r.error, 1);
             protocol += r.error + u'\n';
             continue;
+        }
+        for (const QString &subject : r.unreadable) {
+            const QString line = QStringLiteral("Kann Mail \"%1\" nicht lesen").arg(subject);
+            status(i, line, -1);
+            protocol += FolderDisplayName(node) + u' ' + line + u'\n';
         }
         if (r.failed) {
             result.error = QStringLiteral("Fehler. Archivierung unvollständig\n%1").arg(r.error);
@@ -91,6 +108,7 @@ Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, boo
             return result; // nothing burnt, nothing removed; the staging folder stays
         }
         result.written += r.written;
+        status(i, QStringLiteral("%1 geschrieben").arg(r.written), 1);
         protocol += QStringLiteral("%1 %2 geschrieben\n").arg(FolderDisplayName(node)).arg(r.written);
         if (!positions.isEmpty())
             pending.push_back({node->tree(), node->data()->sFileName, positions, r.generation});

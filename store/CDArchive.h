@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 class TTreeNode;
 
@@ -28,8 +29,17 @@ QString NewStagingFolder();
 // The first half of a run: the disc's archive files copied into a new staging folder and the folders'
 // messages not yet on the disc appended there. Messages to leave their folders are only noted under the
 // staging folder; FinishBurn removes them once that folder was burnt well.
+// What a run tells about each folder (by its place in nodes), as the disk run does: "analysiere",
+// "archiviere" or "%d vorhanden", "Kann Mail … nicht lesen", "%d geschrieben" (image 0 working, 1 done,
+// -1 a message left out); started(folder) before a folder, progress(done, total) over its messages.
+struct StageReport
+{
+    std::function<void(int folder, const QString &text, int image)> status;
+    std::function<void(int folder)> started;
+    std::function<void(int done, int total)> progress;
+};
 Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
-                    const std::atomic<bool> *cancel = nullptr);
+                    const std::atomic<bool> *cancel = nullptr, const StageReport &report = {});
 // After the burn of a staging folder: on success the noted messages leave their folders (the number
 // removed); the note goes in any case, so a failed burn leaves every message where it was.
 int FinishBurn(const QString &stagingFolder, qint64 burnResult);

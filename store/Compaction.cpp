@@ -8,8 +8,11 @@
 #include "store/FolderRewrite.h"
 #include "store/MailFolder.h"
 #include "store/OrdnerFile.h"
+#include "platform/PrivateFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -19,6 +22,10 @@ namespace {
 
 CompactOutcome fail(CompactOutcome outcome, CompactResult result, const QString &error, const QString &part)
 {
+    // The folder file stays as it was: a copy of its damaged bytes is not needed then.
+    if (!outcome.damagedCopy.isEmpty())
+        QFile::remove(outcome.damagedCopy);
+    outcome.damagedCopy.clear();
     QFile::remove(part);
     outcome.result = result;
     outcome.error = error;
@@ -26,6 +33,34 @@ CompactOutcome fail(CompactOutcome outcome, CompactResult result, const QString 
 }
 
 } // namespace
+
+QString SaveDamagedBytes(const QString &folderFile, const uchar *data, const QList<QPair<qint64, qint64>> &stretches)
+{
+    const QFileInfo info(folderFile);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-beschaedigt-")
+                                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QFile file;
+    for (int n = 1; n < 100; ++n) {
+        const QString name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".dat");
+        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
+            continue;
+        file.setFileName(name);
+        break;
+    }
+    if (file.fileName().isEmpty() || !Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {};
+    bool ok = true;
+    for (const auto &[from, to] : stretches)
+        ok = ok && file.write(reinterpret_cast<const char *>(data + from), to - from) == to - from;
+    ok = ok && FolderRewrite::SyncFile(file);
+    file.close();
+    if (!ok || file.error() != QFileDevice::NoError) {
+        file.remove();
+        return {};
+    }
+    FolderRewrite::SyncFolderOf(file.fileName());
+    return file.fileName();
+}
 
 CompactOutcome CompactFolderFile(const QString &path, const std::function<void(qint64, qint64)> &progress)
 {
@@ -67,20 +102,23 @@ CompactOutcome CompactFolderFile(const QString &path, const std::function<void(q
     const uchar *map = source.map(0, size);
     if (!map)
         return fail(outcome, CompactResult::Failed, source.errorString(), part);
-    // A damaged record is left behind with a log line; the whole records around it are kept.
+    // A damaged stretch is not copied: its bytes go to a file of their own beside the folder (below), so
+    // that nothing of it is lost; the whole records around it are kept.
     FolderRecordScanner scan(map, size, header);
+    QList<QPair<qint64, qint64>> damaged;
     qint64 written = header;
     qint64 pos = 0;
     qint32 length = 0;
-    qint64 skipped = 0;
+    qint64 expected = header; // where the next record starts when nothing lies between
     bool writeOk = true;
     while (writeOk && scan.next(pos, length)) {
-        if (scan.skipped() != skipped) {
-            skipped = scan.skipped();
+        if (pos != expected) {
+            damaged.append({expected, pos});
             WriteLog(LogGeneral, QStringLiteral("Compress"),
-                     QStringLiteral("%1: beschädigter Datensatz bei %2 übersprungen").arg(path).arg(scan.lastDamage()));
+                     QStringLiteral("%1: beschädigter Datensatz bei %2 übersprungen").arg(path).arg(expected));
         }
         const qint64 recordSize = qint64(length) + OrdnerFile::kRecordOverhead;
+        expected = pos + recordSize;
         if (map[pos] == 0 && length > 0) {
             // Copied as stored: encrypted texts stay enciphered.
             writeOk = target.write(reinterpret_cast<const char *>(map + pos), recordSize) == recordSize;
@@ -91,9 +129,21 @@ CompactOutcome CompactFolderFile(const QString &path, const std::function<void(q
             progress(pos + recordSize, size);
     }
     const bool beyondLimit = scan.beyondLimit();
-    if (scan.skipped() != skipped)
+    if (writeOk && !beyondLimit && expected < size) {
+        damaged.append({expected, size});
         WriteLog(LogGeneral, QStringLiteral("Compress"),
-                 QStringLiteral("%1: beschädigter Datensatz bei %2 übersprungen").arg(path).arg(scan.lastDamage()));
+                 QStringLiteral("%1: beschädigter Datensatz bei %2 übersprungen").arg(path).arg(expected));
+    }
+    if (writeOk && !beyondLimit && !damaged.isEmpty()) {
+        // Kept on disk before the folder file is replaced; without the copy the folder stays as it is.
+        outcome.damagedCopy = SaveDamagedBytes(path, map, damaged);
+        for (const auto &[from, to] : damaged)
+            outcome.damagedBytes += to - from;
+        if (outcome.damagedCopy.isEmpty()) {
+            source.unmap(const_cast<uchar *>(map));
+            return fail(outcome, CompactResult::Failed, QStringLiteral("Beschädigte Daten nicht zu sichern"), part);
+        }
+    }
     source.unmap(const_cast<uchar *>(map));
     if (!writeOk)
         return fail(outcome, CompactResult::Failed, target.errorString(), part);
@@ -173,6 +223,18 @@ bool CompressFile(TTreeNode *node, bool report, const std::function<void(qint64,
                      .arg(QFileInfo(path).fileName())
                      .arg(outcome.newSize));
         FolderFileRewritten(data, true);
+        if (!outcome.damagedCopy.isEmpty()) {
+            const QString text = QStringLiteral("Der Ordner %1 enthielt beschädigte Daten (%2 Byte). Sie wurden nicht in den "
+                                                "komprimierten Ordner übernommen, aber in der Datei\n%3\ngesichert.")
+                                     .arg(data->sOrgText.isEmpty() ? data->sFileName : data->sOrgText,
+                                          QString::number(outcome.damagedBytes),
+                                          QDir::toNativeSeparators(outcome.damagedCopy));
+            WriteLog(LogGeneral, QStringLiteral("Compress"), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+            if (report)
+                Services().messageBox(text, MsgKind::Warning, mbOK);
+            else
+                Services().mainStatusText(106, QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')), false);
+        }
         return true;
     case CompactResult::Missing:
         return false;

@@ -3,6 +3,7 @@
 // beside the folder file, is flushed and checked (record count and live-record count), and then takes
 // the folder file's name in one rename; the old file stays whole until that moment.
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -25,7 +26,16 @@ struct CompactOutcome
     qint64 newSize = 0;
     qint64 copied = 0;
     QString error; // the reason of a failure, for the log
+    // Damaged stretches between whole records are not copied: their bytes are kept in a private file
+    // beside the folder file before it is replaced (empty when there were none).
+    QString damagedCopy;
+    qint64 damagedBytes = 0;
 };
+
+// Writes the given stretches of a folder file's bytes, one after the other, to a new private file beside
+// it, named after the folder file and the time ("Ablage-beschaedigt-20261217-061502.dat"), flushed to
+// disk. The file's path, or empty when it could not be written.
+QString SaveDamagedBytes(const QString &folderFile, const uchar *data, const QList<QPair<qint64, qint64>> &stretches);
 
 // Compacts one folder file; the check block of an ".msc" file is kept. No log, no message, no mark:
 // the caller holds the folder's busy mark. progress(read, total) follows the old file.

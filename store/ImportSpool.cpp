@@ -303,14 +303,8 @@ bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles, const I
                 FolderKeys *keys = nullptr;
                 if (data) {
                     auto it = held.find(data);
-                    if (it == held.end()) {
-                        it = held.insert(data, {});
-                        if (TMailIndex *index = MailIndexOf(data))
-                            index->forEachEntry([&](const TMIdx &e) {
-                                if (!e.Deleted && !e.markKey().isEmpty())
-                                    it->before.insert(e.markKey());
-                            });
-                    }
+                    if (it == held.end())
+                        it = held.insert(data, {LiveMessageKeys(data), {}});
                     keys = &*it;
                     const auto now = keys->filedBy.constFind(key);
                     known = keys->before.contains(key) || (now != keys->filedBy.cend() && *now != head.run);

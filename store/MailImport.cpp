@@ -99,6 +99,9 @@ QStringList ImportMessageFiles(const QStringList &files, TTreeNode *target)
 {
     QStringList left;
     TOrdnerData *data = target ? OrdnerDataOf(target) : nullptr;
+    // A message the folder held before is not filed again (importing the same files twice); copies
+    // within one import all count.
+    const QSet<QByteArray> before = data ? LiveMessageKeys(data) : QSet<QByteArray>();
     for (qsizetype i = files.size() - 1; i >= 0; --i) {
         bool ok = false;
         const QByteArray lines = crlf(readFile(files[i], &ok));
@@ -110,6 +113,8 @@ QStringList ImportMessageFiles(const QStringList &files, TTreeNode *target)
             left.prepend(files[i]);
             continue;
         }
+        if (before.contains(MessageMarkKey(lines)))
+            continue;
         QString account = AccountNameByAddress(recipients);
         if (account.isEmpty())
             account = data->sOrgText;
@@ -162,17 +167,12 @@ int ImportWindowsMailFolder(TTreeNode *target, const QStringList &files, const s
     if (!data)
         return 0;
     int filed = 0;
+    const QSet<QByteArray> before = LiveMessageKeys(data); // as for every import
     for (int i = 0; i < files.size() && !(cancel && cancel->load()); ++i) {
         bool ok = false;
         const QByteArray lines = crlf(readFile(files[i], &ok));
         if (ok) { // files that vanished meanwhile are skipped
-            const TMIdx *known = nullptr;
-            if (data->MailIndex) {
-                known = data->MailIndex->FindEntryByMessageId(GetImportMessageKey(lines));
-                if (known && known->Deleted)
-                    known = nullptr;
-            }
-            if (!known) {
+            if (!before.contains(MessageMarkKey(lines))) {
                 const int status = MessageHasAttachments(lines) ? msAttachments : 0;
                 if (AddMailToOrdner(data, lines, GetEnvelopeRecipient(lines), -1, nullptr, status) >= 0)
                     ++filed;

@@ -1582,6 +1582,17 @@ TMailIndex *MailIndexOf(TOrdnerData *node)
     return node->MailIndex;
 }
 
+QSet<QByteArray> LiveMessageKeys(TOrdnerData *node)
+{
+    QSet<QByteArray> keys;
+    if (TMailIndex *index = MailIndexOf(node))
+        index->forEachEntry([&](const TMIdx &e) {
+            if (!e.Deleted && !e.markKey().isEmpty())
+                keys.insert(e.markKey());
+        });
+    return keys;
+}
+
 void FreeFolderIndex(TOrdnerData *node)
 {
     if (!node)

@@ -260,6 +260,9 @@ private:
 
 // The node's index, created when it has none (without deleting an old file).
 TMailIndex *MailIndexOf(TOrdnerData *node);
+// The keys (TMIdx::markKey) of the folder's live messages, its index made when it has none. Every import
+// files a message only when its key is not among those the target folder held before the import.
+QSet<QByteArray> LiveMessageKeys(TOrdnerData *node);
 // Frees the node's index and makes a new one from the folder file (marks other than notes are lost).
 void RecreateFolderIndex(TOrdnerData *node);
 // Keeps the marks, rebuilds the node's index from the folder file and writes it.

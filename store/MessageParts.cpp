@@ -29,7 +29,7 @@ QString uniqueName(const QString &name, const QSet<QString> &taken)
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString ext = dot > 0 ? name.mid(dot) : QString();
     for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
+        const QString candidate = QStringLiteral("%1(%2)%3").arg(base, QString::number(n), ext);
         if (!taken.contains(candidate.toLower()))
             return candidate;
     }

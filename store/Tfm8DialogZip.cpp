@@ -6,6 +6,7 @@
 #include "core/uToolsCompStyle.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,12 +79,19 @@ void Tfm8DialogZip::setTotals(int files, qint64 bytes)
 
 bool Tfm8DialogZip::progress(double fraction)
 {
-    // libzip reports the whole operation only; both bars follow it.
-    const int percent = qBound(0, int(fraction * 100), 100);
-    ProgressBar1->setValue(percent);
-    ProgressBar2->setValue(percent);
+    // "Total": the whole operation.
+    ProgressBar2->setValue(qBound(0, int(fraction * 100), 100));
     QApplication::processEvents();
     return !m_cancelled;
+}
+
+void Tfm8DialogZip::fileProgress(const QString &file, qint64 done, qint64 size)
+{
+    // The file in hand: its name above, how much of it is packed in the upper bar.
+    const QString name = QFileInfo(file).fileName();
+    if (FileBeingZipped->text() != name)
+        FileBeingZipped->setText(name);
+    ProgressBar1->setValue(done > 0 && size > 0 ? int(qBound(qint64(0), 100 * done / size, qint64(100))) : 0);
 }
 
 void Tfm8DialogZip::addMessage(const QString &text)

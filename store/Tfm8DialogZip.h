@@ -17,6 +17,8 @@ public:
     void setTotals(int files, qint64 bytes);
     // Whole-operation progress (0..1); processes pending events; false once "Abbrechen" was pressed.
     bool progress(double fraction);
+    // The file being packed and how much of it is read (the upper bar).
+    void fileProgress(const QString &file, qint64 done, qint64 size);
     void addMessage(const QString &text);
     // The operation ended: "Abbrechen" goes, "Schließen" comes. A whole run leaves both bars full.
     void finish(bool whole = false);

@@ -1,5 +1,7 @@
 #include "store/TfmXEDialogArchiveFolder.h"
 
+#include "core/uToolsCompStyle.h"
+
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/ServiceHook.h"
@@ -156,6 +158,9 @@ TfmXEDialogArchiveFolder::TfmXEDialogArchiveFolder(QWidget *owner, TFolderTree *
     Platform::makePrivateFolder(m_dir);
     AdvDEPathname->setText(QDir::toNativeSeparators(m_dir));
     TranslateForm(this);
+    // The program's look (a smaller plain font), and the size and place of the last time.
+    StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogArchiveFolder"), QSize(360, 260));
     enableDir();
     ApplySource();
     showPage(0);
@@ -207,6 +212,8 @@ void TfmXEDialogArchiveFolder::ApplySource()
         auto *item = new QTreeWidgetItem(LV, {FolderDisplayName(node), QString()});
         item->setCheckState(0, Qt::Checked);
     }
+    // Every folder's name whole, in the font the form got.
+    LV->resizeColumnToContents(0);
     AdvPBAll->setMaximum(int(m_marked.size()));
 }
 
@@ -237,10 +244,12 @@ void TfmXEDialogArchiveFolder::aStartExecute()
     btnCancel->setText(QStringLiteral("Abbrechen"));
     AdvPBOne->show();
     AdvPBAll->show();
+    setBusy(true);
     if (RGDest[1]->isChecked())
         runToDisc();
     else
         runToDisk();
+    setBusy(false);
     m_running = false;
     // A finished run shows its result, not two bars standing at 0 %.
     AdvPBOne->reset();
@@ -338,10 +347,28 @@ void TfmXEDialogArchiveFolder::runToDisc()
     }
     protocolLine(QString(), QStringLiteral("Dateien werden vorbereitet"));
     QApplication::processEvents();
-    const CdArchive::Result r = CdArchive::StageArchive(m_marked, address, AdvOCB->isChecked(), &m_abort);
+    // Each folder's row tells its own state and count, and the bars move, as in the run to a folder.
+    CdArchive::StageReport stage;
+    AdvPBAll->setMaximum(int(m_marked.size()));
+    stage.started = [this](int folder) {
+        AdvPBAll->setValue(folder + 1);
+        if (QTreeWidgetItem *item = LV->topLevelItem(folder))
+            LOne->setText(item->text(0));
+        QApplication::processEvents();
+    };
+    stage.status = [this](int folder, const QString &text, int image) {
+        report(folder, text, image);
+        if (image == 1 && text.endsWith(QLatin1String(" geschrieben")))
+            if (QTreeWidgetItem *item = LV->topLevelItem(folder))
+                item->setCheckState(0, Qt::Checked);
+    };
+    stage.progress = [this](int done, int total) {
+        AdvPBOne->setMaximum(total);
+        AdvPBOne->setValue(done);
+        QApplication::processEvents();
+    };
+    const CdArchive::Result r = CdArchive::StageArchive(m_marked, address, AdvOCB->isChecked(), &m_abort, stage);
     const bool staged = r.error.isEmpty() && !m_abort;
-    for (int i = 0; i < LV->topLevelItemCount(); ++i)
-        LV->topLevelItem(i)->setText(1, staged ? QStringLiteral("%1 geschrieben").arg(r.written) : QStringLiteral("Fehler"));
     protocolLine(QString(), staged ? QStringLiteral("Archivierung beendet") : r.error);
     LAll->setText(staged ? QStringLiteral("Archivierung beendet") : QStringLiteral("Fehler. Archivierung unvollständig"));
     if (!staged) {

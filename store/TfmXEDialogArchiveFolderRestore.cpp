@@ -1,5 +1,7 @@
 #include "store/TfmXEDialogArchiveFolderRestore.h"
 
+#include "core/uToolsCompStyle.h"
+
 #include "core/FolderTree.h"
 #include "core/SystemTools.h"
 #include "core/Translation.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -89,6 +92,10 @@ TfmXEDialogArchiveFolderRestore::TfmXEDialogArchiveFolderRestore(QWidget *owner)
     });
 
     TranslateForm(this);
+    // The program's look (a smaller plain font), and the size and place of the last time.
+    StyleForm(this);
+    FitColumnTitles(AdvLV->header()); // the titles whole in the form's font
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogArchiveFolderRestore"), QSize(360, 260));
     if (States.ArchiveDir.isEmpty())
         States.ArchiveDir = GetDataFolder() + QStringLiteral("Folder Archive");
     ListDirectory(States.ArchiveDir);

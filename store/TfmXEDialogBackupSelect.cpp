@@ -128,7 +128,8 @@ bool TfmXEDialogBackupSelect::RunBackup()
     m_progress->setTotals(int(set.files.size()), bytes);
     Tfm8DialogZip *progress = m_progress;
     m_result = ZipBackup::RunBackup(
-        eFileName->text(), selection, m_user, m_mailRoot, FolderTree, [progress](double f) { return progress->progress(f); });
+        eFileName->text(), selection, m_user, m_mailRoot, FolderTree, [progress](double f) { return progress->progress(f); },
+        [progress](const QString &file, qint64 done, qint64 size) { progress->fileProgress(file, done, size); });
     const ZipBackup::BackupResult &result = m_result;
     aSave->setEnabled(true);
     if (result.declined) {

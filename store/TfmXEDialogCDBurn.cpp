@@ -153,6 +153,14 @@ void TfmXEDialogCDBurn::UpdateRecorders()
         item->setData(Qt::UserRole, address);
     }
     lbRecorders->blockSignals(false);
+    // A recorder plugged in or out since the last look is told in the report.
+    QStringList addresses;
+    for (int i = 0; i < lbRecorders->count(); ++i)
+        addresses << lbRecorders->item(i)->data(Qt::UserRole).toString();
+    if (m_recordersSeen && addresses != m_recorders)
+        addReport(QStringLiteral("Liste der Recorder geändert"));
+    m_recorders = addresses;
+    m_recordersSeen = true;
     lbProps->clear();
     int current = lbRecorders->count() > 0 ? 0 : -1;
     for (int i = 0; i < lbRecorders->count(); ++i)
@@ -176,7 +184,7 @@ void TfmXEDialogCDBurn::ShowProperties()
 bool TfmXEDialogCDBurn::SelectRecorder()
 {
     const QString address = selectedAddress();
-    const QString text = address.isEmpty() ? QStringLiteral("Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.")
+    const QString text = address.isEmpty() ? QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")
                                            : CdBurn::ImapiErrorText(CdBurn::CheckRecorder(address));
     if (!text.isEmpty()) {
         Services().messageBox(text, MsgKind::Error, mbOK, 0, this);

@@ -3,6 +3,7 @@
 // one, on "Vorgang" the burn of a folder with its report lines and progress; and the check whether a
 // recorder can be used.
 #include <QDialog>
+#include <QStringList>
 #include <atomic>
 
 class QCheckBox;
@@ -52,6 +53,8 @@ private:
     QString m_active;
     std::atomic<bool> m_cancel{false};
     bool m_burning = false;
+    QStringList m_recorders; // the addresses the last look at the recorders found
+    bool m_recordersSeen = false;
 };
 
 // Opens the dialog for the folder, burns it and leaves the dialog open until the user closes it (the main

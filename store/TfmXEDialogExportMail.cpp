@@ -1,5 +1,7 @@
 #include "store/TfmXEDialogExportMail.h"
 
+#include "core/uToolsCompStyle.h"
+
 #include "core/ServiceHook.h"
 #include "core/SystemTools.h"
 #include "core/Translation.h"
@@ -70,6 +72,9 @@ TfmXEDialogExportMail::TfmXEDialogExportMail(QWidget *owner)
         accept();
     });
     TranslateForm(this);
+    // The program's look (a smaller plain font), and the size and place of the last time.
+    StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogExportMail"), QSize(360, 260));
     showPage(0);
 }
 

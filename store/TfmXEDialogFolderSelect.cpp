@@ -43,6 +43,7 @@ TfmXEDialogFolderSelect::TfmXEDialogFolderSelect(QWidget *owner, bool withAccoun
     connect(ChooseOrdner, &QTreeWidget::itemDoubleClicked, this, [ok] { ok->click(); });
 
     TranslateForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogFolderSelect"));
     Init(withAccounts);
 }
 
@@ -118,25 +119,34 @@ TTreeNode *SelectFolder(const QString &info)
     return SelectFolder(info, nullptr);
 }
 
+TFolderPick PickFolder(const QString &info, bool withAccounts)
+{
+    TFolderPick pick;
+    TfmXEDialogFolderSelect picker(nullptr, withAccounts);
+    picker.lInfo->setText(info);
+    if (picker.exec() != QDialog::Accepted)
+        return pick;
+    const TTreeNode *chosen = picker.chosenNode();
+    if (!chosen || !OrdnerDataOf(chosen))
+        return pick;
+    pick.node = FindNodeByFileName(FolderTree, OrdnerDataOf(chosen)->sFileName, true);
+    pick.missing = !pick.node;
+    return pick;
+}
+
 TTreeNode *SelectFolder(const QString &info, bool *missing, bool withAccounts)
 {
     if (missing)
         *missing = false;
-    TfmXEDialogFolderSelect picker(nullptr, withAccounts);
-    picker.lInfo->setText(info);
-    if (picker.exec() != QDialog::Accepted)
-        return nullptr;
-    const TTreeNode *chosen = picker.chosenNode();
-    if (!chosen || !OrdnerDataOf(chosen))
-        return nullptr;
-    TTreeNode *node = FindNodeByFileName(FolderTree, OrdnerDataOf(chosen)->sFileName, true);
-    if (!node && missing) {
+    const TFolderPick pick = PickFolder(info, withAccounts);
+    TTreeNode *node = pick.node;
+    if (pick.missing && missing) {
         *missing = true;
         return nullptr;
     }
-    if (!node)
+    if (pick.missing)
         node = NodeInbox;
-    if (OrdnerDataOf(node) && OrdnerDataOf(node)->bEnCrypted) {
+    if (node && OrdnerDataOf(node) && OrdnerDataOf(node)->bEnCrypted) {
         Services().messageBox(QStringLiteral("Verschlüsselte Ordner können für diese Operation nicht genutzt werden."),
                               MsgKind::Warning, mbOK);
         return NodeInbox;

@@ -41,3 +41,13 @@ TTreeNode *SelectFolder(const QString &info);
 // The same, but a chosen folder the main tree does not hold gives null and sets *missing; with accounts
 // the IMAP accounts' mailboxes are offered too.
 TTreeNode *SelectFolder(const QString &info, bool *missing, bool withAccounts = false);
+
+// The picker's plain answer, without warning or fallback: the chosen folder of the main tree (null when
+// cancelled or when the main tree lacks it; missing tells the two apart). For callers that refuse an
+// encrypted folder themselves instead of taking the inbox.
+struct TFolderPick
+{
+    TTreeNode *node = nullptr;
+    bool missing = false;
+};
+TFolderPick PickFolder(const QString &info, bool withAccounts = false);

@@ -161,6 +161,7 @@ void TfmXEDialogImportMessagesWindowsMail::Finish()
     AdvPBAll->setValue(0);
     m_cancel = false;
     m_running = true;
+    setBusy(true);
     btnCancel->setEnabled(true);
     for (int i = 0; i < m_folders.size() && !m_cancel; ++i) {
         if (lbFiles->item(i)->checkState() == Qt::Checked) {
@@ -181,6 +182,7 @@ void TfmXEDialogImportMessagesWindowsMail::Finish()
             AdvPBAll->setValue(i + 1);
         QApplication::processEvents();
     }
+    setBusy(false);
     m_running = false;
 }
 

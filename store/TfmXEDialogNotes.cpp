@@ -77,7 +77,9 @@ TfmXEDialogNotes::TfmXEDialogNotes(QWidget *mainWindow, THeadersData *item, TTre
     resize(std::max(320, layout->contentsMargins().left() + tbNote->sizeHint().width() + layout->contentsMargins().right()), 240);
 
     m_key = NoteKeyOf(item);
+    bool ownPlace = false;
     if (auto note = DBNotes().ReadNote(m_key)) {
+        ownPlace = note->Left != 0 || note->Top != 0 || note->Width != 0 || note->Height != 0;
         m_note = *note;
         m_isNew = false;
         QRect place = geometry();
@@ -95,6 +97,17 @@ TfmXEDialogNotes::TfmXEDialogNotes(QWidget *mainWindow, THeadersData *item, TTre
     }
     m_startGeometry = geometry();
     RE->document()->setModified(false);
+    // The last note window's place is where a note without a place of its own opens.
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogNotes"), QSize(200, 120), !ownPlace);
+}
+
+void TfmXEDialogNotes::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The place the window opened at (its own or the last note window's) is not a move of this note.
+    if (!m_shownOnce)
+        m_startGeometry = geometry();
+    m_shownOnce = true;
 }
 
 void TfmXEDialogNotes::closeEvent(QCloseEvent *event)

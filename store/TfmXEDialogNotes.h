@@ -29,6 +29,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void finish();
@@ -41,6 +42,7 @@ private:
     bool m_isNew = true;
     bool m_deleteRequested = false;
     bool m_finished = false;
+    bool m_shownOnce = false;
     QRect m_startGeometry;
 };
 

@@ -13,7 +13,9 @@
 
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QDir>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -51,7 +53,11 @@ TfmXEDialogProperty::TfmXEDialogProperty(QWidget *owner) : QDialog(owner)
     tsOrdner->setObjectName(QStringLiteral("tsOrdner"));
     auto *folderForm = new QFormLayout(tsOrdner);
     LOrdner = valueLabel(tsOrdner, "LOrdner");
-    folderForm->addRow(LOrdner);
+    // The tool bar's 32-pixel pictures of a folder (71) and of a message (46) head the two pages.
+    imgOrdner = new QLabel(tsOrdner);
+    imgOrdner->setObjectName(QStringLiteral("imgOrdner"));
+    imgOrdner->setPixmap(QPixmap(QStringLiteral(":/icons/tb/32/71.png")));
+    folderForm->addRow(imgOrdner, LOrdner);
     folderForm->addRow(QStringLiteral("Dieser Mailordner enthält:"), lAnzahlMails = valueLabel(tsOrdner, "lAnzahlMails"));
     folderForm->addRow(QStringLiteral("Ordner gespeichert in:"), LOrdnerIn = valueLabel(tsOrdner, "LOrdnerIn"));
     folderForm->addRow(QStringLiteral("Letzter Zugriff"), LLastFileAccess = valueLabel(tsOrdner, "LLastFileAccess"));
@@ -60,7 +66,10 @@ TfmXEDialogProperty::TfmXEDialogProperty(QWidget *owner) : QDialog(owner)
     tsMail = new QWidget(PageControl);
     tsMail->setObjectName(QStringLiteral("tsMail"));
     auto *mailForm = new QFormLayout(tsMail);
-    mailForm->addRow(LSubject = valueLabel(tsMail, "LSubject"));
+    imgMail = new QLabel(tsMail);
+    imgMail->setObjectName(QStringLiteral("imgMail"));
+    imgMail->setPixmap(QPixmap(QStringLiteral(":/icons/tb/32/46.png")));
+    mailForm->addRow(imgMail, LSubject = valueLabel(tsMail, "LSubject"));
     mailForm->addRow(LFrom = valueLabel(tsMail, "LFrom"));
     mailForm->addRow(QStringLiteral("Ordner:"), LMailOrdner = valueLabel(tsMail, "LMailOrdner"));
     mailForm->addRow(QStringLiteral("Grösse"), LSize = valueLabel(tsMail, "LSize"));
@@ -89,6 +98,7 @@ TfmXEDialogProperty::TfmXEDialogProperty(QWidget *owner) : QDialog(owner)
     layout->addWidget(close, 0, Qt::AlignRight);
 
     TranslateForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogProperty"));
 }
 
 void TfmXEDialogProperty::showEvent(QShowEvent *event)
@@ -120,7 +130,8 @@ void TfmXEDialogProperty::SetPropertyOrdner(const QString &baseName, int count)
     const QString base = GetMailRootFolder() + baseName;
     const QString path = QFileInfo::exists(base + QStringLiteral(".msc")) ? base + QStringLiteral(".msc")
                                                                           : base + QStringLiteral(".ms1");
-    LOrdnerIn->setText(path.toLower());
+    // The path as it names the file here (a lower-case copy would name none on a case-sensitive system).
+    LOrdnerIn->setText(QDir::toNativeSeparators(path));
     LLastFileAccess->setText(dateTimeText(GetFileDateTime(path)));
     LFileSize->setText(InsertThousandSeparator(QString::number(GetFileSize(path)), u'.') + QStringLiteral(" Byte"));
 }

@@ -24,6 +24,7 @@ public:
     QWidget *tsOrdner, *tsMail, *tsDetail, *tsAn;
     QLabel *LOrdner, *lAnzahlMails, *LOrdnerIn, *LLastFileAccess, *LFileSize;
     QLabel *LSubject, *LFrom, *LMailOrdner, *LSize, *LDate, *LMailer;
+    QLabel *imgOrdner, *imgMail; // the pictures of the two "Allgemein" pages
     QPlainTextEdit *MemoRaw, *MemoAn;
 
 protected:

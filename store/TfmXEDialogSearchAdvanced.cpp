@@ -18,6 +18,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -133,7 +136,8 @@ TfmXEDialogSearchAdvanced::TfmXEDialogSearchAdvanced(QWidget *owner) : QWidget(o
     connect(btnBreak, &QPushButton::clicked, this, &TfmXEDialogSearchAdvanced::cBreakExecute);
     connect(btnHelp, &QPushButton::clicked, this, [this] { ShowHelpTopic(1020, this); });
     connect(spFolder, &QPushButton::clicked, this, [this] {
-        if (TTreeNode *node = SelectFolder(QStringLiteral("Wählen Sie den Ordner aus:")))
+        // The plain pick: an encrypted folder is refused here and adds nothing (not the inbox instead).
+        if (TTreeNode *node = PickFolder(QStringLiteral("Wählen Sie den Ordner aus:")).node)
             addFolder(node);
     });
     for (QComboBox *box : {cbFrom, cbTo, cbSubject, cbBody, cbHeader})
@@ -146,6 +150,7 @@ TfmXEDialogSearchAdvanced::TfmXEDialogSearchAdvanced(QWidget *owner) : QWidget(o
     updateActions();
     TranslateForm(this);
     StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogSearchAdvanced"));
 }
 
 TfmXEDialogSearchAdvanced::~TfmXEDialogSearchAdvanced() = default;
@@ -153,10 +158,16 @@ TfmXEDialogSearchAdvanced::~TfmXEDialogSearchAdvanced() = default;
 void TfmXEDialogSearchAdvanced::fillLabels()
 {
     if (OptionsIni) {
-        for (int i = 0; i < 7; ++i) {
-            cbHighlight->addItem(States.MarkNames[size_t(i)]);
-        }
         LoadMarkColors(*OptionsIni);
+        for (int i = 0; i < 7; ++i) {
+            // The label's colour as a square before its name.
+            QPixmap square(16, 16);
+            square.fill(Qt::transparent);
+            QPainter painter(&square);
+            painter.fillRect(QRect(QPoint(2, 2), QPoint(13, 13)), QColor(States.MarkColor[size_t(i)]));
+            painter.end();
+            cbHighlight->addItem(QIcon(square), States.MarkNames[size_t(i)]);
+        }
         cbHighlight->addItem(QStringLiteral("(Alle)"));
     }
     cbHighlight->setCurrentIndex(0);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -53,8 +54,14 @@ TfmXEDialogStorage::TfmXEDialogStorage(QWidget *owner, TTreeNode *node, const QL
         if (SelectFolderDialog(path, true))
             setDirectory(path);
     });
+    // A click into the folder field chooses the folder as the button does.
+    m_browse = browse;
+    eDir->installEventFilter(this);
     setDirectory(StorageFiles::DefaultStorageDir());
     TranslateForm(this);
+    // The program's look (a smaller plain font), and the size and place of the last time.
+    StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogStorage"), QSize(360, 260));
 }
 
 void TfmXEDialogStorage::setDirectory(const QString &dir)
@@ -81,4 +88,12 @@ void TfmXEDialogStorage::WriteStorageFile()
         QApplication::processEvents();
     });
     QApplication::restoreOverrideCursor();
+}
+
+bool TfmXEDialogStorage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eDir && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_browse && m_browse->isEnabled())
+        QMetaObject::invokeMethod(m_browse, &QPushButton::click, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
 }

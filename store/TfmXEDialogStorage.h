@@ -8,6 +8,7 @@
 
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class TTreeNode;
 
 class TfmXEDialogStorage : public QDialog
@@ -26,7 +27,11 @@ public:
     QLineEdit *eDir;
     QProgressBar *progress;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    QPushButton *m_browse = nullptr;
     TTreeNode *m_node;
     QList<qint32> m_positions;
     QString m_dir;

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -17,6 +18,14 @@ WizardFrame::WizardFrame(QWidget *owner, const QString &title, const QString &fi
     m_pages->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(m_pages, 1);
     auto *row = new QHBoxLayout;
+    // No range: the bar runs to and fro by itself for as long as it is shown.
+    busyIndicator = new QProgressBar(this);
+    busyIndicator->setObjectName(QStringLiteral("busyIndicator"));
+    busyIndicator->setRange(0, 0);
+    busyIndicator->setTextVisible(false);
+    busyIndicator->setMaximumWidth(120);
+    busyIndicator->hide();
+    row->addWidget(busyIndicator);
     row->addStretch();
     btnBack = new QPushButton(QStringLiteral("Zurück"), this);
     btnBack->setObjectName(QStringLiteral("btnBack"));
@@ -77,4 +86,9 @@ void WizardFrame::updateButtons()
     btnBack->setEnabled(i > 0);
     btnNext->setEnabled(i < last);
     btnFinish->setEnabled(i == last);
+}
+
+void WizardFrame::setBusy(bool busy)
+{
+    busyIndicator->setVisible(busy);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -20,11 +21,14 @@ public:
     void showPage(int index);
     int currentPage() const;
     int pageCount() const;
+    // The activity indicator beside the buttons: it moves while the wizard's work runs.
+    void setBusy(bool busy);
 
     QPushButton *btnBack;
     QPushButton *btnNext;
     QPushButton *btnFinish;
     QPushButton *btnCancel;
+    QProgressBar *busyIndicator;
 
 protected:
     virtual void pageShown(int) {}

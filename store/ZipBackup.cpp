@@ -1,4 +1,5 @@
 #include "store/ZipBackup.h"
+#include "platform/Folders.h"
 
 #include "core/DataFilePaths.h"
 #include "core/FolderNodes.h"
@@ -36,9 +37,18 @@ QString withSlash(QString folder)
 
 // One file read for the ZIP: opened only when libzip asks for it, and its length fixed at that
 // moment (for a folder file under its busy mark), so an append that runs meanwhile is never half in.
+// The file libzip reads at the moment, for the progress reports.
+struct CurrentFile
+{
+    QString path;
+    qint64 done = 0;
+    qint64 size = 0;
+};
+
 struct FileSource
 {
     QByteArray path;
+    CurrentFile *current = nullptr;
     TOrdnerData *folder = nullptr;
     int fd = -1;
     qint64 size = 0;
@@ -65,6 +75,8 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t len, zip_so
         }
         s->size = st.st_size;
         s->pos = 0;
+        if (s->current)
+            *s->current = {QFile::decodeName(s->path), 0, s->size};
         return 0;
     }
     case ZIP_SOURCE_READ: {
@@ -81,6 +93,8 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t len, zip_so
             done += n;
         }
         s->pos += done;
+        if (s->current)
+            s->current->done = s->pos;
         return done;
     }
     case ZIP_SOURCE_CLOSE:
@@ -120,12 +134,16 @@ struct ProgressState
     const Progress *progress = nullptr;
     bool cancelled = false;
     double last = 0;
+    const FileProgress *fileProgress = nullptr;
+    const CurrentFile *current = nullptr;
 };
 
 void progressCallback(zip_t *, double fraction, void *state)
 {
     auto *p = static_cast<ProgressState *>(state);
     p->last = fraction;
+    if (p->fileProgress && *p->fileProgress && p->current && !p->current->path.isEmpty())
+        (*p->fileProgress)(p->current->path, p->current->done, p->current->size);
     if (p->progress && *p->progress && !(*p->progress)(fraction))
         p->cancelled = true;
 }
@@ -151,16 +169,19 @@ QString entryNameOf(const QString &file, bool storeDirs, const QString &baseDir,
 {
     const QFileInfo info(file);
     QString name;
-    if (!storeDirs) {
+    const QString abs = QDir::cleanPath(info.absoluteFilePath());
+    const QString base = withSlash(QDir::cleanPath(baseDir));
+    const bool below = !baseDir.isEmpty() && abs.startsWith(base);
+    // A file outside the base folder (the lists and books of the data folder) goes in under its name, as
+    // the files beside it do: never under its absolute path.
+    if (!storeDirs || !below) {
         name = info.fileName();
         const QString base = info.completeBaseName();
         const QString ext = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
         for (int n = 1; taken.contains(name.toLower()); ++n)
-            name = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(ext);
+            name = QStringLiteral("%1(%2)%3").arg(base, QString::number(n), ext);
     } else {
-        const QString abs = QDir::cleanPath(info.absoluteFilePath());
-        const QString base = withSlash(QDir::cleanPath(baseDir));
-        name = !baseDir.isEmpty() && abs.startsWith(base) ? abs.mid(base.size()) : abs;
+        name = abs.mid(base.size());
         while (name.startsWith(u'/'))
             name.remove(0, 1);
     }
@@ -264,8 +285,9 @@ FileSet CollectBackupFiles(const Selection &selection, const QString &mailRoot, 
 }
 
 ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeDirs, const QString &baseDir,
-                   TFolderTree *tree, const Progress &progress)
+                   TFolderTree *tree, const Progress &progress, const FileProgress &fileProgress)
 {
+    CurrentFile current;
     ZipResult result;
     if (files.isEmpty()) {
         // libzip would delete an existing archive when the new one has no entries.
@@ -286,6 +308,7 @@ ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeD
         const QFileInfo info(file);
         auto *state = new FileSource;
         state->path = QFile::encodeName(info.absoluteFilePath());
+        state->current = &current;
         state->folder = folderDataOf(tree, info);
         zip_error_init(&state->error);
         zip_error_t ze;
@@ -312,7 +335,7 @@ ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeD
             zip_file_set_mtime(zip, zip_uint64_t(index), time_t(info.lastModified().toSecsSinceEpoch()), 0);
         ++result.files;
     }
-    ProgressState state{&progress};
+    ProgressState state{&progress, false, 0, &fileProgress, &current};
     zip_register_progress_callback_with_state(zip, 0.01, progressCallback, nullptr, &state);
     zip_register_cancel_callback_with_state(zip, cancelCallback, nullptr, &state);
     if (zip_close(zip) != 0) {
@@ -348,11 +371,16 @@ QString BackupFolder(const QString &mailRoot)
 {
     if (!States.BackUpDir.isEmpty() && QFileInfo(States.BackUpDir).isDir())
         return withSlash(States.BackUpDir);
+    // Outside the data it saves: a backup in the mail folder goes down with it.
+    const QString documents = Platform::documentsFolder();
+    if (!documents.isEmpty() && !Platform::isInsideFolder(documents, mailRoot))
+        return withSlash(documents) + QStringLiteral("Tolvar Backup/");
     return withSlash(mailRoot) + QStringLiteral("Tolvar Backup/");
 }
 
 BackupResult RunBackup(const QString &fileWithoutExt, const Selection &selection, const QString &user,
-                       const QString &mailRoot, TFolderTree *tree, const Progress &progress)
+                       const QString &mailRoot, TFolderTree *tree, const Progress &progress,
+                       const FileProgress &fileProgress)
 {
     BackupResult result;
     const QFileInfo target(fileWithoutExt);
@@ -383,7 +411,7 @@ BackupResult RunBackup(const QString &fileWithoutExt, const Selection &selection
     if (!Platform::makePrivateFolder(folder)) {
         result.error = QStringLiteral("Der Ordner %1 kann nicht angelegt werden.").arg(folder);
     } else {
-        const ZipResult zip = WriteZip(result.zipPath, set.files, true, mailRoot, tree, progress);
+        const ZipResult zip = WriteZip(result.zipPath, set.files, true, mailRoot, tree, progress, fileProgress);
         // The zip library gives a new archive the umask's rights; a backup of mail is the user's alone.
         if (zip.ok)
             QFile::setPermissions(result.zipPath, Platform::privateFilePermissions);

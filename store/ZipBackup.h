@@ -45,6 +45,8 @@ FileSet CollectBackupFiles(const Selection &selection, const QString &mailRoot, 
 
 // fraction of the whole in 0..1; return false to cancel.
 using Progress = std::function<bool(double fraction)>;
+// The file being packed (its full path) and how much of it is read, with each report of the whole.
+using FileProgress = std::function<void(const QString &file, qint64 done, qint64 size)>;
 
 struct ZipResult
 {
@@ -57,7 +59,7 @@ struct ZipResult
 // "/"); without it only the file name (numbered when two share one). Folder files of the tree are
 // read under their busy mark.
 ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeDirs, const QString &baseDir,
-                   TFolderTree *tree = nullptr, const Progress &progress = {});
+                   TFolderTree *tree = nullptr, const Progress &progress = {}, const FileProgress &fileProgress = {});
 
 // Deletes all but the three newest "Tolvar Backup <user> yyyy-mm-dd.<ext>" files of folder (names of
 // other users, even those beginning with the same name, are left alone). The deleted paths.
@@ -74,7 +76,8 @@ struct BackupResult
 // log (old lines first), prunes when "BackUp Three Times" is set and only after success, and keeps a
 // new folder as "BackUp Dir".
 BackupResult RunBackup(const QString &fileWithoutExt, const Selection &selection, const QString &user,
-                       const QString &mailRoot, TFolderTree *tree, const Progress &progress = {});
+                       const QString &mailRoot, TFolderTree *tree, const Progress &progress = {},
+                       const FileProgress &fileProgress = {});
 
 // The backup folder for this run: "BackUp Dir" when it exists, else mail root + "Tolvar Backup".
 QString BackupFolder(const QString &mailRoot);

@@ -154,6 +154,10 @@ THRules::THRules()
 THRules::~THRules()
 {
     clearLogRuleSource(this);
+    // The hit counters of this run.
+    std::lock_guard guard(m_lock);
+    if (JunkListChanged)
+        loadJunkList();
 }
 
 bool THRules::askYes(const QString &text)
@@ -270,7 +274,30 @@ void THRules::LoadRules(bool all, bool withLists)
 
 void THRules::loadJunkList()
 {
-    JunkList = readLines(JunkListPath);
+    QStringList lines = readLines(JunkListPath);
+    if (JunkListChanged) {
+        // Hits counted since the last reading are kept: the file's entries take the counters held here
+        // (entries added or removed in the file meanwhile stay as the file has them).
+        QHash<QString, QString> counted;
+        for (const QString &line : std::as_const(JunkList))
+            counted.insert(junkEntry(line).toLower(), line);
+        bool differs = false;
+        for (QString &line : lines) {
+            const auto hit = counted.constFind(junkEntry(line).toLower());
+            if (hit != counted.cend() && *hit != line) {
+                line = *hit;
+                differs = true;
+            }
+        }
+        if (differs && !writeLines(JunkListPath, lines)) {
+            // Kept here and written at the next reading.
+            WriteLog(LogGeneral, QStringLiteral("JunkList.txt"),
+                     QStringLiteral("Kann Datei %1 nicht speichern.").arg(JunkListPath));
+            JunkList = lines;
+            return;
+        }
+    }
+    JunkList = lines;
     JunkListChanged = false;
 }
 
@@ -522,10 +549,8 @@ bool THRules::SaveJunkList()
     std::lock_guard guard(m_lock);
     if (!JunkListChanged)
         return true;
-    const bool ok = writeLines(JunkListPath, JunkList);
-    if (ok)
-        JunkListChanged = false;
-    return ok;
+    loadJunkList();
+    return !JunkListChanged;
 }
 
 int THRules::FindSentMessageRule(const TIdMessage &message)
@@ -604,6 +629,7 @@ void THRules::AddToJunkList(const QString &sender)
         return;
     }
     JunkListChanged = false;
+    RulesChanged = true; // the junk rule of the next run holds the new entry
     ShowStatusText(0, message("Eintrag \"%s\" zur Junkliste hinzugefügt.", entry), false);
 }
 
@@ -629,6 +655,7 @@ void THRules::AddToWhiteList(const QString &address)
         Services().messageBox(message("Kann Datei %s nicht speichern.", WhiteListPath), MsgKind::Error, mbOK);
         return;
     }
+    RulesChanged = true; // with the address book's addresses again at the next run
     ShowStatusText(0, message("Eintrag \"%s\" zur Whiteliste hinzugefügt.", address), false);
 }
 

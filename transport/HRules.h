@@ -119,5 +119,7 @@ private:
 };
 
 extern std::unique_ptr<THRules> HRules;
-// Set at start and by every rule editor; while set, the rules are reloaded before each receive run.
+// Set at start and by every rule editor; while set, the rules are reloaded before each receive run and
+// before a sent message is filed. Nothing in the program clears it (tests do, to keep rules they built).
+// A reload first writes the junk list's hit counters back.
 extern std::atomic<bool> RulesChanged;

@@ -142,7 +142,7 @@ bool fileSent(const QByteArray &message, const QString &accountName, bool asByte
     TOrdnerData *sent = OrdnerDataOf(NodeSent);
     if (!States.Filter)
         return store(sent, message, accountName, asBytes, status);
-    if (RulesChanged.exchange(false))
+    if (RulesChanged) // never cleared: see StartRun of the receive window
         RulesEngine().LoadRules(false, true);
     const SentRule rule = findSentRule(message);
     if (rule.index < 0)

@@ -21,6 +21,8 @@ QString SMIMEImportCertificate(const QString &certificateFile, const QString &pa
 QString SMIMECertFileAddress(const QString &certificateFile, const QString &password);
 bool SMIMEIsCertificate(const QString &address);
 bool SMIMEDisplayCertificate(const QString &address);
+// flag: whether one's own certificate with its key is there for the address; without: whether a
+// certificate for it is trusted by a chain.
 bool SMIMECertVerify(const QString &address, bool flag);
 QString SMIMECertRawData(const QString &address);
 QString SMIMECertImportPublic(const QString &certificateFile, const QString &errorText);

@@ -505,8 +505,16 @@ QString importPublic(const QString &file, QString &error)
         error = QStringLiteral("Das Zertifikat nennt keine E-Mail-Adresse.");
         return QString();
     }
-    // One's own address keeps one's own certificate: a stranger's for it would take one's mail.
+    // One's own address keeps one's own certificate: a stranger's for it would take one's mail. One's own
+    // certificate itself is its public key already.
     if (hasOwn(address)) {
+        Own own;
+        QString ignored;
+        if (loadOwn(address, own, ignored) && X509_cmp(own.cert.get(), cert.get()) == 0) {
+            ERR_clear_error();
+            return address;
+        }
+        ERR_clear_error();
         error = QStringLiteral("Für %1 ist ein eigenes Zertifikat vorhanden. Ein fremdes Zertifikat wird für diese "
                                "Adresse nicht übernommen.")
                     .arg(address);
@@ -574,6 +582,19 @@ bool changeSecret(const QString &oldSecret, const QString &newSecret)
 bool hasCertificate(const QString &address)
 {
     return QFileInfo::exists(ownPath(address)) || QFileInfo::exists(publicPath(address));
+}
+
+bool ownCertificateUsable(const QString &address)
+{
+    if (!hasOwn(address))
+        return false;
+    Own own;
+    QString error;
+    const QByteArray bytes = address.toUtf8();
+    const bool usable = loadOwn(address, own, error)
+                        && X509_check_email(own.cert.get(), bytes.constData(), size_t(bytes.size()), 0) == 1;
+    ERR_clear_error();
+    return usable;
 }
 
 bool verifyCertificate(const QString &address)
@@ -769,11 +790,13 @@ TOLVAR_EXPORT int IsCertificate(const char16_t *address)
     }
 }
 
-TOLVAR_EXPORT int CertVerify(const char16_t *address, int)
+TOLVAR_EXPORT int CertVerify(const char16_t *address, int own)
 {
     try {
         Vist::prepare();
-        return Smime::verifyCertificate(Vist::text(address)) ? -1 : 0;
+        // With the flag: is there one's own certificate with its key for the address (one's own needs no
+        // chain to be trusted for signing and for encrypting to oneself); without: a trusted certificate.
+        return (own ? Smime::ownCertificateUsable(Vist::text(address)) : Smime::verifyCertificate(Vist::text(address))) ? -1 : 0;
     } catch (...) {
         return 0;
     }

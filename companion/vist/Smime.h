@@ -28,6 +28,8 @@ bool changeSecret(const QString &oldSecret, const QString &newSecret);
 bool hasCertificate(const QString &address);
 // Present, made out for the address, in its validity period and issued by a trusted CA.
 bool verifyCertificate(const QString &address);
+// One's own certificate with its key for the address, made out for it (no chain asked for).
+bool ownCertificateUsable(const QString &address);
 QString describe(const QString &address);
 // The decrypted (and, for signed data, unpacked) content; empty on failure.
 QByteArray decryptFile(const QString &path, QString &error);

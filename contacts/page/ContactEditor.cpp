@@ -286,7 +286,7 @@ TfmXEDialogAddrBookAdd::TfmXEDialogAddrBookAdd(QWidget *parent) : QDialog(parent
     });
     connect(aRemovePicture, &QAction::triggered, this, &TfmXEDialogAddrBookAdd::RemovePicture);
     ResetDialogAddr({});
-    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogAddrBookAdd"));
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogAddrBookAdd"));
 }
 
 void TfmXEDialogAddrBookAdd::showEvent(QShowEvent *event)

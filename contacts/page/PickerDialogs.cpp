@@ -195,7 +195,7 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     connect(lv[0], &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { menuTo->popup(lv[0]->viewport()->mapToGlobal(at)); });
     updateActions();
-    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogAddrFromBook"));
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogAddrFromBook"));
 }
 
 void TfmXEDialogAddrFromBook::fillGroup(const QString &group)
@@ -423,7 +423,7 @@ TfmXEDialogAddrToBook::TfmXEDialogAddrToBook(const MailAddressList &addresses, Q
         updateActions();
     });
     updateActions();
-    KeepFormSize(this, GetFormSizeFile, QStringLiteral("fmXEDialogAddrToBook"));
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogAddrToBook"));
 }
 
 void TfmXEDialogAddrToBook::FillGroups(const QStringList &groups)

@@ -464,9 +464,17 @@ QString FirstAddressWithoutCertificate(const TMailDocument &doc, bool (*verify)(
 {
     if (!verify)
         verify = &SMIMECertVerify;
+    // One's own certificate (with its key, for an account's address) is the public key of that address,
+    // trusted by a chain or not: the library encrypts to it.
+    const auto ownAddress = [](const QString &address) {
+        for (const TKonto &k : Konten)
+            if (k.Address.compare(address, Qt::CaseInsensitive) == 0)
+                return SMIMECertVerify(address, true);
+        return false;
+    };
     for (const QString *field : {&doc.to, &doc.cc, &doc.bcc}) {
         for (const MailAddress &a : ParseAddressList(CleanHeaderValue(*field))) {
-            if (!a.address.isEmpty() && !verify(a.address, false))
+            if (!a.address.isEmpty() && !verify(a.address, false) && !ownAddress(a.address))
                 return a.address;
         }
     }

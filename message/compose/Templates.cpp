@@ -2,6 +2,7 @@
 
 #include "core/GMimeInclude.h"
 #include "core/TextHtml.h"
+#include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "message/compose/HtmlScan.h"
@@ -45,7 +46,7 @@ QString headerValue(GMimeObject *object, const char *name)
 
 } // namespace
 
-TPatterns::TPatterns(const QString &iniFile, const QByteArray &messageText) : Now(QDateTime::currentDateTime())
+TPatterns::TPatterns(const QString &iniFile, const QByteArray &messageText, bool forAnswer) : Now(QDateTime::currentDateTime())
 {
     if (QFileInfo::exists(iniFile)) {
         Platform::IniFile ini(iniFile);
@@ -83,6 +84,20 @@ TPatterns::TPatterns(const QString &iniFile, const QByteArray &messageText) : No
             FromAddress = from.first().address;
         }
         To = headerValue(o, "To");
+        ToAddress = ToName = To;
+        if (forAnswer) {
+            const QString replyTo = headerValue(o, "Reply-To");
+            const MailAddressList answered = ParseAddressList(replyTo.trimmed().isEmpty() ? headerValue(o, "From") : replyTo);
+            QStringList texts, addresses, names;
+            for (const MailAddress &a : answered) {
+                texts << a.text();
+                addresses << a.address;
+                names << (a.name.isEmpty() ? a.address : a.name);
+            }
+            To = texts.join(QStringLiteral(", "));
+            ToAddress = addresses.join(QStringLiteral(", "));
+            ToName = names.join(QStringLiteral(", "));
+        }
         Cc = headerValue(o, "Cc");
         Subject = headerValue(o, "Subject");
         if (GDateTime *d = g_mime_message_get_date(msg)) {
@@ -112,8 +127,12 @@ QString TPatterns::GetValue(const TPattern &pattern) const
         return FromAddress;
     if (n == QLatin1String("TFromName"))
         return FromName;
-    if (n == QLatin1String("TTo") || n == QLatin1String("TToAddress") || n == QLatin1String("TToName"))
+    if (n == QLatin1String("TTo"))
         return To;
+    if (n == QLatin1String("TToAddress"))
+        return ToAddress;
+    if (n == QLatin1String("TToName"))
+        return ToName;
     if (n == QLatin1String("TCC"))
         return Cc;
     if (n == QLatin1String("TSubject"))
@@ -245,7 +264,8 @@ QString ReadTemplateText(const QString &path, bool *ok)
     return readTemplateFile(path, ok);
 }
 
-QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText, bool *missing)
+QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText, bool *missing,
+                     bool forAnswer)
 {
     bool ok = false;
     const QString text = QFileInfo::exists(templateFile) ? readTemplateFile(templateFile, &ok) : QString();
@@ -253,7 +273,7 @@ QString FillTemplate(const QString &iniFile, const QString &templateFile, const 
         *missing = !ok;
     if (!ok)
         return QString();
-    const TPatterns patterns(iniFile, messageText);
+    const TPatterns patterns(iniFile, messageText, forAnswer);
     return QStringLiteral("\r\n") + patterns.ReplaceAll(text);
 }
 
@@ -269,7 +289,11 @@ QString TemplateTextToHtml(const QString &text)
 
 QString FillAnswerTemplate(const QByteArray &messageText)
 {
-    const QString text = FillTemplate(GetTemplateIniFile(), GetTemplateDir() + QStringLiteral("Nachricht antworten.txt"), messageText);
+    const QString file = GetTemplateDir() + QStringLiteral("Nachricht antworten.txt");
+    bool missing = false;
+    const QString text = FillTemplate(GetTemplateIniFile(), file, messageText, &missing, true);
+    if (missing)
+        Services().messageBox(QStringLiteral("Datei %1 fehlt").arg(QDir::toNativeSeparators(file)), MsgKind::Error, mbOK);
     return text.isEmpty() ? QString() : TemplateTextToHtml(text);
 }
 

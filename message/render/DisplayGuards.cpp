@@ -100,7 +100,7 @@ bool IsWebBugAddress(const QString &address, bool switchOn)
 
 bool IsWebBugImage(const QString &address)
 {
-    return IsWebBugAddress(address, States.WebBugInfo);
+    return IsWebBugAddress(address, States.WebBugBlock);
 }
 
 bool IsWebBugWhiteListed(const QString &address)

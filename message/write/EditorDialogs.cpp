@@ -1,5 +1,9 @@
 #include "message/write/EditorDialogs.h"
 
+#include "core/uToolsCompStyle.h"
+#include "platform/IniFile.h"
+#include "core/UnitStates.h"
+#include "core/UnitMainIni.h"
 #include "message/write/EditorFill.h"
 
 #include <QButtonGroup>
@@ -11,6 +15,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -203,27 +211,49 @@ int AskReadReceipt(const QString &sender, QWidget *parent)
 
 // ---- picture ----
 
-QString InsertImageDialog(QWidget *parent, const QString &chosen)
+namespace {
+
+// The picture chooser of the dialog; empty when cancelled.
+QString choosePicture(QWidget *parent)
 {
-    QString file = chosen;
-    if (file.isEmpty())
-        file = QFileDialog::getOpenFileName(parent, QStringLiteral("Bild einfügen"), QString(),
-                                            QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
+    TMyOpenDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Bild einfügen"));
+    dialog.setNameFilter(QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
+    return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+}
+
+} // namespace
+
+QString InsertImageDialog(QWidget *parent, const QString &chosen, const std::function<QString(const QString &)> &place,
+                          QString *used)
+{
+    if (used)
+        used->clear();
+    QString file = chosen.isEmpty() ? choosePicture(parent) : chosen;
+    if (!file.isEmpty() && chosen.isEmpty() && place)
+        file = place(file);
     if (file.isEmpty())
         return QString();
     QDialog d(parent);
     d.setObjectName(QStringLiteral("fmXEDialogInsertImage"));
     d.setWindowTitle(QStringLiteral("Bild einfügen"));
+    d.setWindowFlag(Qt::WindowStaysOnTopHint);
     auto *layout = new QVBoxLayout(&d);
     layout->addWidget(new QLabel(QStringLiteral("Bild in aktuelle E-Mail einfügen"), &d));
     auto *form = new QFormLayout;
+    auto *imageRow = new QHBoxLayout;
     auto *image = new QLineEdit(file, &d);
     image->setObjectName(QStringLiteral("LEImage"));
+    auto *browse = new QPushButton(QStringLiteral("Durchsuchen..."), &d);
+    browse->setObjectName(QStringLiteral("btnBrowse"));
+    imageRow->addWidget(image, 1);
+    imageRow->addWidget(browse);
     auto *alt = new QLineEdit(QFileInfo(file).fileName(), &d);
     alt->setObjectName(QStringLiteral("LEAlt"));
-    form->addRow(QStringLiteral("Bild: "), image);
+    form->addRow(QStringLiteral("Bild: "), imageRow);
     form->addRow(QStringLiteral("Alternativer Bildtext"), alt);
     layout->addLayout(form);
+    auto *middle = new QHBoxLayout;
     auto *group = new QGroupBox(QStringLiteral("Größe in Fenster (Prozent)"), &d);
     auto *gl = new QVBoxLayout(group);
     auto *rg = new QButtonGroup(&d);
@@ -234,25 +264,68 @@ QString InsertImageDialog(QWidget *parent, const QString &chosen)
         gl->addWidget(b);
     }
     rg->button(60)->setChecked(true);
-    layout->addWidget(group);
-    layout->addWidget(buttons(&d, QStringLiteral("Hinzufügen"), QStringLiteral("Abbrechen")));
+    middle->addWidget(group);
+    // The picture itself, fitted into the preview.
+    auto *preview = new QLabel(&d);
+    preview->setObjectName(QStringLiteral("Image1"));
+    preview->setFixedSize(160, 120);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    middle->addWidget(preview);
+    layout->addLayout(middle);
+    QDialogButtonBox *box = buttons(&d, QStringLiteral("Hinzufügen"), QStringLiteral("Abbrechen"));
+    layout->addWidget(box);
+    QPushButton *add = box->findChild<QPushButton *>(QStringLiteral("btnOk"));
+    const auto showPicture = [preview](const QString &path) {
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize full = reader.size();
+        if (full.isValid())
+            reader.setScaledSize(full.scaled(preview->size(), Qt::KeepAspectRatio).boundedTo(full));
+        const QImage picture = reader.read();
+        preview->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+    };
+    showPicture(file);
+    QObject::connect(image, &QLineEdit::textChanged, &d, [add, image, showPicture] {
+        if (add)
+            add->setEnabled(!image->text().trimmed().isEmpty());
+        showPicture(image->text());
+    });
+    QObject::connect(browse, &QPushButton::clicked, &d, [&d, &place, image, alt] {
+        QString other = choosePicture(&d);
+        if (!other.isEmpty() && place)
+            other = place(other);
+        if (other.isEmpty())
+            return;
+        image->setText(other);
+        alt->setText(QFileInfo(other).fileName());
+    });
     if (d.exec() != QDialog::Accepted || !QFileInfo(image->text()).isFile())
         return QString();
+    if (used)
+        *used = image->text();
     return BuildImageTag(alt->text(), image->text(), rg->checkedId());
 }
 
 QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder)
 {
-    const QString file = QFileDialog::getOpenFileName(parent, QStringLiteral("Bild einfügen"), QString(),
-                                                      QStringLiteral("Bilder (*.png *.jpg *.jpeg *.gif *.bmp)"));
-    if (file.isEmpty())
-        return {};
-    const QString placed = folder.copyFile(file);
-    if (placed.isEmpty())
-        return {};
-    const QString tag = InsertImageDialog(parent, placed);
+    QString placed;
+    const QString tag = InsertImageDialog(parent, QString(), [&folder](const QString &file) { return folder.copyFile(file); },
+                                          &placed);
     return tag.isEmpty() ? QString()
                          : QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped());
+}
+
+void RememberInsertTextFolder(const QString &file)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    if (file.isEmpty() || folder == States.PathInsertText)
+        return;
+    States.PathInsertText = folder;
+    if (OptionsIni) {
+        OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Text"), folder);
+        OptionsIni->updateFile();
+    }
 }
 
 QToolBar *SettingsPageHead(QDialog *page, QVBoxLayout *layout, const QString &caption, const QString &hint,

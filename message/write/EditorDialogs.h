@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // The small dialogs of the mail editor and of the preview: hyperlink, picture, HTML code, the password
 // of the body encryption and the read-receipt question. Each is made for one use by its caller.
 #include <QDialog>
@@ -63,8 +64,15 @@ public:
 using TAnswerAskQuestion = int (*)(const QString &sender, QWidget *parent);
 int AskReadReceipt(const QString &sender, QWidget *parent);
 
-// The picture dialog: chooses a file, then the size; the picture tag or empty.
-QString InsertImageDialog(QWidget *parent, const QString &file = QString());
+// The folder of a file whose text was inserted becomes "Path Insert Text" (kept in Options9.ini), where
+// the next insertion of a text starts.
+void RememberInsertTextFolder(const QString &file);
+
+// The picture dialog: chooses a file, then the size; the picture tag or empty. place, when given, makes
+// a chosen file usable (a copy in the editor's folder) and gives the path to use; *used gets the path
+// the tag names.
+QString InsertImageDialog(QWidget *parent, const QString &file = QString(),
+                          const std::function<QString(const QString &)> &place = {}, QString *used = nullptr);
 class TEditorFolder;
 class QToolBar;
 class QVBoxLayout;

@@ -1,5 +1,7 @@
 #include "message/write/SettingsDialogs.h"
+#include "message/write/EditorDialogs.h"
 
+#include "core/OnlineHelp.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
@@ -8,17 +10,21 @@
 #include "platform/IniFile.h"
 #include "platform/SaveFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -228,15 +234,56 @@ TfmXEDialogFreeTextAdd::TfmXEDialogFreeTextAdd(QWidget *parent) : QDialog(parent
     auto *insert = button(this, "btnInsertText", QStringLiteral("Text einfügen"));
     layout->addWidget(insert);
     connect(insert, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), States.PathInsertText,
-                                                          QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
+        TMyOpenDialog dialog(this);
+        dialog.setNameFilters({QStringLiteral("Textdatei (*.txt)"), QStringLiteral("Alle Dateien (*)")});
+        dialog.setDirectory(States.PathInsertText);
+        dialog.selectFile(QStringLiteral("*.txt"));
+        if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
+            return;
+        const QString file = dialog.fileName();
         QFile f(file);
-        if (file.isEmpty() || f.size() > 16 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        if (f.size() > 16 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
             return;
         reFreeText->insertPlainText(QString::fromLocal8Bit(f.readAll()));
+        RememberInsertTextFolder(file);
     });
+    // A click on a web address in the text opens it.
+    reFreeText->viewport()->installEventFilter(this);
     layout->addWidget(okCancel(this));
     resize(480, 360);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogFreeTextAdd"));
+}
+
+QString TfmXEDialogFreeTextAdd::linkAt(const QPoint &pos) const
+{
+    const QTextCursor at = reFreeText->cursorForPosition(pos);
+    const QString line = at.block().text();
+    const int column = at.positionInBlock();
+    static const QRegularExpression address(QStringLiteral(R"((?:https?://|mailto:|www\.)[^\s<>"]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (auto it = address.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (column >= m.capturedStart() && column <= m.capturedEnd()) {
+            QString link = m.captured();
+            while (!link.isEmpty() && QStringLiteral(".,;:!?)]'").contains(link.back()))
+                link.chop(1);
+            return link.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + link : link;
+        }
+    }
+    return {};
+}
+
+bool TfmXEDialogFreeTextAdd::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == reFreeText->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && !reFreeText->textCursor().hasSelection()) {
+            const QString link = linkAt(mouse->position().toPoint());
+            if (!link.isEmpty())
+                OpenWebAddress(link, this);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfmXEDialogFreeTextAdd::accept()
@@ -269,7 +316,9 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
     auto *wrap = new QCheckBox(QStringLiteral("Zeilenumbruch"), this);
     wrap->setObjectName(QStringLiteral("cbWordWrap"));
     wrap->setChecked(true);
-    for (QWidget *wdg : std::initializer_list<QWidget *>{insertVar, open, saveAs, wrap})
+    auto *contents = button(this, "btnContents", QStringLiteral("Inhalt"));
+    connect(contents, &QPushButton::clicked, this, [this] { ShowHelpTopic(4050, this); });
+    for (QWidget *wdg : std::initializer_list<QWidget *>{insertVar, open, saveAs, wrap, contents})
         tools->addWidget(wdg);
     tools->addStretch(1);
     layout->addLayout(tools);
@@ -317,7 +366,15 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
         re->setLineWrapMode(on ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
         reView->setLineWrapMode(re->lineWrapMode());
     });
-    connect(re, &QTextEdit::cursorPositionChanged, this, [this] { status->setText(statusText()); });
+    connect(re, &QTextEdit::cursorPositionChanged, this, [this] {
+        status->setText(statusText());
+        // What is typed is plain text: behind a red variable the cursor would take its colour.
+        if (!re->textCursor().hasSelection()) {
+            QTextCharFormat plain;
+            plain.setForeground(Qt::black);
+            re->setCurrentCharFormat(plain);
+        }
+    });
     connect(open, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), QString(),
                                                           QStringLiteral("Alle Dateien (*);;Textdatei (*.txt)"));
@@ -447,6 +504,59 @@ TfmXEDialogTemplateKeys::TfmXEDialogTemplateKeys(QWidget *parent) : QDialog(pare
     VLEConst->setEnabled(false);
     auto *custom = new QWidget(tabs);
     auto *cl = new QVBoxLayout(custom);
+    // Copy, Cut, Paste and Undo work on the cell being edited, else on the current cell's text.
+    auto *edits = new QHBoxLayout;
+    const auto cellEditor = [this]() -> QLineEdit * {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && VLECustom->isAncestorOf(focus) ? qobject_cast<QLineEdit *>(focus) : nullptr;
+    };
+    const auto setCell = [this](QTableWidgetItem *item, int row, int column, const QString &text) {
+        if (!item) {
+            item = new QTableWidgetItem;
+            VLECustom->setItem(row, column, item);
+        }
+        m_undo = {row, column, item->text()};
+        item->setText(text);
+    };
+    struct Edit { const char *name; const char *caption; int kind; };
+    for (const Edit &e : {Edit{"btnCopy", "Kopieren", 0}, Edit{"btnCut", "Ausschneiden", 1}, Edit{"btnPaste", "Einfügen", 2},
+                          Edit{"btnUndo", "Rückgängig", 3}}) {
+        auto *b = button(custom, e.name, QString::fromUtf8(e.caption));
+        b->setFocusPolicy(Qt::NoFocus); // the cell editor keeps the focus
+        edits->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, kind = e.kind, cellEditor, setCell] {
+            if (QLineEdit *editor = cellEditor()) {
+                switch (kind) {
+                case 0: editor->copy(); break;
+                case 1: editor->cut(); break;
+                case 2: editor->paste(); break;
+                default: editor->undo(); break;
+                }
+                return;
+            }
+            const int row = VLECustom->currentRow(), column = VLECustom->currentColumn();
+            if (kind == 3) {
+                if (m_undo.row >= 0 && m_undo.row < VLECustom->rowCount()) {
+                    QTableWidgetItem *item = VLECustom->item(m_undo.row, m_undo.column);
+                    const auto before = m_undo;
+                    setCell(item, before.row, before.column, before.text);
+                    m_undo = {};
+                }
+                return;
+            }
+            if (row < 0 || column < 0)
+                return;
+            QTableWidgetItem *item = VLECustom->item(row, column);
+            if (kind <= 1 && item)
+                QApplication::clipboard()->setText(item->text());
+            if (kind == 1 && item)
+                setCell(item, row, column, QString());
+            if (kind == 2)
+                setCell(item, row, column, QApplication::clipboard()->text());
+        });
+    }
+    edits->addStretch(1);
+    cl->addLayout(edits);
     cl->addWidget(VLECustom);
     auto *row = new QHBoxLayout;
     auto *add = button(custom, "btnAddRow", QStringLiteral("Hinzufügen"));

@@ -58,8 +58,13 @@ class TfmXEDialogFreeTextAdd : public QDialog
 public:
     explicit TfmXEDialogFreeTextAdd(QWidget *parent = nullptr);
     void accept() override; // refuses an empty name or text; takes "&" out of the name
+    // The web or mail address under a point of the text's view (http:// before "www."), else empty.
+    QString linkAt(const QPoint &pos) const;
     QLineEdit *eBezeichnung;
     QPlainTextEdit *reFreeText;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 class TfmXEDialogTemplateAdd : public QDialog
@@ -99,6 +104,14 @@ public:
     explicit TfmXEDialogTemplateKeys(QWidget *parent = nullptr);
     QTableWidget *VLECustom;
     QTableWidget *VLEConst;
+
+private:
+    struct CellChange
+    {
+        int row = -1, column = -1;
+        QString text;
+    };
+    CellChange m_undo; // the cell text before the last Cut or Paste on a cell, for "Rückgängig"
 };
 // The placeholder dialog on the ini file: on OK the section "CUSTOM" is rewritten from the rows whose
 // key is not empty; "DEFAULT" is never written. True when written.

@@ -1,4 +1,5 @@
 #include "shell/app/ShellServices.h"
+#include "shell/settings/SupportInfo.h"
 
 #include "transport/accounts/TfmAccountCheck.h"
 
@@ -120,6 +121,8 @@ ScopedShellServices::ScopedShellServices() : m_previous(&Services()), m_shell(m_
 {
     m_adapter = std::make_unique<NkDlgServiceHook>(&m_shell);
     SetServiceHook(m_adapter.get());
+    // "Tolvar Mailclient" in every box's footer, with the maker's two pages.
+    NkDlg::setFooterLinks(MakerHomepage(), MakerHomepage() + QStringLiteral("/faq"));
     installDataFileReloads(true);
     // A settings file that cannot be written (a full disk) keeps its old content; the person hears of it.
     IniFile::setSaveFailureReporter([](const QString &file, const QString &reason) {
@@ -133,6 +136,7 @@ ScopedShellServices::ScopedShellServices() : m_previous(&Services()), m_shell(m_
 ScopedShellServices::~ScopedShellServices()
 {
     IniFile::setSaveFailureReporter({});
+    NkDlg::setFooterLinks({}, {});
     installDataFileReloads(false);
     SetServiceHook(m_previous);
 }

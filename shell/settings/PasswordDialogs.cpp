@@ -107,6 +107,10 @@ TfmXEDialogPasswNew::TfmXEDialogPasswNew(QWidget *parent) : QDialog(parent)
     auto *form = new QFormLayout;
     EditPassword = passwordField(this, "EditPassword");
     EditPasswordAgain = passwordField(this, "EditPasswordAgain");
+    // A folder keeps 30 characters of its password: more typed here would lock it with a password that
+    // is not the one it opens with.
+    for (QLineEdit *field : {EditPassword, EditPasswordAgain})
+        field->setMaxLength(30);
     form->addRow(QStringLiteral("Neues Passwort:"), EditPassword);
     form->addRow(QStringLiteral("bestätigen:"), EditPasswordAgain);
     layout->addLayout(form);

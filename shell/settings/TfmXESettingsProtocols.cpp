@@ -297,11 +297,12 @@ void TfmXESettingsProtocols::accountChecked(QTreeWidgetItem *item, int page)
     const bool on = item->checkState(0) == Qt::Checked;
     if (on == k.DoProtocol)
         return;
+    // Caption, instruction, content and icon of the box, in one text.
     const QString question = on ? QStringLiteral("Empfangs- und Versandprotokoll\nSoll das Protokoll aktiviert werden?\nFür das "
-                                                 "markierte Konto wird zukünftig der Empfang und Versand protokolliert")
+                                                 "markierte Konto wird zukünftig der Empfang und Versand protokolliert\n4")
                                 : QStringLiteral("Empfangs- und Versandprotokoll\nSoll das Protokoll deaktiviert werden?\nFür "
-                                                 "das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert");
-    if (NkDlg::Msg(question, MsgDlgType::Information, mbYesNo) != mrYes) {
+                                                 "das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert\n4\n");
+    if (NkDlg::TaskDialogFromText(question, mbYesNo, this) != mrYes) {
         m_filling = true;
         item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);
         m_filling = false;

@@ -467,14 +467,24 @@ qint64 burnFolder(const QString &folder, const QString &address, const Options &
         return E_CANNOT_WRITE_TO_MEDIA;
     }
 
+    // The burn starts at once (no count-down as with the old recorder interface).
+    say(options, QStringLiteral("Vorgang kann einige Minuten dauern"));
+    say(options, QStringLiteral("Bitte warten..."));
+    say(options, QStringLiteral("Vorgang beginnt in %1 Sekunden").arg(0));
     burn_disc_write(wopts, disc);
     bool cancelled = false;
+    bool closing = false;
     burn_progress p{};
     while (burn_drive_get_status(drive.get(), nullptr) == BURN_DRIVE_SPAWNING)
         QThread::msleep(20);
-    while (burn_drive_get_status(drive.get(), &p) != BURN_DRIVE_IDLE) {
+    for (burn_drive_status status; (status = burn_drive_get_status(drive.get(), &p)) != BURN_DRIVE_IDLE;) {
         if (options.progress)
             options.progress(p.sector, p.sectors);
+        if (!closing && (status == BURN_DRIVE_CLOSING_TRACK || status == BURN_DRIVE_CLOSING_SESSION
+                         || status == BURN_DRIVE_WRITING_LEADOUT)) {
+            closing = true;
+            say(options, QStringLiteral("CD wird abgeschlossen"));
+        }
         if (!cancelled && options.cancel && options.cancel->load()) {
             burn_drive_cancel(drive.get());
             cancelled = true;

@@ -430,6 +430,26 @@ TEST(AccountsFile, ExportAndImport)
               QStringLiteral("Diese Datei enthält keine Tolvar Konteninformationen\r\nImport nicht möglich."));
 }
 
+// An accounts file that cannot be read is said so, not taken for an address that is there already.
+TEST(AccountsFile, ImportIntoAnUnreadableAccountsFileSaysSo)
+{
+    AccountsEnv env;
+    Konten = {sample(QStringLiteral("Da"), QStringLiteral("a@example.org"))};
+    ASSERT_TRUE(SaveAccountsXML());
+    const QString exportFile = env.rootPath() + QStringLiteral("/konto.xml");
+    ASSERT_TRUE(ExportAccountXML(sample(QStringLiteral("Neu"), QStringLiteral("n@example.org")), exportFile));
+    QFile live(GetAccountsFile());
+    ASSERT_TRUE(live.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    live.write("<Accounts><item AccountName=\"Da\" Addr"); // cut short
+    live.close();
+    env.services().clear();
+    EXPECT_TRUE(ImportAccountXML(exportFile)) << "false would say: the address exists";
+    const auto shown = env.services().callsOf(QStringLiteral("msg"));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.last().text.contains(QStringLiteral("kann nicht gelesen werden"))) << shown.last().text.toStdString();
+    EXPECT_TRUE(shown.last().text.contains(QDir::toNativeSeparators(GetAccountsFile()))) << shown.last().text.toStdString();
+}
+
 // A file made by hand that trusts a certificate for the server: the account comes in, the trust does not,
 // and the person is told.
 TEST(AccountsFile, ImportDropsTrustedCertificates)

@@ -49,6 +49,9 @@ TEST(FileTools, NumberedNames)
     EXPECT_EQ(NumberedFileName(QStringLiteral("x"), 1), QStringLiteral("x(1)"));
     EXPECT_EQ(NumberedFileName(QStringLiteral("/a.b/x"), 2), QStringLiteral("/a.b/x(2)")); // dot in the folder
     EXPECT_EQ(NumberedFileName(QStringLiteral("mail.tar.xml"), 2), QStringLiteral("mail.tar(2).xml"));
+    // Percent signs in the path are part of the name, never places to fill.
+    EXPECT_EQ(NumberedFileName(QStringLiteral("u/100%3/Folder7.xml"), 1), QStringLiteral("u/100%3/Folder7(1).xml"));
+    EXPECT_EQ(NumberedFileName(QStringLiteral("u/%2%1/x%3.txt"), 4), QStringLiteral("u/%2%1/x%3(4).txt"));
 }
 
 TEST(FileTools, RotateAndDeleteNumberedCopies)

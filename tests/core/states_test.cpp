@@ -1,6 +1,7 @@
 #include "CoreTestEnv.h"
 
 #include "core/UnitStates.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(States, EmptyOptionFileGivesEveryDefault)
     EXPECT_EQ(States.CloudServerFolder, QStringLiteral("Tolvar"));
     EXPECT_EQ(States.MainReceiptPosition, 2);
     EXPECT_EQ(States.LineLength, 78);
-    EXPECT_FALSE(States.WebBugBlock);
+    EXPECT_TRUE(States.WebBugBlock); // blocked, as they always were for a new user
     EXPECT_TRUE(States.WebBugInfo);
     EXPECT_EQ(States.PrintScale, 1.0);
     EXPECT_EQ(States.ImapTrash, QStringLiteral("gelöschte Mails"));
@@ -48,7 +49,8 @@ TEST(States, EmptyOptionFileGivesEveryDefault)
 
     // Computed defaults.
     EXPECT_EQ(States.SoundFile, env.programFolder() + QStringLiteral("sound/erinner.wav"));
-    EXPECT_EQ(States.BackUpDir, GetMailRootFolder() + QStringLiteral("Tolvar Backup"));
+    EXPECT_EQ(States.BackUpDir, Platform::documentsFolder() + QStringLiteral("/Tolvar Backup"))
+        << "a backup lies outside the mail folder it saves";
     EXPECT_TRUE(States.PathInsertText.endsWith(u'/'));
     EXPECT_EQ(States.PathInsertText, States.PathSaveAttach);
     const double today = QDate(1899, 12, 30).daysTo(QDate::currentDate());
@@ -99,6 +101,18 @@ TEST(States, WrittenKeysReadBackAndOtherUsersStayApart)
     ini.writeString(me, QStringLiteral("SoundFile"), QString());
     LoadStates(ini);
     EXPECT_EQ(States.SoundFile, env.programFolder() + QStringLiteral("sound/erinner.wav"));
+}
+
+// The default reminder sound lies beside the program, as the option's default names it: a PCM WAVE file.
+TEST(States, TheDefaultReminderSoundIsShipped)
+{
+    QFile sound(QCoreApplication::applicationDirPath() + QStringLiteral("/sound/erinner.wav"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly)) << sound.fileName().toStdString();
+    const QByteArray head = sound.read(22);
+    EXPECT_EQ(head.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(head.mid(8, 8), QByteArray("WAVEfmt "));
+    EXPECT_EQ(head.mid(20, 2), QByteArray("\x01\x00", 2)) << "PCM";
+    EXPECT_GT(sound.size(), 1000);
 }
 
 namespace {

@@ -13,6 +13,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "transport/SharpLibrary.h"
 
 using namespace compose_fixtures;
 
@@ -161,6 +165,27 @@ TEST_F(ComposeStore, RecipientKeysAreCheckedForToCcAndBcc)
     EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QStringLiteral("dora@example.org"));
     known.append(QStringLiteral("dora@example.org"));
     EXPECT_EQ(FirstAddressWithoutCertificate(d, verify), QString());
+}
+
+// "Verschlüsseln" to one's own address with one's own certificate, which no chain trusts (self-signed):
+// the own certificate is the key of that address.
+TEST_F(ComposeStore, OwnAddressWithOwnCertificateHasAKey)
+{
+    QTemporaryDir pki;
+    const QString key = pki.filePath("k.pem"), cert = pki.filePath("c.pem"), p12 = pki.filePath("anna.p12");
+    ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days",
+                                            "2", "-subj", "/CN=Anna", "-addext", "subjectAltName=email:anna@tolvar.test"}),
+              0);
+    ASSERT_EQ(QProcess::execute("openssl", {"pkcs12", "-export", "-in", cert, "-inkey", key, "-out", p12, "-passout", "pass:geheim"}), 0);
+    TMailDocument d = doc(QStringLiteral("x"));
+    d.to = QStringLiteral("Anna <anna@tolvar.test>");
+    d.bcc.clear();
+    EXPECT_EQ(FirstAddressWithoutCertificate(d), QStringLiteral("anna@tolvar.test")) << "no certificate yet";
+    ASSERT_EQ(SMIMEImportCertificate(p12, QStringLiteral("geheim"), QString()), QStringLiteral("anna@tolvar.test"));
+    ASSERT_FALSE(SMIMECertVerify(QStringLiteral("anna@tolvar.test"), false)) << "trusted by no chain";
+    EXPECT_EQ(FirstAddressWithoutCertificate(d), QString());
+    d.cc = QStringLiteral("fremd@tolvar.test");
+    EXPECT_EQ(FirstAddressWithoutCertificate(d), QStringLiteral("fremd@tolvar.test"));
 }
 
 

@@ -38,6 +38,23 @@ TEST(ComposeTemplates, FilledInOnePassFromTheMessageHeader)
     EXPECT_EQ(FillTemplate(dir.filePath("keine.ini"), tpl, message).mid(2, 11), QStringLiteral("%TSubject% "));
 }
 
+// An answer's recipient placeholders name the one answered (Reply-To, else From), never the own address
+// the message was sent to; a new mail from a message keeps the message's recipients.
+TEST(ComposeTemplates, AnAnswerNamesItsRecipient)
+{
+    QTemporaryDir dir;
+    const QString ini = writeFile(dir.filePath("NkTemplate.ini"), "[DEFAULT]\r\nTToName=Name\r\nTToAddress=Adresse\r\nTTo=An\r\n");
+    const QString tpl = writeFile(dir.filePath("Antwort.txt"), "Hallo %TToName% (%TToAddress%) / %TTo%");
+    const QByteArray message = "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>\r\nTo: Ich <ich@example.org>\r\n"
+                               "Subject: Frage\r\n\r\nText\r\n";
+    EXPECT_EQ(FillTemplate(ini, tpl, message, nullptr, true),
+              QStringLiteral("\r\nHallo Jörg Müller (joerg@example.org) / \"Jörg Müller\" <joerg@example.org>"));
+    const QByteArray withReplyTo = "From: Bob <bob@example.org>\r\nReply-To: liste@example.org\r\nTo: ich@example.org\r\n\r\nx\r\n";
+    EXPECT_EQ(FillTemplate(ini, tpl, withReplyTo, nullptr, true),
+              QStringLiteral("\r\nHallo liste@example.org (liste@example.org) / liste@example.org"));
+    EXPECT_EQ(FillTemplate(ini, tpl, message), QStringLiteral("\r\nHallo Ich <ich@example.org> (Ich <ich@example.org>) / Ich <ich@example.org>"));
+}
+
 // Keys are found at a '%' whatever their number: a name may hold '%' itself, where two keys start at
 // one place the earlier in the list wins, and a '%' that starts no key stays.
 TEST(ComposeTemplates, KeysWithPercentSignsAndManyPlaceholders)
@@ -145,4 +162,16 @@ TEST(ComposeTags, LinkAndPictureValuesAreEscaped)
     EXPECT_EQ(BuildImageTagHtml(QStringLiteral("x"), pic, 3), QStringLiteral("<img alt=\"x\" src=\"%1\">").arg(url));
     EXPECT_EQ(BuildImageTagHtml(QStringLiteral("x"), dir.filePath(QStringLiteral("weg.png")), 0), QString());
     EXPECT_EQ(ImageSizeCaption(2), QStringLiteral("Groß: (90%)\r\n"));
+}
+
+// "Mit Vorlage antworten" without the answer template says which file is missing.
+TEST(ComposeTemplates, AMissingAnswerTemplateIsNamed)
+{
+    ScopedHeadlessServices services;
+    const QString file = GetTemplateDir() + QStringLiteral("Nachricht antworten.txt");
+    QFile::remove(file);
+    EXPECT_EQ(FillAnswerTemplate("From: bob@example.org\r\nSubject: Frage\r\n\r\nText\r\n"), QString());
+    const auto shown = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Datei %1 fehlt").arg(QDir::toNativeSeparators(file)));
 }

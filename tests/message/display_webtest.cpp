@@ -151,7 +151,9 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     for (const auto &h : hostile)
         all += fill(h.second);
     all += QStringLiteral("</body></html>");
-    States.WebBugInfo = true;
+    // "WebBugs (Wanzen) sperren" blocks them, also with the notice about them turned off.
+    States.WebBugBlock = true;
+    States.WebBugInfo = false;
     ASSERT_TRUE(v.show(htmlMessage(all)));
     QTest::qWait(scaledMs(200));
     EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u' ').toStdString();
@@ -164,6 +166,17 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
         EXPECT_TRUE(path.startsWith(QStringLiteral("/img/"))) << path.toStdString();
     EXPECT_FALSE(server.paths.contains(QStringLiteral("/track?id=5")));
     EXPECT_GE(v.html->blockedRemoteRequests(), 1);
+
+    // Without the blocking the person's allowing loads the counter too, whatever the notice says.
+    States.WebBugBlock = false;
+    States.WebBugInfo = true;
+    server.paths.clear();
+    ASSERT_TRUE(v.show(htmlMessage(all)));
+    v.display.allowRemoteImages(QStringLiteral("anna@example.org"));
+    ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
+    EXPECT_TRUE(pumpUntil([&] { return server.paths.contains(QStringLiteral("/track?id=5")); }, 5000))
+        << server.paths.join(u' ').toStdString();
+    States.WebBugBlock = true;
 
     // The next message is blocked again.
     server.paths.clear();
@@ -234,7 +247,8 @@ TEST(MessageDisplay, WebBugsAreReplacedByThePlaceholder)
 {
     ScopedMailRoot mail; // the display reads its lists from the mail folder
     InitGlobalState();
-    States.WebBugInfo = true;
+    States.WebBugBlock = true;
+    States.WebBugInfo = false;
     Views v;
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"http://t.example/track?id=5\"><img src=\"http://t.example/a.gif\">"
                                                   "<img src=\"http://t.example/open.php\">"))));
@@ -248,7 +262,7 @@ TEST(MessageDisplay, WebBugsAreReplacedByThePlaceholder)
     EXPECT_EQ(sources.at(1).section(u'|', 0, 0), QStringLiteral("http://t.example/a.gif"));
     EXPECT_TRUE(sources.at(2).contains(QStringLiteral("webbug3(1).jpg")));
     EXPECT_TRUE(pumpUntil([&] { return v.loadedImages(v.html) == 2; }, 3000));
-    States.WebBugInfo = false;
+    States.WebBugBlock = false;
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"http://t.example/track?id=5\">"))));
     EXPECT_FALSE(ReplaceWebBugImages(v.html));
 }

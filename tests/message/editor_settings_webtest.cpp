@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -276,6 +277,62 @@ TEST_F(EditorSettingsPages, SignatureDialogKeepsItsSizeInFormSize9)
     EXPECT_TRUE(Platform::IniFile(ini).readInteger(QStringLiteral("fmXEDialogSignatureAdd"), QStringLiteral("Width")) == 680);
 }
 
+
+// The signature dialog: the style buttons show the state of the selection, "Absatzwechsel" and
+// "Zeilenvorschub" make a paragraph and a line break, and a new message's colour is the text's colour.
+TEST_F(EditorSettingsPages, SignatureDialogShowsStylesBreaksAndTheNewMailColour)
+{
+    const int savedColour = States.FontColorNew;
+    States.FontColorNew = 0x0000ff; // red, as Windows keeps colours
+    QString html;
+    bool boldShown = false, boldAfter = true, typed = true;
+    whenModal<TfmXEDialogSignatureAdd>([&](TfmXEDialogSignatureAdd *d) {
+        EXPECT_TRUE(d->EWBSignature->waitForLoad(scaledMs(30000)));
+        QAction *bold = d->findChild<QAction *>(QStringLiteral("cBold"));
+        QAction *paragraph = d->findChild<QAction *>(QStringLiteral("cParagraph"));
+        QAction *lineBreak = d->findChild<QAction *>(QStringLiteral("cLineBreak"));
+        EXPECT_TRUE(bold && paragraph && lineBreak);
+        if (!bold || !paragraph || !lineBreak) {
+            d->btnCancel->click();
+            return;
+        }
+        const auto body = [d] { return scriptResult(d->EWBSignature, QStringLiteral("document.body.innerHTML")).toString(); };
+        // The page is ready for typing once the colour's run is in it.
+        EXPECT_TRUE(waitScaled([&] { return body().contains(QStringLiteral("<font")); }, 10000)) << body().toStdString();
+        const auto type = [&](const QString &text) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : d->EWBSignature->focusProxy();
+            QTest::keyClicks(target, text);
+            typed = typed && waitScaled([&] { return body().contains(text); }, 10000);
+        };
+        d->activateWindow();
+        d->EWBSignature->setFocus();
+        EXPECT_TRUE(waitScaled([&] { return scriptResult(d->EWBSignature, QStringLiteral("document.hasFocus()")).toBool(); }, 10000))
+            << "the text never had the focus";
+        // The first words as the page takes text at the caret; then keys, after each action.
+        scriptResult(d->EWBSignature, QStringLiteral("document.execCommand('insertText', false, 'Eins')"));
+        paragraph->trigger();
+        type(QStringLiteral("Zwei"));
+        lineBreak->trigger();
+        type(QStringLiteral("Drei"));
+        // The style button shows the state at the selection, on and off.
+        EXPECT_TRUE(bold->isCheckable());
+        bold->trigger();
+        boldShown = waitScaled([&] { return bold->isChecked(); }, 5000);
+        bold->trigger();
+        boldAfter = !waitScaled([&] { return !bold->isChecked(); }, 5000);
+        html = body();
+        d->btnCancel->click();
+    });
+    EditSignature(QStringLiteral("Privat"), nullptr);
+    States.FontColorNew = savedColour;
+    EXPECT_TRUE(typed) << html.toStdString();
+    EXPECT_TRUE(boldShown) << "Fett shows no state";
+    EXPECT_FALSE(boldAfter);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Eins.*<(p|div)[^>]*>.*Zwei<br>Drei")).match(html).hasMatch())
+        << "no new paragraph or line break: " << html.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("<font color=\"#ff0000\">[^<]*Eins")).match(html).hasMatch())
+        << html.toStdString();
+}
 
 // "Hilfe" of the template page and of the text-block page opens each page's topic of the online help.
 TEST_F(EditorSettingsPages, HelpOfTheTemplateAndTextBlockPages)

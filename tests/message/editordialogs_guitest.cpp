@@ -3,6 +3,7 @@
 #include "message/write/EditorDialogs.h"
 #include "message/write/SettingsDialogs.h"
 
+#include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "message/compose/SpellCheck.h"
@@ -14,6 +15,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QImage>
+#include <QPushButton>
+#include <QClipboard>
 #include <QLabel>
 #include <QComboBox>
 #include <QDir>
@@ -128,6 +132,18 @@ TEST_F(TemplateDialogs, EditorMarksPlaceholdersPreviewsAndAsksOnClose)
     };
     EXPECT_EQ(colourAt(5), QColor(Qt::red));
     EXPECT_NE(colourAt(16), QColor(Qt::red));
+    // Text typed right behind a variable is not red.
+    {
+        QTextCursor behind(d.re->document());
+        behind.setPosition(12); // after "%GRUSS%"
+        d.re->setTextCursor(behind);
+        QTest::keyClicks(d.re, QStringLiteral("xy"));
+        ASSERT_EQ(d.text(), QStringLiteral("Text %GRUSS%xy und %UNBEKANNT%"));
+        EXPECT_NE(colourAt(12), QColor(Qt::red));
+        EXPECT_NE(colourAt(13), QColor(Qt::red));
+        EXPECT_EQ(colourAt(11), QColor(Qt::red)) << "the variable stays red";
+        d.setText(QStringLiteral("Text %GRUSS% und %UNBEKANNT%"));
+    }
     // Every variable and its name shown whole: the columns fit their texts and the list both columns.
     QApplication::processEvents();
     for (int i = 0; i < d.lvTemplate->topLevelItemCount(); ++i)
@@ -203,6 +219,36 @@ TEST_F(TemplateDialogs, PlaceholderDialogRewritesCustomOnlyOnOk)
     EXPECT_EQ(back.readSectionValues(QStringLiteral("DEFAULT")), QStringList{QStringLiteral("BETREFF=Betreff der Nachricht")});
 }
 
+// The placeholder dialog's Copy, Cut, Paste and Undo on the cells of the own placeholders.
+TEST_F(TemplateDialogs, PlaceholderDialogCopiesCutsPastesAndUndoes)
+{
+    EXPECT_FALSE(RunTemplateKeysDialog(nullptr, ini, [](TfmXEDialogTemplateKeys &d) {
+        const auto click = [&d](const char *name) {
+            auto *b = d.findChild<QPushButton *>(QLatin1String(name));
+            EXPECT_NE(b, nullptr) << name;
+            if (b)
+                b->click();
+        };
+        d.VLECustom->setCurrentCell(0, 1); // "Viele Grüße"
+        click("btnCopy");
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Viele Grüße"));
+        d.VLECustom->setCurrentCell(1, 1);
+        click("btnPaste");
+        EXPECT_EQ(d.VLECustom->item(1, 1)->text(), QStringLiteral("Viele Grüße"));
+        click("btnUndo");
+        EXPECT_NE(d.VLECustom->item(1, 1)->text(), QStringLiteral("Viele Grüße"));
+        d.VLECustom->setCurrentCell(0, 1);
+        click("btnCut");
+        EXPECT_EQ(d.VLECustom->item(0, 1)->text(), QString());
+        click("btnUndo");
+        EXPECT_EQ(d.VLECustom->item(0, 1)->text(), QStringLiteral("Viele Grüße"));
+        return false;
+    }));
+    TPatterns patterns(ini, QByteArray());
+    TfmXEDialogTemplateAdd editor(patterns);
+    EXPECT_NE(editor.findChild<QPushButton *>(QStringLiteral("btnContents")), nullptr) << "\"Inhalt\"";
+}
+
 TEST(EditorDialogs, SpellingOptionsFromAnEmptySectionAndBeyondTheList)
 {
     QTemporaryDir dir;
@@ -225,6 +271,91 @@ TEST(EditorDialogs, SpellingOptionsFromAnEmptySectionAndBeyondTheList)
     Platform::IniFile back(dir.filePath(QStringLiteral("Options9.ini")));
     EXPECT_EQ(back.readInteger(QStringLiteral("HUNSPELL"), QStringLiteral("SelectedIndex"), -1), 5);
     EXPECT_TRUE(States.Automatic);
+}
+
+// "Text einfügen" starts in "Path Insert Text" and keeps the folder it took the file from; a web address
+// in the text is found under the pointer.
+TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("Texte")));
+    const QString file = dir.filePath(QStringLiteral("Texte/gruss.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Mit freundlichen Gr\xc3\xbc\xc3\x9f" "en");
+    }
+    Platform::IniFile options(dir.filePath(QStringLiteral("Options9.ini")));
+    Platform::IniFile *savedOptions = OptionsIni;
+    const QString savedUser = CurrentUser;
+    OptionsIni = &options;
+    CurrentUser = QStringLiteral("Anna");
+    States.PathInsertText = dir.path();
+    QString startedIn;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        startedIn = q.text;
+        return DialogAnswer{mrOk, false, file};
+    });
+    TfmXEDialogFreeTextAdd d;
+    d.show();
+    d.findChild<QPushButton *>(QStringLiteral("btnInsertText"))->click();
+    NkDlg::setTestHook({});
+    EXPECT_EQ(QDir::cleanPath(startedIn), QDir::cleanPath(dir.path()));
+    EXPECT_EQ(d.reFreeText->toPlainText(), QStringLiteral("Mit freundlichen Grüßen"));
+    EXPECT_EQ(States.PathInsertText, dir.filePath(QStringLiteral("Texte")));
+    EXPECT_EQ(Platform::IniFile(dir.filePath(QStringLiteral("Options9.ini"))).readString(QStringLiteral("Anna"), QStringLiteral("Path Insert Text")),
+              dir.filePath(QStringLiteral("Texte")));
+    OptionsIni = savedOptions;
+    CurrentUser = savedUser;
+
+    d.reFreeText->setPlainText(QStringLiteral("Siehe www.tolvar.de/faq, danke"));
+    QTextCursor c(d.reFreeText->document());
+    c.setPosition(10); // inside the address
+    const QPoint inside = d.reFreeText->cursorRect(c).center();
+    EXPECT_EQ(d.linkAt(inside), QStringLiteral("http://www.tolvar.de/faq"));
+    c.setPosition(2);
+    EXPECT_EQ(d.linkAt(d.reFreeText->cursorRect(c).center()), QString());
+}
+
+// "Bild einfügen": the picture is previewed, "Durchsuchen..." takes another one, "Hinzufügen" only with a
+// picture named.
+TEST(EditorDialogs, PictureDialogPreviewsBrowsesAndAddsOnlyWithAPicture)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("rot.png")), second = dir.filePath(QStringLiteral("blau.png"));
+    for (const auto &[path, colour] : {std::pair{first, Qt::red}, std::pair{second, Qt::blue}}) {
+        QImage picture(400, 200, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(path));
+    }
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        return DialogAnswer{mrOk, false, q.kind == DialogQuestion::Kind::OpenFile ? second : QString()};
+    });
+    QColor before, after;
+    bool addWithout = true;
+    QTimer::singleShot(0, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        auto *preview = d->findChild<QLabel *>(QStringLiteral("Image1"));
+        auto *image = d->findChild<QLineEdit *>(QStringLiteral("LEImage"));
+        auto *add = d->findChild<QPushButton *>(QStringLiteral("btnOk"));
+        ASSERT_TRUE(preview && image && add);
+        before = preview->pixmap().toImage().pixelColor(preview->pixmap().width() / 2, preview->pixmap().height() / 2);
+        d->findChild<QPushButton *>(QStringLiteral("btnBrowse"))->click();
+        EXPECT_EQ(image->text(), second);
+        EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("LEAlt"))->text(), QStringLiteral("blau.png"));
+        after = preview->pixmap().toImage().pixelColor(preview->pixmap().width() / 2, preview->pixmap().height() / 2);
+        image->clear();
+        addWithout = add->isEnabled();
+        image->setText(second);
+        add->click();
+    });
+    const QString tag = InsertImageDialog(nullptr, first);
+    NkDlg::setTestHook({});
+    EXPECT_EQ(before, QColor(Qt::red));
+    EXPECT_EQ(after, QColor(Qt::blue));
+    EXPECT_FALSE(addWithout);
+    EXPECT_TRUE(tag.contains(QStringLiteral("blau.png"))) << tag.toStdString();
 }
 
 TEST(EditorDialogs, TextBlockDialogRefusesEmptyAndDropsAmpersands)

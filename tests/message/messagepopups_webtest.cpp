@@ -16,6 +16,8 @@
 #include "platform/web/WebView.h"
 #include "store/MailRootFixture.h"
 
+#include "core/ServiceHook.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -236,6 +238,17 @@ TEST_F(MessagePopups, BodyMenuLoadsPicturesOnlyOnConsentCopiesLinksAndSavesPictu
     for (const char *wanted : {"Verknüpfung kopieren", "Bilder dazuladen", "Bild speichern unter", "Quellcode anzeigen"})
         EXPECT_TRUE(captions.contains(QString::fromUtf8(wanted))) << wanted;
 
+    // The address under the pointer shows in the status line and goes when the pointer leaves the link.
+    {
+        ScopedHeadlessServices statusLine;
+        emit eml->EWBMSHTML->page()->linkHovered(QStringLiteral("https://example.org/seite"));
+        emit eml->EWBMSHTML->page()->linkHovered(QString());
+        emit eml->EWBMSHTML->page()->linkHovered(QString());
+        const auto shown = statusLine->callsOf(QStringLiteral("status"));
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[0].text, QStringLiteral("https://example.org/seite"));
+        EXPECT_EQ(shown[1].text, QString()) << "the address stayed after the pointer left the link";
+    }
     // The engine reports the link under the pointer; the menu copies it.
     emit eml->EWBMSHTML->page()->linkHovered(QStringLiteral("https://example.org/seite"));
     eml->AdvPMBody->popup(eml->EWBMSHTML->mapToGlobal(QPoint(40, 40)));

@@ -580,13 +580,16 @@ TEST_F(EditorOpeners, TemplatesThroughThePicker)
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.last(), QStringLiteral("Es sind keine Vorlagen verfügbar."));
     QByteArray seen;
-    SetEditorTemplatePicker([&](QWidget *, const QByteArray &lines) {
+    bool answering = false;
+    SetEditorTemplatePicker([&](QWidget *, const QByteArray &lines, bool forAnswer) {
         seen = lines;
+        answering = forAnswer;
         return QStringLiteral("<p>Vorlage für Anna</p>");
     });
     action("cAnswerTemplate")->trigger();
     const TMailDocument doc = opened(before);
     EXPECT_TRUE(seen.contains("Quartalsbericht"));
+    EXPECT_TRUE(answering);
     EXPECT_EQ(doc.subject, QStringLiteral("Re: Quartalsbericht"));
     EXPECT_TRUE(doc.html.contains(QStringLiteral("Vorlage für Anna")));
     EXPECT_EQ(LastOpenedEditor()->SourceRef.mode, 4);
@@ -594,6 +597,7 @@ TEST_F(EditorOpeners, TemplatesThroughThePicker)
     action("cTemplateNewMail")->trigger();
     const TMailDocument fresh = opened(before);
     EXPECT_TRUE(seen.startsWith("From: ich@example.org"));
+    EXPECT_FALSE(answering);
     EXPECT_TRUE(fresh.html.contains(QStringLiteral("Vorlage für Anna")));
     SetEditorTemplatePicker({});
 }

@@ -95,16 +95,20 @@ TEST_F(HeaderTextsWindow, PropertiesShowSubjectAndSender)
     for (int i = 0; i < shapes().size(); ++i) {
         show(i);
         QString subject, from;
+        bool picture = false;
         onNextModal([&](QWidget *modal) {
             if (auto *p = qobject_cast<TfmXEDialogProperty *>(modal)) {
                 subject = p->LSubject->text();
                 from = p->LFrom->text();
+                // The page's picture (the message picture of the tool bar), as the program ships it.
+                picture = !p->imgMail->pixmap().isNull() && p->imgMail->pixmap().width() == 32;
                 if (i == 0)
                     p->grab().save(TestShots::path(QStringLiteral("tolvar_properties.png")));
             }
             modal->close();
         });
         action("cProperty")->trigger();
+        EXPECT_TRUE(picture) << what(i);
         EXPECT_EQ(subject, python[i].subject) << what(i);
         EXPECT_TRUE(from.contains(python[i].fromName)) << what(i) << ": " << from.toStdString();
         EXPECT_TRUE(from.contains(python[i].fromAddress)) << what(i) << ": " << from.toStdString();

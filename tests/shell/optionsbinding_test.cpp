@@ -101,7 +101,7 @@ TEST(OptionsBindingTable, EveryRowRoundTripsThroughRecordAndFile)
     // The bytes as an outside reader sees them: encodings and sections.
     const QString me = CurrentUser;
     EXPECT_EQ(pythonValue(file, me, QStringLiteral("Line Length")), QStringLiteral("13"));
-    EXPECT_EQ(pythonValue(file, me, QStringLiteral("WebBugBlock")), QStringLiteral("1"));
+    EXPECT_EQ(pythonValue(file, me, QStringLiteral("WebBugBlock")), QStringLiteral("0")); // from its default on
     EXPECT_EQ(pythonValue(file, me, QStringLiteral("WebBugInfo")), QStringLiteral("0"));
     EXPECT_EQ(pythonValue(file, QStringLiteral("Backup"), QStringLiteral("Backup After Days")), QStringLiteral("7"));
     EXPECT_EQ(pythonValue(file, QStringLiteral("Calendar"), QStringLiteral("MonthStartDay")), QStringLiteral("0"));
@@ -162,6 +162,8 @@ TEST(OptionsBindingTable, WebBugBlockingReadsTheOldSharedKeyUntilItHasItsOwn)
 {
     CoreTestEnv env;
     Platform::IniFile ini(GetMailFilePath(QStringLiteral("Options9.ini")));
+    LoadStates(ini);
+    EXPECT_TRUE(States.WebBugBlock) << "a new user's web bugs are blocked, as they were before the key of their own";
     ini.writeBool(CurrentUser, QStringLiteral("WebBugInfo"), true);
     LoadStates(ini);
     EXPECT_TRUE(States.WebBugBlock); // what the old program read for both

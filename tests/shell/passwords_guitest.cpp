@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <thread>
@@ -142,4 +143,35 @@ TEST(Passwords, PromptsAnswerThroughTheHookFromAnyThread)
         okButton(d)->click();
     });
     EXPECT_EQ(Services().askAccountPassword(QStringLiteral("Passwort für Konto: Arbeit")), std::optional<QString>(QStringLiteral("konto-pw")));
+}
+
+// Every message box of the program ends with "Tolvar Mailclient" and the links "Homepage" and "FAQ".
+TEST(Passwords, MessageBoxesShowTheFooterLinks)
+{
+    ShellTestEnv env;
+    ScopedShellServices services;
+    QString footer;
+    QTimer::singleShot(0, [&footer] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("lblFooter")))
+            footer = label->text();
+        box->close();
+    });
+    Services().messageBox(QStringLiteral("Eine Frage"), MsgKind::Information, mbOK);
+    EXPECT_TRUE(footer.startsWith(QStringLiteral("Tolvar Mailclient"))) << footer.toStdString();
+    EXPECT_TRUE(footer.contains(QStringLiteral(">Homepage</a>"))) << footer.toStdString();
+    EXPECT_TRUE(footer.contains(QStringLiteral("/faq\">FAQ</a>"))) << footer.toStdString();
+}
+
+// "Passworteingabe" takes at most the 30 characters a folder password keeps.
+TEST(Passwords, NewPasswordFieldsTakeThirtyCharacters)
+{
+    ShellTestEnv env;
+    TfmXEDialogPasswNew dialog;
+    dialog.show();
+    for (QLineEdit *field : {dialog.EditPassword, dialog.EditPasswordAgain}) {
+        QTest::keyClicks(field, QString(40, QLatin1Char('k')));
+        EXPECT_EQ(field->text(), QString(30, QLatin1Char('k')));
+    }
 }

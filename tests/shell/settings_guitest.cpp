@@ -867,9 +867,22 @@ TEST(SettingsLogViewer, SwitchingAnAccountsLoggingAsksAndNoPutsTheBoxBack)
     ASSERT_TRUE(row);
     EXPECT_EQ(viewer.AOPMemo[2]->toPlainText(), QStringLiteral("gesendet\n"));
     {
-        Answers no(mrNo);
+        // The box as its text describes it: the caption, the question as the instruction, the
+        // explanation as the content, the information icon.
+        QList<DialogQuestion> asked;
+        NkDlg::setTestHook([&asked](const DialogQuestion &q) {
+            asked << q;
+            return DialogAnswer{mrNo, false, QString()};
+        });
         row->setCheckState(0, Qt::Unchecked);
-        EXPECT_EQ(no.asked.size(), 1);
+        NkDlg::setTestHook({});
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Empfangs- und Versandprotokoll"));
+        EXPECT_EQ(asked[0].instruction, QStringLiteral("Soll das Protokoll deaktiviert werden?"));
+        EXPECT_EQ(asked[0].content,
+                  QStringLiteral("Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert"));
+        EXPECT_EQ(asked[0].type, MsgDlgType::Information);
+        EXPECT_EQ(asked[0].buttons, mbYesNo);
         EXPECT_EQ(row->checkState(0), Qt::Checked);
         EXPECT_TRUE(Konten.front().DoProtocol);
     }

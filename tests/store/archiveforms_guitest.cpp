@@ -4,6 +4,7 @@
 #include "support/TestTime.h"
 #include "core/FolderTree.h"
 #include "core/UnitStates.h"
+#include "core/uToolsCompStyle.h"
 #include "platform/IniFile.h"
 #include "platform/WindowMessages.h"
 #include "store/CDBurn.h"
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QDir>
 #include <QListWidget>
@@ -236,6 +238,34 @@ TEST_F(ArchiveFormsTest, StorageDialogsWriteAndBringBack)
     EXPECT_EQ(restored[0].text, mails[0].text);
 }
 
+// A click into the storage dialog's folder field chooses the folder; the dialog keeps its size.
+TEST_F(ArchiveFormsTest, StorageDialogFolderFieldChoosesAndTheSizeIsKept)
+{
+    QTemporaryDir other;
+    QString startedIn;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        if (q.kind == DialogQuestion::Kind::Folder) {
+            startedIn = q.text;
+            return DialogAnswer{mrOk, false, other.path()};
+        }
+        return DialogAnswer{mrOk, false, QString()};
+    });
+    {
+        TfmXEDialogStorage writer(nullptr, inbox, positions());
+        writer.show();
+        QTest::mouseClick(writer.eDir, Qt::LeftButton);
+        ASSERT_TRUE(waitScaled([&] { return !startedIn.isEmpty(); }, 5000)) << "no folder choice after the click";
+        EXPECT_EQ(QDir::cleanPath(QDir::fromNativeSeparators(writer.eDir->text())), QDir::cleanPath(other.path()));
+        writer.resize(530, 333);
+        writer.reject();
+    }
+    NkDlg::setTestHook({});
+    TfmXEDialogStorage again(nullptr, inbox, positions());
+    again.show();
+    EXPECT_EQ(again.size(), QSize(530, 333));
+    again.reject();
+}
+
 TEST_F(ArchiveFormsTest, ExportWizardWritesTheChosenFormat)
 {
     TfmXEDialogExportMail wizard;
@@ -266,8 +296,25 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     wizard.cdAddress = "stdio:" + dir.filePath("disc.iso");
     wizard.RGDest[1]->setChecked(true);
     wizard.AdvOCB->setChecked(true);
+    QList<int> bars;
+    bool busyShown = false;
+    QObject::connect(wizard.AdvPBOne, &QProgressBar::valueChanged, [&](int v) {
+        bars << v;
+        busyShown = busyShown || (wizard.busyIndicator->isVisible() && wizard.busyIndicator->maximum() == 0);
+    });
+    wizard.show();
     wizard.aStartExecute();
     EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Archivierung beendet"));
+    // The folder's row tells its own count, the protocol how the folder was taken, and the bar moved.
+    ASSERT_EQ(wizard.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(wizard.LV->topLevelItem(0)->text(1), QStringLiteral("%1 geschrieben").arg(mails.size()));
+    EXPECT_EQ(wizard.LV->topLevelItem(0)->checkState(0), Qt::Checked);
+    const QString protocol = wizard.RE->toPlainText();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("analysiere"))) << protocol.toStdString();
+    EXPECT_TRUE(protocol.contains(QStringLiteral("archiviere"))) << protocol.toStdString();
+    EXPECT_TRUE(bars.contains(int(mails.size()))) << "the folder's bar never moved";
+    EXPECT_TRUE(busyShown) << "no activity indicator while the run went on";
+    EXPECT_FALSE(wizard.busyIndicator->isVisible());
     for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
         EXPECT_TRUE(m.deleted);
     EXPECT_TRUE(QFileInfo(dir.filePath("disc.iso")).size() > 0);
@@ -294,6 +341,14 @@ TEST_F(ArchiveFormsTest, ArchiveToDiscRemovesOnlyAfterTheBurnAndTheBurnDialogKee
     burning.lbRecorders->setCurrentRow(burning.lbRecorders->count() - 1);
     EXPECT_EQ(burning.Burn(staging), 0);
     EXPECT_FALSE(QFileInfo::exists(staging));
+    // The report tells how the burn goes.
+    const QString burnReport = burning.memMessages->toPlainText();
+    for (const char *line : {"Vorgang kann einige Minuten dauern", "Bitte warten...", "Vorgang beginnt in 0 Sekunden", "Brennen beendet"})
+        EXPECT_TRUE(burnReport.contains(QString::fromUtf8(line))) << line << "\n" << burnReport.toStdString();
+    // A recorder that comes or goes between two looks is told.
+    burning.extraAddress = "stdio:" + dir.filePath("third.iso");
+    burning.UpdateRecorders();
+    EXPECT_TRUE(burning.memMessages->toPlainText().contains(QStringLiteral("Liste der Recorder geändert")));
     // The burn shows "Vorgang": the data read in whole, then burnt.
     EXPECT_EQ(burning.pcPages->currentWidget(), burning.AdvOP2);
     EXPECT_EQ(burning.prbData->maximum(), 1);
@@ -337,7 +392,7 @@ TEST_F(ArchiveFormsTest, RecorderChosenInTheSettingsTakesTheArchive)
     EXPECT_EQ(formats, QStringList{QStringLiteral("Joilet Daten CD")});
     ASSERT_FALSE(recorders.isEmpty());
     EXPECT_EQ(recorders.last(), wizard.cdAddress);
-    EXPECT_EQ(told, QStringList{QStringLiteral("Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.")});
+    EXPECT_EQ(told, QStringList{QStringLiteral("Kein Brenner in Liste gewählt\n( IMAPI_NO_RECORDER_FOUND )")});
     EXPECT_TRUE(properties.contains(QStringLiteral("Status : Idle"))) << properties.join(u'|').toStdString();
     EXPECT_TRUE(properties.contains(QStringLiteral("special format"))) << properties.join(u'|').toStdString();
     EXPECT_EQ(wizard.cdAddress, "stdio:" + image);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,13 +100,19 @@ TEST_F(Compaction, AllDeletedAndEmptyFiles)
     EXPECT_EQ(readFolder(msc, "geheim"), live(some));
 }
 
-// A damaged record is left behind with a log line; the folder is compacted around it.
+// A damaged record is not copied, but its bytes are kept in a private file beside the folder, and the
+// person is told where; the folder is compacted around it.
 TEST_F(Compaction, DamagedRecordIsSkippedNotTheFolder)
 {
     const QList<StoredMail> mails = sampleMails(5);
     const qint64 third = 2 * (60 + mails[0].text.size());
+    const qint64 thirdSize = 60 + mails[2].text.size();
+    QDir dir(root);
     for (const int offset : {9, 1}) { // a start marker byte; the length field
         SCOPED_TRACE(offset);
+        for (const QString &old : dir.entryList({"Ablage-beschaedigt-*"}, QDir::Files))
+            dir.remove(old);
+        services->clear();
         writeFolder(path, mails);
         QByteArray bytes = fileBytes(path);
         ASSERT_EQ(bytes.mid(third + 5, 15), OrdnerFile::StartMarker);
@@ -121,8 +128,37 @@ TEST_F(Compaction, DamagedRecordIsSkippedNotTheFolder)
         EXPECT_TRUE(CompressFile(node, true));
         EXPECT_EQ(readFolder(path), live(expected));
         EXPECT_TRUE(logHas(QStringLiteral("beschädigter Datensatz bei %1 übersprungen").arg(third)));
-        EXPECT_TRUE(services->callsOf("msg").isEmpty());
+
+        // The damaged record's bytes, exactly as they lay in the folder file.
+        const QStringList saved = dir.entryList({"Ablage-beschaedigt-*.dat"}, QDir::Files);
+        ASSERT_EQ(saved.size(), 1) << saved.join(' ').toStdString();
+        const QString copy = dir.filePath(saved.first());
+        EXPECT_EQ(fileBytes(copy), bytes.mid(third, thirdSize));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        const auto shown = services->callsOf("msg");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].text.contains(copy)) << shown[0].text.toStdString();
+        EXPECT_TRUE(shown[0].text.contains(QStringLiteral("beschädigte Daten (%1 Byte)").arg(thirdSize)));
     }
+
+    // Without the report flag (the background run) the status bar says it; no box.
+    services->clear();
+    writeFolder(path, mails);
+    QByteArray bytes = fileBytes(path);
+    bytes.append("Rest eines abgebrochenen Schreibens");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    EXPECT_TRUE(CompressFile(node, false));
+    EXPECT_TRUE(services->callsOf("msg").isEmpty());
+    const auto status = services->callsOf("status");
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].text.contains("beschaedigt")) << status[0].text.toStdString();
+    EXPECT_EQ(readFolder(path), live(mails));
 }
 
 TEST_F(Compaction, ThresholdIsStrictlyGreater)

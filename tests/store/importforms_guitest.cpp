@@ -7,6 +7,7 @@
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "store/Tfm8DialogZip.h"
+#include "platform/Folders.h"
 #include "store/TfmXEDialogBackupSelect.h"
 #include "store/TfmXEDialogImportMessages.h"
 #include "store/TfmXEDialogImportMessagesMBOX.h"
@@ -110,8 +111,10 @@ TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
     put(mailRoot.root + "Posteingang.ms1", "records");
     put(mailRoot.root + "accounts.xml", "<accounts/>");
     TfmXEDialogBackupSelect dialog("Anna", mailRoot.root);
-    const QString base = mailRoot.root + "Tolvar Backup/Tolvar Backup Anna " + QDate::currentDate().toString("yyyy-MM-dd");
+    // Proposed outside the mail folder it saves.
+    const QString base = Platform::documentsFolder() + "/Tolvar Backup/Tolvar Backup Anna " + QDate::currentDate().toString("yyyy-MM-dd");
     EXPECT_EQ(dialog.eFileName->text(), base);
+    EXPECT_FALSE(base.startsWith(mailRoot.root));
     EXPECT_TRUE(dialog.eFileName->isReadOnly());
     EXPECT_TRUE(dialog.rgMailItems[1]->isChecked());
     for (QCheckBox *cb : {dialog.cbAccounts, dialog.cbFilter, dialog.cbBooks, dialog.cbCalendar, dialog.cbTemplates,

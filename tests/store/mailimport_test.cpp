@@ -187,4 +187,27 @@ TEST_F(MailImportTest, MessageFilesFiledWithTheirAccountOrLeft)
     EXPECT_TRUE(services->callsOf("msg")[0].text.contains("Kein gültiger Mailheader"));
 }
 
+// Importing the same message files again files nothing again, as the mbox import; a file without a
+// Message-ID is known by its header; two copies within one import are both filed.
+TEST_F(MailImportTest, MessageFilesImportedTwiceAreFiledOnce)
+{
+    writeFolder(root + "Posteingang.ms1", {});
+    TTreeNode *inbox = addFolder(nullptr, "Posteingang", "Posteingang");
+    put(dir.filePath("a.eml"), "Message-ID: <a@x>\r\nTo: a@example.org\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n\r\nText\r\n");
+    put(dir.filePath("b.eml"), "To: b@example.org\r\nSubject: ohne Kennung\r\n\r\nText\r\n");
+    put(dir.filePath("a2.eml"), "Message-ID: <a2@x>\r\nTo: a@example.org\r\nSubject: zwei\r\n\r\nText\r\n");
+    put(dir.filePath("a2copy.eml"), "Message-ID: <a2@x>\r\nTo: a@example.org\r\nSubject: zwei\r\n\r\nText\r\n");
+    const QStringList files{dir.filePath("a.eml"), dir.filePath("b.eml")};
+    EXPECT_TRUE(MailImport::ImportMessageFiles(files, inbox).isEmpty());
+    EXPECT_TRUE(MailImport::ImportMessageFiles(files, inbox).isEmpty()) << "a known message is done, not left";
+    EXPECT_TRUE(MailImport::ImportMessageFiles({dir.filePath("a.eml"), dir.filePath("a2.eml"), dir.filePath("a2copy.eml")}, inbox)
+                    .isEmpty());
+    QStringList subjects;
+    for (const StoredMail &mail : live(readFolder(root + "Posteingang.ms1")))
+        subjects << QString::fromLatin1(mail.text.mid(mail.text.indexOf("Subject: ") + 9).split('\r').first());
+    subjects.sort();
+    EXPECT_EQ(subjects, (QStringList{"=?UTF-8?Q?Gr=C3=BC=C3=9Fe?=", "ohne Kennung", "zwei", "zwei"}));
+    EXPECT_TRUE(services->callsOf("msg").isEmpty());
+}
+
 } // namespace

@@ -104,6 +104,7 @@ protected:
         put(root + "Calendar/Todo4.xml", "<todo/>");
         put(dir.filePath("data/Contacts/ContactsG.xml"), "<global/>");
         put(dir.filePath("data/JunkList.txt"), "junk");
+        put(dir.filePath("data/WhiteList.txt"), "white");
         put(dir.filePath("data/templates/german/Brief.txt"), "Vorlage");
         put(dir.filePath("outside.ms1"), "not mine");
         QFile::link(dir.filePath("outside.ms1"), root + "link.ms1");
@@ -119,8 +120,8 @@ TEST_F(ZipBackupTest, BackupHoldsTheChosenGroupsUnderRelativeNames)
     fillMailRoot();
     const QSet<QString> common = {"accounts.xml", "accounts.xml.cry", "Rules.da1", "Signature.Konto.EML",
                                   "Contact/Contacts.xml", "Calendar/Calendar4.xml", "Calendar/Todo4.xml"};
-    const QString data = QDir::cleanPath(dir.filePath("data")).mid(1) + "/";
-    const QSet<QString> shared = {data + "Contacts/ContactsG.xml", data + "JunkList.txt", data + "templates/german/Brief.txt"};
+    // The files of the data folder go in under their names, never under their absolute paths.
+    const QSet<QString> shared = {"ContactsG.xml", "JunkList.txt", "WhiteList.txt", "Brief.txt"};
     const struct { int mail; QSet<QString> folders; } cases[] = {
         {0, {"Posteingang.ms1", "gelöschte Mails.ms1", "Geheim.msc", "Folder7.xml"}},
         {1, {"Posteingang.ms1", "Geheim.msc", "Folder7.xml"}},
@@ -147,6 +148,11 @@ TEST_F(ZipBackupTest, BackupHoldsTheChosenGroupsUnderRelativeNames)
     }
     // A choice in another folder becomes the backup folder.
     EXPECT_EQ(QDir::cleanPath(States.BackUpDir), QDir::cleanPath(root + "Tolvar Backup"));
+    // Without a folder of the person's choice the proposal lies outside the mail folder it saves.
+    States.BackUpDir.clear();
+    const QString proposed = ZipBackup::BackupFolder(root);
+    EXPECT_FALSE(proposed.startsWith(root)) << proposed.toStdString();
+    EXPECT_TRUE(proposed.endsWith("/Tolvar Backup/")) << proposed.toStdString();
 }
 
 TEST_F(ZipBackupTest, PruningKeepsTheThreeNewestOfThisUserOnly)
@@ -177,6 +183,27 @@ TEST_F(ZipBackupTest, PruningKeepsTheThreeNewestOfThisUserOnly)
                                  "Tolvar Backup Anna " + QDate::currentDate().toString("yyyy-MM-dd") + ".zip"}));
     EXPECT_EQ(berg.size(), 5);
     EXPECT_EQ(QDir(folder).entryList({"Tolvar Backup Anna 2*.log"}, QDir::Files).size(), 3);
+}
+
+// The backup window learns which file is packed and how far: every file is named, ending read whole.
+TEST_F(ZipBackupTest, ProgressNamesTheFileInHand)
+{
+    put(root + "gross.ms1", QByteArray(3 * 1024 * 1024, 'x'));
+    put(root + "klein.ms1", QByteArray(2000, 'y'));
+    QHash<QString, QPair<qint64, qint64>> seen;
+    QList<double> whole;
+    const ZipBackup::ZipResult r = ZipBackup::WriteZip(
+        dir.filePath("p.zip"), {root + "gross.ms1", root + "klein.ms1"}, true, root, nullptr,
+        [&](double f) {
+            whole << f;
+            return true;
+        },
+        [&](const QString &file, qint64 done, qint64 size) { seen[QFileInfo(file).fileName()] = {done, size}; });
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_TRUE(seen.contains("gross.ms1")) << seen.keys().join(' ').toStdString();
+    EXPECT_EQ(seen["gross.ms1"].second, 3 * 1024 * 1024);
+    EXPECT_GT(seen["gross.ms1"].first, 0);
+    EXPECT_FALSE(whole.isEmpty());
 }
 
 TEST_F(ZipBackupTest, FailedWriteKeepsTheOldZipAndPrunesNothing)

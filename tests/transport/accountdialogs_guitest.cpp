@@ -254,6 +254,22 @@ TEST_F(AccountDialogs, DetailedWizardComparesPasswordsAndNeverReplacesAnotherAcc
     EXPECT_NE(again.result(), QDialog::Accepted);
     EXPECT_TRUE(questions.last().contains(QStringLiteral("Kontennamen schon vorhanden")));
     EXPECT_EQ(namesInFile().size(), 2);
+
+    // Without an internal name the account is saved under its whole address.
+    TfmXESettingsAccountEdit third;
+    third.show();
+    third.eAddress->setText(QStringLiteral("carl@example.test"));
+    third.ePassWord->setText(QStringLiteral("x"));
+    third.ePassWordAgain->setText(QStringLiteral("x"));
+    third.Manual();
+    ASSERT_EQ(third.pcPages->currentIndex(), 2);
+    EXPECT_EQ(third.eAccountName2->text(), QString());
+    third.eHost2POP3->setText(QStringLiteral("pop.example.test"));
+    third.ePort2POP3->setText(QStringLiteral("995"));
+    third.cbServerType->setCurrentIndex(1);
+    third.Finish();
+    EXPECT_EQ(third.result(), QDialog::Accepted);
+    EXPECT_EQ(namesInFile(), (QStringList{QStringLiteral("Erstes"), QStringLiteral("Zweites"), QStringLiteral("carl@example.test")}));
 }
 
 TEST_F(AccountDialogs, ExpressWizardTakesTheProviderList)

@@ -192,3 +192,28 @@ TEST_F(CertDialogs, ANewImportOverAnExistingKeyIsAskedFor)
 }
 
 } // namespace
+
+// One's own certificate, trusted by no chain (self-signed), is the public key of one's own address: importing
+// it again as a public key is no error; a stranger's certificate for that address stays refused.
+TEST_F(CertDialogs, OwnCertificateServesAsThePublicKeyOfOwnAddress)
+{
+    ScopedHeadlessServices services;
+    ASSERT_EQ(SMIMEImportCertificate(p12For(QStringLiteral("anna@tolvar.test")), QStringLiteral("geheim"), QString()),
+              QStringLiteral("anna@tolvar.test"));
+    // The own certificate counts as there for signing and for the editor's toggles, trusted or not.
+    EXPECT_TRUE(SMIMECertVerify(QStringLiteral("anna@tolvar.test"), true));
+    EXPECT_FALSE(SMIMECertVerify(QStringLiteral("anna@tolvar.test"), false)) << "no chain trusts it";
+    const QString ownPem = tmp.filePath(QStringLiteral("own.pem"));
+    ASSERT_TRUE(QFile::copy(tmp.filePath(QStringLiteral("c.pem")), ownPem));
+    EXPECT_EQ(SMIMECertImportPublic(ownPem, QStringLiteral("Kann nicht importieren")), QStringLiteral("anna@tolvar.test"));
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+
+    // A public certificate alone is no own certificate.
+    p12For(QStringLiteral("bob@tolvar.test"));
+    ASSERT_EQ(SMIMECertImportPublic(tmp.filePath(QStringLiteral("c.pem")), QStringLiteral("x")), QStringLiteral("bob@tolvar.test"));
+    EXPECT_FALSE(SMIMECertVerify(QStringLiteral("bob@tolvar.test"), true));
+    p12For(QStringLiteral("anna@tolvar.test")); // another key and certificate for the same address
+    EXPECT_EQ(SMIMECertImportPublic(tmp.filePath(QStringLiteral("c.pem")), QStringLiteral("Kann nicht importieren")), QString());
+    ASSERT_EQ(services->callsOf(QStringLiteral("msg")).size(), 1);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg"))[0].text.contains(QStringLiteral("ein eigenes Zertifikat vorhanden")));
+}

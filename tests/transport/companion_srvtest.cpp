@@ -517,7 +517,7 @@ TEST_F(SentFiling, ChangedRulesAreReadWithoutAReceiveRun)
     HRules.reset(); // the rule window's engine is gone again; only the file holds the rule
     RulesChanged = true;
     EXPECT_TRUE(FileSentMessage(message, QStringLiteral("Versand")));
-    EXPECT_FALSE(RulesChanged.load());
+    EXPECT_TRUE(RulesChanged.load()) << "nothing clears it: the next filing reads the rules again";
     EXPECT_EQ(records(NodeSent).size(), 0u);
     ASSERT_EQ(records(archive).size(), 1u);
     EXPECT_TRUE(records(archive)[0].text.contains("From: Anna <anna@tolvar.test>"));

@@ -1,7 +1,9 @@
 #include "transport/HRules.h"
 
 #include "core/AddressBookService.h"
+#include "core/MsgDlgTypes.h"
 #include "core/Protocol.h"
+#include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -232,4 +234,41 @@ TEST_F(Rules, RuleFileRoundTripsAndSkipsDamagedRecords)
     States.Filter = false;
     m_rules->LoadRules(true, true);
     EXPECT_TRUE(m_rules->Rules.empty());
+}
+
+// Hits counted in a run survive the reload before the next run and the end of the program, and an entry
+// added from a message takes part in the next run; entries added to the file meanwhile stay.
+TEST_F(Rules, JunkCountersAreKeptAndAnAddedDomainActsAtTheNextRun)
+{
+    ScopedHeadlessServices services;
+    writeFile(m_rules->JunkListPath, "@spam.de=3 01.01.2026 10:00\r\n");
+    States.Filter = true;
+    States.FilterJunkList = true;
+    m_rules->LoadRules(false, true);
+    TIdMessage spam, shop;
+    spam.setHeader(QStringLiteral("From"), QStringLiteral("Bob <bob@spam.de>"));
+    shop.setHeader(QStringLiteral("From"), QStringLiteral("Laden <info@laden.example>"));
+    ASSERT_EQ(m_rules->IsJunk(spam), THRules::ActionJunk);
+    EXPECT_EQ(m_rules->IsJunk(shop), THRules::ActionNone);
+
+    // The person adds a line by hand meanwhile, then the next run reloads.
+    writeFile(m_rules->JunkListPath, "@spam.de=3 01.01.2026 10:00\r\nwerbung\r\n");
+    m_rules->LoadRules(false, true);
+    EXPECT_TRUE(readFile(m_rules->JunkListPath).startsWith("@spam.de=4 ")) << readFile(m_rules->JunkListPath).constData();
+    EXPECT_TRUE(readFile(m_rules->JunkListPath).contains("\r\nwerbung"));
+    ASSERT_EQ(m_rules->IsJunk(spam), THRules::ActionJunk);
+
+    // "Domain zur Junkliste" from a message: the next run's rules hold it.
+    RulesChanged = false;
+    services->addMessageAnswer(mrYes);
+    m_rules->AddToJunkList(shop.From());
+    EXPECT_TRUE(RulesChanged.load());
+    m_rules->LoadRules(false, true);
+    EXPECT_EQ(m_rules->IsJunk(shop), THRules::ActionJunk);
+
+    // The counters of the last run are written when the engine ends with the program.
+    m_rules.reset();
+    const QByteArray saved = readFile(m_dir.filePath(QStringLiteral("JunkList.txt")));
+    EXPECT_TRUE(saved.startsWith("@spam.de=5 ")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\r\n@laden.example=1 ")) << saved.constData();
 }

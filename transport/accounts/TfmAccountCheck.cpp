@@ -66,6 +66,7 @@ TfmAccountCheck::TfmAccountCheck(const TAccountCheckParams &params, QWidget *par
     connect(btnSave, &QPushButton::clicked, this, &TfmAccountCheck::saveAs);
     connect(btnTrust, &QPushButton::clicked, this, &TfmAccountCheck::trustCertificate);
     StyleForm(this);
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmAccountCheck"), QSize(400, 300));
 }
 
 TfmAccountCheck::~TfmAccountCheck()

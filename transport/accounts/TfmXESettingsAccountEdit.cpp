@@ -540,8 +540,7 @@ void TfmXESettingsAccountEdit::toServerPage()
     eAddress2->setText(eAddress->text().trimmed());
     eUserName2->setText(eUserName->text().trimmed().isEmpty() ? eAddress->text().trimmed() : eUserName->text().trimmed());
     ePassword2->setText(ePassWord->text());
-    if (eAccountName2->text().isEmpty())
-        eAccountName2->setText(AddressUserName(eAddress->text().trimmed()));
+    // An empty name stays empty: the account is then saved under its whole address.
 }
 
 void TfmXESettingsAccountEdit::Next()

@@ -301,11 +301,12 @@ void TfmMainReceiptWindow::StartRun(Platform::WindowHandle mainWindow, TFolderTr
 {
     m_mainWindow = mainWindow;
     m_tree = tree;
+    // Nothing clears the flag: every run reads the rules and lists again, so that an entry added from a
+    // message or a contact added to the address book takes effect at the next run.
     if (RulesChanged) {
         if (!HRules)
             HRules = std::make_unique<THRules>();
         HRules->LoadRules(false, true);
-        RulesChanged = false;
     }
     BeginRun();
     showIfActive();

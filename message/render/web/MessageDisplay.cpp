@@ -77,7 +77,8 @@ void TMessageDisplay::allowRemoteImages(const QString &senderAddress)
 {
     if (!m_htmlView)
         return;
-    const bool guard = States.WebBugInfo && !IsWebBugWhiteListed(senderAddress);
+    // "WebBugs (Wanzen) sperren" blocks; "Hinweis auf Webbugs anzeigen" only decides about the notice.
+    const bool guard = States.WebBugBlock && !IsWebBugWhiteListed(senderAddress);
     // The filter runs where the engine handles requests: it holds its own copy of the switch.
     m_htmlView->setRemoteImageFilter([guard](const QUrl &url) {
         return !IsWebBugAddress(url.toString(QUrl::FullyEncoded), guard);

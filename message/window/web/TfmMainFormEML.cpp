@@ -1,5 +1,7 @@
 #include "message/window/web/TfmMainFormEML.h"
 
+#include "core/ServiceHook.h"
+
 #include "core/MessageCipher.h"
 #include "core/ShowLetterImage.h"
 #include "core/TextHtml.h"
@@ -188,8 +190,10 @@ void TfmMainFormEML::buildBody()
         // The address under the pointer: the status line shows it and "Verknüpfung kopieren" copies it.
         connect(view->page(), &QWebEnginePage::linkHovered, this, [this](const QString &url) {
             contextLink = url;
-            if (!url.isEmpty())
-                ShowStatusText(0, url, false);
+            // The address goes when the pointer leaves the link (only the text this window put there).
+            if (!url.isEmpty() || m_statusShowsLink)
+                Services().mainStatusText(106, url, false);
+            m_statusShowsLink = !url.isEmpty();
         });
     }
     connect(EWBText, &WebView::documentLoaded, this, [this](bool) { m_textComplete = true; });
@@ -687,9 +691,8 @@ void TfmMainFormEML::smimeExecute()
         QListWidgetItem *item = lvAttach->item(i);
         if (item->text() == QLatin1String("smime.p7m") || item->text() == QLatin1String("smime.p7s")) {
             lvAttach->setCurrentItem(item);
-            const QString file = lvAttach->storedFile(item);
-            if (!file.isEmpty())
-                OpenAttachmentInProgram(file);
+            // As a double click: a ".p7m" as the message it wraps, anything else checked before it opens.
+            OpenListedAttachment(lvAttach, item, true, this);
             return;
         }
     }

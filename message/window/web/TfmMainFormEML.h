@@ -97,6 +97,7 @@ signals:
     void titleChanged(const QString &caption);
 
 private:
+    bool m_statusShowsLink = false; // the status line shows the address under the pointer
     void buildHeader();
     void buildBody();
     void buildMenus();

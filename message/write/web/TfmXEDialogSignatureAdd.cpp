@@ -8,12 +8,14 @@
 #include "message/write/EditorDialogs.h"
 #include "message/write/EditorScripts.h"
 #include "message/write/EditorText.h"
-#include "platform/FormSize.h"
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"
 
 #include <QAction>
 #include <QApplication>
+#include <tuple>
+#include <QColor>
+#include <QPointer>
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -23,8 +25,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontComboBox>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,17 +38,6 @@
 namespace {
 
 constexpr qint64 kMaxInsertedText = 4 * 1024 * 1024;
-const QString kSignatureFormSection = QStringLiteral("fmXEDialogSignatureAdd");
-
-// FormSize9.ini of the mail folder; empty while no user's folder is set.
-QString signatureFormSizeFile()
-{
-    if (UserBaseFolder.isEmpty())
-        return {};
-    const QString root = GetMailRootFolder();
-    return root.isEmpty() ? QString() : root + QStringLiteral("FormSize9.ini");
-}
-
 // The size box takes only the HTML sizes 1 to 7 besides its list entries.
 class SizeKeys : public QObject
 {
@@ -90,7 +79,13 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     auto command = [this, &row](const char *name, const QString &caption, const QString &cmd) {
         QAction *a = row->addAction(caption);
         a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, cmd] { runCommand(cmd); });
+        // The check mark follows the command's state at the selection.
+        a->setCheckable(true);
+        m_stateActions.append({a, cmd});
+        connect(a, &QAction::triggered, this, [this, cmd] {
+            runCommand(cmd);
+            updateCommandStates();
+        });
         return a;
     };
     command("cBold", QStringLiteral("Fett"), QStringLiteral("bold"));
@@ -123,8 +118,22 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     QAction *text = insertBar->addAction(QStringLiteral("Text aus Datei..."));
     text->setObjectName(QStringLiteral("cInsertFile"));
     connect(text, &QAction::triggered, this, &TfmXEDialogSignatureAdd::insertTextFile);
+    // A new paragraph and a line break, as the keys make them in the text (a row of their own: the
+    // dialog keeps its width).
+    auto *keyBar = new QToolBar(this);
+    keyBar->setObjectName(QStringLiteral("ToolBarSignatureKeys"));
+    keyBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    keyBar->setFloatable(false);
+    keyBar->setMovable(false);
+    for (const auto &[name, caption, shift] : {std::tuple{"cParagraph", "Absatzwechsel ( Eingabetaste )", false},
+                                               std::tuple{"cLineBreak", "Zeilenvorschub ( Shift + Eingabe )", true}}) {
+        QAction *key = keyBar->addAction(QString::fromUtf8(caption));
+        key->setObjectName(QLatin1String(name));
+        connect(key, &QAction::triggered, this, [this, shift = shift] { sendEnter(shift); });
+    }
     layout->addWidget(bar);
     layout->addWidget(insertBar);
+    layout->addWidget(keyBar);
 
     auto *fonts = new QHBoxLayout;
     BlockFormatComboBox = new QComboBox(this);
@@ -164,12 +173,29 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     EWBSignature->setObjectName(QStringLiteral("EWBSignature"));
     EWBSignature->setLinkHandler([](const QUrl &, bool) { return true; });
     // The second row of commands comes out of the text's least height, so the dialog needs no more room.
-    EWBSignature->setMinimumSize(560, 230);
+    EWBSignature->setMinimumSize(560, 200);
     layout->addWidget(EWBSignature, 1);
     connect(EWBSignature, &Platform::WebView::documentLoaded, this, [this](bool ok) {
-        if (ok)
-            EWBSignature->runScript(EditorPrepareScript(ownPrefix()));
+        if (!ok)
+            return;
+        EWBSignature->runScript(EditorPrepareScript(ownPrefix()));
+        // A new message's colour is the text's colour here too (Windows colour value, blue first).
+        if (States.FontColorNew != -1) {
+            const int c = States.FontColorNew;
+            const QString colour = QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff).name();
+            // An empty signature starts inside a run of that colour, so that it holds wherever the
+            // caret is put; in a written one the colour is what is typed next.
+            EWBSignature->runScript(QStringLiteral(
+                "(function (c) { var b = document.body; if (!b || b.textContent.trim() || b.querySelector('img')) return;"
+                " b.innerHTML = '<div><font color=\"' + c + '\"><br></font></div>';"
+                " var f = b.querySelector('font'); var r = document.createRange(); r.setStart(f, 0); r.collapse(true);"
+                " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })(%1)")
+                                        .arg(Platform::WebView::jsString(colour)));
+            runCommand(QStringLiteral("foreColor"), colour);
+        }
+        updateCommandStates();
     });
+    connect(EWBSignature, &QWebEngineView::selectionChanged, this, &TfmXEDialogSignatureAdd::updateCommandStates);
 
     auto *options = new QHBoxLayout;
     rgSignaturInsert = new QGroupBox(QStringLiteral(" Einfügen... "), this);
@@ -204,35 +230,11 @@ TfmXEDialogSignatureAdd::TfmXEDialogSignatureAdd(QWidget *parent) : QDialog(pare
     FontName->setCurrentFont(QFont(States.FontNameNew));
     FontSize->setCurrentIndex(States.FontSizeNew >= 0 && States.FontSizeNew < FontSize->count() ? States.FontSizeNew : 2);
     StyleForm(this);
-    for (QToolBar *b : {bar, insertBar})
+    for (QToolBar *b : {bar, insertBar, keyBar})
         b->setMinimumWidth(b->sizeHint().width());
     resize(720, 480);
-    // The size and place of the last time, kept on the screens there are now.
-    const QString sizes = signatureFormSizeFile();
-    const TFormSize stored = sizes.isEmpty() || !QFile::exists(sizes) ? TFormSize{} : ReadFormSize(sizes, kSignatureFormSection);
-    if (stored.valid && stored.geometry.width() > 0 && stored.geometry.height() > 0) {
-        QList<QRect> screens;
-        if (QScreen *primary = QGuiApplication::primaryScreen())
-            screens << primary->availableGeometry();
-        for (QScreen *s : QGuiApplication::screens())
-            if (s != QGuiApplication::primaryScreen())
-                screens << s->availableGeometry();
-        const QRect bounded = BoundedGeometry(stored.geometry, screens, QSize(400, 300));
-        resize(bounded.size());
-        move(bounded.topLeft());
-    }
-}
-
-void TfmXEDialogSignatureAdd::done(int result)
-{
-    const QString sizes = signatureFormSizeFile();
-    if (!sizes.isEmpty() && QFileInfo(sizes).absoluteDir().exists()) {
-        TFormSize size;
-        size.geometry = QRect(pos(), this->size());
-        size.valid = true;
-        WriteFormSize(sizes, kSignatureFormSection, size);
-    }
-    QDialog::done(result);
+    // The size and place of the last time, kept on the screens there are now; stored however it closes.
+    KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogSignatureAdd"), QSize(400, 300));
 }
 
 int TfmXEDialogSignatureAdd::insertIndex() const
@@ -272,6 +274,34 @@ void TfmXEDialogSignatureAdd::runCommand(const QString &command, const QString &
     EWBSignature->execCommand(command, value);
 }
 
+void TfmXEDialogSignatureAdd::updateCommandStates()
+{
+    if (!EWBSignature->isDocumentLoaded())
+        return;
+    QStringList commands;
+    for (const auto &[action, command] : std::as_const(m_stateActions))
+        commands << QStringLiteral("document.queryCommandState('%1')").arg(command);
+    QPointer<TfmXEDialogSignatureAdd> self(this);
+    EWBSignature->runScript(QStringLiteral("[%1]").arg(commands.join(u',')), [self](const QVariant &value) {
+        if (!self)
+            return;
+        const QVariantList states = value.toList();
+        for (qsizetype i = 0; i < self->m_stateActions.size() && i < states.size(); ++i)
+            self->m_stateActions[i].first->setChecked(states[i].toBool());
+    });
+}
+
+void TfmXEDialogSignatureAdd::sendEnter(bool shift)
+{
+    QWidget *target = EWBSignature->focusProxy() ? EWBSignature->focusProxy() : EWBSignature;
+    EWBSignature->setFocus();
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, modifiers, QStringLiteral("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, modifiers, QStringLiteral("\r"));
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
 void TfmXEDialogSignatureAdd::InsertHtml(const QString &html)
 {
     if (html.isEmpty() || !EWBSignature->waitForLoad())
@@ -298,14 +328,7 @@ void TfmXEDialogSignatureAdd::insertTextFile()
     if (f.size() > kMaxInsertedText || !f.open(QIODevice::ReadOnly))
         return;
     InsertHtml(PlainTextToHtml(QString::fromLocal8Bit(f.readAll())));
-    const QString folder = QFileInfo(file).absolutePath();
-    if (folder != States.PathInsertText) {
-        States.PathInsertText = folder;
-        if (OptionsIni) {
-            OptionsIni->writeString(CurrentUser, QStringLiteral("Path Insert Text"), folder);
-            OptionsIni->updateFile();
-        }
-    }
+    RememberInsertTextFolder(file);
 }
 
 bool TfmXEDialogSignatureAdd::Save()

@@ -6,7 +6,11 @@
 #include "message/write/EditorFill.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QString>
+
+class QAction;
 
 class QCheckBox;
 class QComboBox;
@@ -45,15 +49,18 @@ public:
     // Writes the signature file; false (with a message) when it could not be written.
     bool Save();
     void accept() override;
-    // Every close keeps the window's size and place in FormSize9.ini.
-    void done(int result) override;
 
 private:
     QString ownPrefix();
     void runCommand(const QString &command, const QString &value = QString());
     void insertPicture();
     void insertTextFile();
+    // The check marks of the formatting commands from the document's state at the selection.
+    void updateCommandStates();
+    // Enter (a new paragraph) or Shift+Enter (a line break) into the text.
+    void sendEnter(bool shift);
     TEditorFolder m_folder;
+    QList<QPair<QAction *, QString>> m_stateActions; // a formatting action and its command
 };
 
 // The dialog for an account, filled from its stored settings and signature; true when saved.

@@ -193,7 +193,7 @@ TfmMainWrite7 *OpenAnswer(TfmBrisel *w, int kind)
             NkDlg::Msg(QStringLiteral("Es sind keine Vorlagen verfügbar."), MsgDlgType::Information, mbOK);
             return nullptr;
         }
-        templateText = picker(w, raw);
+        templateText = picker(w, raw, true);
         if (templateText.isEmpty())
             return nullptr;
     }
@@ -383,7 +383,7 @@ void InstallEditorOpeners(TfmBrisel *w)
             NkDlg::Msg(QStringLiteral("Es sind keine Vorlagen verfügbar."), MsgDlgType::Information, mbOK);
             return;
         }
-        const QString html = picker(w, QByteArray("From: ") + StandardKontoAddress(true).toUtf8() + "\r\n\r\n");
+        const QString html = picker(w, QByteArray("From: ") + StandardKontoAddress(true).toUtf8() + "\r\n\r\n", false);
         if (!html.isEmpty())
             OpenEditorWithText(w, 3, html);
     });

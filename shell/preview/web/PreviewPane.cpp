@@ -923,7 +923,7 @@ void TPreviewPane::htmlDocumentComplete(bool ok)
         // guard keeps them out. (Asked before the guard puts its placeholders in.)
         const quint64 generation = m_generation;
         const bool allowed = EWBMSHTML->remoteContentAllowed();
-        const bool guard = States.WebBugInfo && !IsWebBugWhiteListed(m_sender);
+        const bool guard = States.WebBugBlock && !IsWebBugWhiteListed(m_sender);
         QPointer<TPreviewPane> self(this);
         EWBMSHTML->runScript(QStringLiteral("Array.prototype.map.call(document.images, function (i) {"
                                             " return i.getAttribute('src') || ''; })"
@@ -947,7 +947,8 @@ void TPreviewPane::htmlDocumentComplete(bool ok)
         "(function () { var b = document.body; if (!b) return;"
         " if (!b.innerText || !b.innerText.trim()) { b.style.overflowX = 'hidden'; b.style.overflowY = 'hidden'; }"
         " b.style.borderStyle = 'none'; })()"));
-    if (!m_item || !States.WebBugInfo || IsWebBugWhiteListed(m_sender))
+    // Blocked pictures get their placeholder; the notice panel shows only while the notice is wanted.
+    if (!m_item || !States.WebBugBlock || IsWebBugWhiteListed(m_sender))
         return;
     checkWebBugs();
 }
@@ -981,7 +982,8 @@ void TPreviewPane::checkWebBugs()
                                " i.height = 48; i.width = 48; }); })(%1, %2, %3)")
                     .arg(list, WebView::jsString(QUrl::fromLocalFile(self->m_webBugFile).toString(QUrl::FullyEncoded)),
                          WebView::jsString(WebBugPlaceholderText())));
-            self->PanelWebbug->show();
+            if (States.WebBugInfo)
+                self->PanelWebbug->show();
         });
 }
 
