@@ -588,8 +588,8 @@ TEST_F(EditorChoices, TextColourAndLinkAddress)
 TEST_F(EditorChoices, ContactPanelClosesItselfAndSearchesByItsButton)
 {
     ChoicesBook book;
-    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QString(), false},
-                 {QStringLiteral("2"), QStringLiteral("Jo Berg"), {QStringLiteral("jo@x.de")}, QString(), false}};
+    book.book = {{QStringLiteral("1"), QStringLiteral("Ann Meier"), {QStringLiteral("ann@x.de")}, QString(), false, QString()},
+                 {QStringLiteral("2"), QStringLiteral("Jo Berg"), {QStringLiteral("jo@x.de")}, QString(), false, QString()}};
     SetAddressBookService(&book);
     QPointer<TfmMainWrite7> e = openEditor();
     ASSERT_TRUE(e->PanelLeft->isVisible());
