@@ -39,27 +39,24 @@ QString SaveDamagedBytes(const QString &folderFile, const uchar *data, const QLi
     const QFileInfo info(folderFile);
     const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-beschaedigt-")
                                              + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QFile file;
-    for (int n = 1; n < 100; ++n) {
-        const QString name = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".dat");
-        if (QFileInfo::exists(name) || QFileInfo(name).isSymLink())
-            continue;
-        file.setFileName(name);
-        break;
+    QString name;
+    for (int n = 1; n < 100 && name.isEmpty(); ++n) {
+        const QString candidate = stem + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".dat");
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            name = candidate;
     }
-    if (file.fileName().isEmpty() || !Platform::openPrivateFile(file, QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (name.isEmpty())
         return {};
+    FolderRewrite::DamagedBytesFile kept(folderFile, name);
     bool ok = true;
     for (const auto &[from, to] : stretches)
-        ok = ok && file.write(reinterpret_cast<const char *>(data + from), to - from) == to - from;
-    ok = ok && FolderRewrite::SyncFile(file);
-    file.close();
-    if (!ok || file.error() != QFileDevice::NoError) {
-        file.remove();
+        ok = ok && kept.keep(reinterpret_cast<const char *>(data + from), to - from);
+    if (!ok || !kept.finish()) {
+        kept.discard();
         return {};
     }
-    FolderRewrite::SyncFolderOf(file.fileName());
-    return file.fileName();
+    FolderRewrite::SyncFolderOf(name);
+    return name;
 }
 
 CompactOutcome CompactFolderFile(const QString &path, const std::function<void(qint64, qint64)> &progress)

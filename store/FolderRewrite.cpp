@@ -150,7 +150,7 @@ bool DamagedBytesFile::keep(const char *data, qint64 size)
         return !m_failed;
     ++m_stretches;
     if (!m_file && !m_failed) {
-        m_file = new QFile(UniqueFileName(m_folderFile + QStringLiteral(".damaged")));
+        m_file = new QFile(m_name.isEmpty() ? UniqueFileName(m_folderFile + QStringLiteral(".damaged")) : m_name);
         if (!Platform::openPrivateFile(*m_file, QIODevice::WriteOnly | QIODevice::NewOnly))
             m_failed = true;
     }

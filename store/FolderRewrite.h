@@ -58,7 +58,11 @@ bool RecoverFolderLeftoversOf(const QString &basePath, QStringList *log = nullpt
 class DamagedBytesFile
 {
 public:
-    explicit DamagedBytesFile(const QString &folderFile) : m_folderFile(folderFile) {}
+    // The bytes go to "<folder file>.damaged" (numbered when taken), or to the name given.
+    explicit DamagedBytesFile(const QString &folderFile, const QString &name = QString())
+        : m_folderFile(folderFile), m_name(name)
+    {
+    }
     ~DamagedBytesFile();
     DamagedBytesFile(const DamagedBytesFile &) = delete;
     DamagedBytesFile &operator=(const DamagedBytesFile &) = delete;
@@ -72,6 +76,7 @@ public:
 
 private:
     QString m_folderFile;
+    QString m_name;
     QFile *m_file = nullptr;
     qint64 m_stretches = 0;
     bool m_failed = false;

@@ -15,6 +15,7 @@
 #include "core/CoreTestEnv.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
+#include "store/MailRootFixture.h"
 #include "platform/IniFile.h"
 
 #include <QAction>
@@ -559,6 +560,7 @@ TEST_F(ContactsPageGui, RecipientPickerJoinsWithTheOneFormatter)
 // its size kept for the next time.
 TEST_F(ContactsPageGui, RecipientPickerShowsPropertiesMenusAndKeepsItsSize)
 {
+    ScopedMailRoot mail; // the picker keeps its size in the mail folder
     addContact("Anna Weber", "anna@x.de", "Privat");
     InstallContactsBookService();
     QStringList bookMenu, toMenu;

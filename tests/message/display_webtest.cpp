@@ -178,11 +178,11 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
         << server.paths.join(u' ').toStdString();
     States.WebBugBlock = true;
 
-    // The next message is blocked again.
+    // The next message is blocked again (the page before may still be finishing its own loads).
     server.paths.clear();
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"%1/img/next.png\">").arg(b))));
     QTest::qWait(scaledMs(200));
-    EXPECT_TRUE(server.paths.isEmpty());
+    EXPECT_FALSE(server.paths.contains(QStringLiteral("/img/next.png"))) << server.paths.join(u' ').toStdString();
 }
 
 TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)

@@ -703,11 +703,14 @@ TEST_F(EditorTools, ContactListColumnsSortingViewAndDragging)
     // replaces the selection, an empty one leaves the field as it was.
     e->edtCC->setText(QStringLiteral("x@y.de, zor"));
     e->edtCC->setSelection(8, 3);
+    // The command is offered once the window has seen the selection.
+    ASSERT_TRUE(waitFor([&] { return action(e, "cNamenSuch")->isEnabled(); }));
     book.checkAnswer = QStringLiteral("Anna Young <zora@x.de>");
     action(e, "cNamenSuch")->trigger();
     EXPECT_EQ(book.checked, QStringList{QStringLiteral("zor")});
     EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Anna Young <zora@x.de>"));
     e->edtCC->setSelection(0, 6);
+    ASSERT_TRUE(waitFor([&] { return action(e, "cNamenSuch")->isEnabled(); }));
     book.checkAnswer.clear();
     action(e, "cNamenSuch")->trigger();
     EXPECT_EQ(book.checked.size(), 2);

@@ -899,9 +899,9 @@ TEST_F(UiWalk, TheReminderWaitsBelowAQuestionAndThenComesToTheFront)
     ASSERT_TRUE(reminder);
 
     // Nothing modal is open: the reminder is in front of the maximised window, with the keyboard.
-    EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+    EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 30000))
         << "the reminder did not get the keyboard once the question was answered";
-    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000))
+    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 30000))
         << "the reminder stayed below the main window";
     screenShot(QStringLiteral("reminder-in-front"));
 

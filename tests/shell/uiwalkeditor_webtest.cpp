@@ -193,7 +193,7 @@ TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
     ASSERT_TRUE(waitScaled([&] { return seen && !QApplication::activeModalWidget(); }, 30000,
                            QStringLiteral("the signature dialog to open and close")));
     list->close();
-    EXPECT_EQ(commands, 12);
+    EXPECT_EQ(commands, 14); // with "Absatzwechsel" and "Zeilenvorschub"
     EXPECT_TRUE(hidden.isEmpty()) << "behind the bar's \u00bb: " << hidden.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }

@@ -83,7 +83,7 @@ TEST_F(ReceiveWindow, RowsFollowTheCodesAndTheRunEndsOnceAfterTheLastAccount)
     send(633, 1, "Leer", 3, 0);
     EXPECT_EQ(row(1)[1], QStringLiteral("0"));
     send(631, -1, QString());
-    const std::vector<std::pair<int, qintptr>> end = {{515, 0}, {136, 0}, {640, 1}, {133, 0}};
+    const std::vector<std::pair<int, qintptr>> end = {{138, 0}, {515, 0}, {136, 0}, {640, 1}, {133, 0}};
     EXPECT_EQ(codes, end);
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 2000);
@@ -92,7 +92,8 @@ TEST_F(ReceiveWindow, RowsFollowTheCodesAndTheRunEndsOnceAfterTheLastAccount)
     form->Timer1Timer();
     EXPECT_FALSE(form->isVisible());
     waitScaled([] { return false; }, 50); // the posted code
-    const std::vector<std::pair<int, qintptr>> closed = {{138, 0}, {639, 0}};
+    // The bar went with the run: closing the window does not end it again.
+    const std::vector<std::pair<int, qintptr>> closed = {{639, 0}};
     EXPECT_EQ(codes, closed);
 
     // The next run asks no more for the update check.
@@ -100,7 +101,7 @@ TEST_F(ReceiveWindow, RowsFollowTheCodesAndTheRunEndsOnceAfterTheLastAccount)
     form->BeginRun();
     EXPECT_EQ(form->AdvLVReceipt->topLevelItemCount(), 0);
     send(631, -1, QString());
-    const std::vector<std::pair<int, qintptr>> second = {{515, 0}, {640, 1}, {133, 0}};
+    const std::vector<std::pair<int, qintptr>> second = {{138, 0}, {515, 0}, {640, 1}, {133, 0}};
     EXPECT_EQ(codes, second);
 }
 
