@@ -404,6 +404,12 @@ void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
         m_followUpImages.insert(entry, image);
 }
 
+void TMailListModel::forgetTexts()
+{
+    m_texts.clear();
+    refreshAll();
+}
+
 void TMailListModel::refreshAll()
 {
     if (!m_rows.empty())
