@@ -109,13 +109,7 @@ protected:
 
 TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
 {
-    // A fresh user: the main settings file exists and says German.
-    QFile ini(GetMainIniName());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Language]\r\nLanguage=0\r\n");
-    ini.close();
-    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ASSERT_TRUE(startInGermanWithTheCatalogue());
 
     InstallContactsPage(w.get());
     InstallCalendarPage(w.get());

@@ -97,12 +97,7 @@ protected:
 
 TEST_F(EnglishSwitch, TextsTheCodeFillsInFollowTheLanguageBothWays)
 {
-    QFile ini(GetMainIniName());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Language]\r\nLanguage=0\r\n");
-    ini.close();
-    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ASSERT_TRUE(startInGermanWithTheCatalogue());
     ASSERT_TRUE(InstallPreviewPane(w.get()));
     InstallSettingsPage(w.get());
     auto *preview = w->findChild<TPreviewPane *>();
@@ -170,19 +165,16 @@ TEST_F(EnglishSwitch, TextsTheCodeFillsInFollowTheLanguageBothWays)
     };
     check(german, "German at the start");
 
-    language("aLanguageEnglish");
-    ASSERT_EQ(LanguageIndex, 1);
-    EXPECT_EQ(w->windowTitle(), QCoreApplication::applicationName() + QStringLiteral(" - Tools"));
-    w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
-    EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);
-    EXPECT_EVENTUALLY(header().contains(english.date));
-    check(english, "after English");
-
-    language("aLanguageGerman");
-    ASSERT_EQ(LanguageIndex, 0);
-    EXPECT_EQ(w->windowTitle(), QCoreApplication::applicationName() + QStringLiteral(" - Extras"));
-    w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
-    EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);
-    EXPECT_EVENTUALLY(header().contains(german.date));
-    check(german, "back in German");
+    // The switch while "Extras" is shown, then back to the mail page.
+    auto switchTo = [&](const char *name, int index, const Expected &e, const char *when) {
+        language(name);
+        ASSERT_EQ(LanguageIndex, index);
+        EXPECT_EQ(w->windowTitle(), QCoreApplication::applicationName() + QStringLiteral(" - ") + e.title);
+        w->findChild<QToolButton *>(QStringLiteral("NavPanel0"))->click();
+        EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 0);
+        EXPECT_EVENTUALLY(header().contains(e.date));
+        check(e, when);
+    };
+    switchTo("aLanguageEnglish", 1, english, "after English");
+    switchTo("aLanguageGerman", 0, german, "back in German");
 }
