@@ -12,6 +12,7 @@
 #include "shell/settings/SettingsPage.h"
 #include "store/TfmXEDialogFolderSelect.h"
 #include "transport/HRules.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/rules/RuleDialogs.h"
 #include "transport/rules/RuleFiles.h"
 #include "support/Eventually.h"
@@ -135,18 +136,18 @@ TEST_F(EnglishSwitch, TextsTheCodeFillsInFollowTheLanguageBothWays)
     const QString dayMonth = back.toString(QStringLiteral("dd.MM"));
     struct Expected
     {
-        QString today, yesterday, weekday, recipients, date, title, archived, inbox, ruleKind, ruleAction, rulePage;
+        QString today, yesterday, weekday, recipients, date, title, archived, inbox, ruleKind, ruleAction, rulePage, accounts;
     };
     const Expected german{QStringLiteral("Heute 00:01"), QStringLiteral("Gest. 12:00"),
                           QString::fromLatin1(germanDays[back.dayOfWeek() - 1]) + u' ' + dayMonth,
                           QStringLiteral("Empfänger: "), QStringLiteral("Datum: Heute 00:01"), QStringLiteral("Extras"),
                           QStringLiteral("Archiverte Ordner"), QStringLiteral("Posteingang"), QStringLiteral("Betreff"),
-                          QStringLiteral("kopieren"), QStringLiteral("Bedingung")};
+                          QStringLiteral("kopieren"), QStringLiteral("Bedingung"), QStringLiteral("e-Mail-Konten")};
     const Expected english{QStringLiteral("Today 00:01"), QStringLiteral("Yest. 12:00"),
                            QString::fromLatin1(englishDays[back.dayOfWeek() - 1]) + u' ' + dayMonth,
                            QStringLiteral("Recipients: "), QStringLiteral("Date: Today 00:01"), QStringLiteral("Tools"),
                            QStringLiteral("Archived Folders"), QStringLiteral("Inbox"), QStringLiteral("Subject"),
-                           QStringLiteral("copy"), QStringLiteral("Condition")};
+                           QStringLiteral("copy"), QStringLiteral("Condition"), QStringLiteral("E-Mail Accounts")};
 
     auto check = [&](const Expected &e, const char *when) {
         SCOPED_TRACE(when);
@@ -158,6 +159,12 @@ TEST_F(EnglishSwitch, TextsTheCodeFillsInFollowTheLanguageBothWays)
         EXPECT_EQ(NodeArchivedFolders->text(), e.archived);
         EXPECT_TRUE(pickerFolders().contains(e.inbox)) << pickerFolders().join(u',').toStdString();
         EXPECT_EQ(rulePages(), QStringList({e.ruleKind, e.ruleAction, e.rulePage}));
+        {
+            TfmXESettingsAccount7 accounts(w.get());
+            accounts.show();
+            EXPECT_EQ(accounts.lCaption->text(), e.accounts);
+            accounts.close();
+        }
         // The page "Extras" names itself in the title, shown after the switch and while it is shown.
         w->findChild<QToolButton *>(QStringLiteral("NavPanel4"))->click();
         EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 4);
