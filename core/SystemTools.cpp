@@ -30,6 +30,18 @@ FormatSettings makeUserFormatSettings()
 {
     FormatSettings s;
     s.locale = QLocale::system();
+    // A system without a locale of its own (C, POSIX) gets the German formats of the German interface,
+    // not English month names.
+    if (s.locale.language() == QLocale::C) {
+        s.locale = QLocale(QLocale::German, QLocale::Germany);
+        s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+        s.longDateFormat = s.locale.dateFormat(QLocale::LongFormat);
+        s.shortTimeFormat = QStringLiteral("HH:mm");
+        s.longTimeFormat = s.shortTimeFormat;
+        s.decimalSeparator = u',';
+        s.thousandSeparator = u'.';
+        return s;
+    }
     s.shortDateFormat = s.locale.dateFormat(QLocale::ShortFormat);
     s.longDateFormat = s.locale.dateFormat(QLocale::LongFormat);
     s.shortTimeFormat = s.locale.timeFormat(QLocale::ShortFormat);

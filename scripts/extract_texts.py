@@ -48,6 +48,7 @@ kalender notizen termin termine aufgabe aufgaben heute morgen gestern woche mona
 minuten sekunden betreff an cc bcc anhang anhänge antworten allen weiterleiten wichtig wichtigkeit hoch
 niedrig normal ja nein ok fertig start ende beginn ansicht extras hilfe über menü sprache programm
 benutzer passwort kennwort server verbindung einrichten übernehmen optionen liste spalte spalten größe grösse fenster
+kopieren verschieben
 """.split())
 
 SKIP_SUFFIX = re.compile(r'\.(?:ini|xml|txt|dat|db|html?|png|ico|jpe?g|gif|svg|exe|dll|so|eml|mbx|idx|ics|vcf|'

@@ -404,6 +404,12 @@ void TMailListModel::setFollowUpImage(const TMIdx *entry, int image)
         m_followUpImages.insert(entry, image);
 }
 
+void TMailListModel::forgetTexts()
+{
+    m_texts.clear();
+    refreshAll();
+}
+
 void TMailListModel::refreshAll()
 {
     if (!m_rows.empty())
@@ -525,8 +531,10 @@ QVariant TMailListModel::data(const QModelIndex &index, int role) const
     }
     case FollowUpImageRole: {
         const int image = m_followUpImages.value(e, -1);
-        // A message flagged on the IMAP server shows the follow-up mark, as a local one does.
-        if (image < 0 && e->Position >= 0 && (e->Status & msImapFlagged))
+        // A message flagged on the IMAP server shows the follow-up mark, as a local one does; in the compact
+        // layout's one picture the reminder and the paperclip go first.
+        if (image < 0 && e->Position >= 0 && (e->Status & msImapFlagged)
+            && !(m_form == DetailForm && (e->Status & (msMarked | msAttachments))))
             return kFollowUpImage;
         return image;
     }

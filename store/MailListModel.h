@@ -70,6 +70,8 @@ public:
     // Every row shows its data anew (statuses and images changed; the texts stay). Announced by
     // rowsRestyled, not by dataChanged over all rows: a tree view measures every row it is told of.
     void refreshAll();
+    // Every row's texts are made again (the interface language changed: dates say "Heute" or "Today").
+    void forgetTexts();
 
     // The shown entries in row order.
     const std::vector<TMIdx *> &rows() const { return m_rows; }

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -62,6 +63,12 @@ void TfmXEDialogFolderSelect::Init(bool withAccounts)
     for (size_t i = 0; i < nodes.size(); ++i) {
         TTreeNode *node = nodes[i];
         if (i < 7) {
+            // The tree file names the program's own folders in German; a count behind the name stays.
+            static const QRegularExpression count(QStringLiteral("\\(\\d+\\)$"));
+            const QString text = node->text();
+            const QRegularExpressionMatch m = count.match(text);
+            const qsizetype at = m.hasMatch() ? m.capturedStart() : text.size();
+            node->setText(ShownText(text.left(at)) + text.mid(at));
             node->setImageIndex(qint32(i));
             node->setSelectedIndex(qint32(i));
             if (i == 6)

@@ -9125,17 +9125,17 @@ Messages cannot be shown and no mails can be written.</translation>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Empfänger: </source>
-        <translation>Recipient: </translation>
+        <translation type="obsolete">Recipient: </translation>
     </message>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Gesendet: </source>
-        <translation>Sent: </translation>
+        <translation type="obsolete">Sent: </translation>
     </message>
     <message>
         <location filename="shell/preview/InterimContent.cpp"/>
         <source>Datum: </source>
-        <translation>Date: </translation>
+        <translation type="obsolete">Date: </translation>
     </message>
     <message>
         <location filename="shell/preview/PreviewLinks.cpp"/>
@@ -9265,7 +9265,7 @@ Messages cannot be shown and no mails can be written.</translation>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
         <source>&lt;a href=&quot;Anchor9&quot;&gt;Empfänger&lt;/a&gt;: </source>
-        <translation>&lt;a href=&quot;Anchor9&quot;&gt;Recipients&lt;/a&gt;: </translation>
+        <translation type="obsolete">&lt;a href=&quot;Anchor9&quot;&gt;Recipients&lt;/a&gt;: </translation>
     </message>
     <message>
         <location filename="shell/preview/web/PreviewPane.cpp"/>
@@ -10408,6 +10408,11 @@ This user name already exists.</translation>
         <location filename="shell/settings/ProgramUsers.cpp"/>
         <source>Die privaten Schlüssel der Zertifikate konnten nicht neu geschrieben werden.</source>
         <translation>The private keys of the certificates could not be written anew.</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/ProgramUsers.cpp"/>
+        <source>.verschieben</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/ProxySettings.cpp"/>
@@ -14267,6 +14272,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>kopieren</source>
+        <translation>copy</translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>verschieben</source>
+        <translation>move</translation>
+    </message>
+    <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
         <source>lokal verfügbar. Id: </source>
         <translation>available locally. Id: </translation>
@@ -14540,6 +14555,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/IdSMTP1.cpp"/>
         <source>Der SMTP-Server meldet einen Fehler. Antwort des Servers: &quot;%1&quot;</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/IdSMTP1.cpp"/>
+        <source>Der SMTP-Server hat den Benutzernamen oder das Passwort abgelehnt. Antwort des Servers: &quot;%1&quot;</source>
+        <translation>The SMTP server refused the user name or password. The server&apos;s answer: &quot;%1&quot;</translation>
     </message>
     <message>
         <location filename="transport/ImapParser.cpp"/>

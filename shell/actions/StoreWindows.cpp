@@ -345,12 +345,10 @@ void TStoreWindows::ChangeLanguage(int index)
     LanguageIndex = index;
     SaveLanguage();
     RetranslateAllForms();
-    // The title names the shown folder; the form's translation put back the form's own title.
-    if (TFolderTreePane *tree = m_window->treePane()) {
+    // The title names the shown folder or page; the form's translation put back the form's own title.
+    if (TFolderTreePane *tree = m_window->treePane())
         tree->SetSpecialFolderNames();
-        if (FolderTree)
-            tree->ShowWindowTitle(FolderTree->selected());
-    }
+    m_window->ShowPageTitle();
     if (m_window->PagerShow && FolderTree && FolderTree->selected() && m_window->treePane())
         m_window->PagerShow->setTabText(0, m_window->treePane()->displayName(FolderTree->selected()));
     // The small month calendars name days and months in the new language.

@@ -688,7 +688,7 @@ void TfmBrisel::ShowPageTitle()
         return;
     }
     const QWidget *page = contentPage(m_currentPage);
-    const QString caption = page && !page->windowTitle().isEmpty() ? page->windowTitle() : m_pages[m_currentPage].navCaption;
+    const QString caption = page && !page->windowTitle().isEmpty() ? page->windowTitle() : ShownText(m_pages[m_currentPage].navCaption);
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") + caption);
 }
 

@@ -1061,6 +1061,7 @@ void TMailListPane::RenewCaptions()
     const int columns = m_proxy->columnCount();
     if (columns > 0)
         emit m_proxy->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    m_list->model().forgetTexts();
     m_view->viewport()->update();
 }
 

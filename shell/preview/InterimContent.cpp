@@ -2,6 +2,7 @@
 
 #include "core/GMimeInclude.h"
 #include "core/TextHtml.h"
+#include "core/Translation.h"
 #include "core/unitGlobal.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/SynaViewer.h"
@@ -91,12 +92,12 @@ TInterimContent BuildInterimContent(THeadersData *item, bool imapFolder, bool fi
     c.subject = DecodedHeaderText(subject);
     const QString to = captions(g_mime_message_get_to(message));
     if (!to.isEmpty())
-        c.recipients = QStringLiteral("Empfänger: ") + to;
+        c.recipients = Translated("Empfänger") + QStringLiteral(": ") + to;
     const QString cc = captions(g_mime_message_get_cc(message));
     if (!cc.isEmpty())
-        c.cc = QStringLiteral("Kopie: ") + cc;
+        c.cc = Translated("Kopie") + QStringLiteral(": ") + cc;
     if (GDateTime *d = g_mime_message_get_date(message))
-        c.date = (imapFolder ? QStringLiteral("Gesendet: ") : QStringLiteral("Datum: "))
+        c.date = Translated(imapFolder ? "Gesendet" : "Datum") + QStringLiteral(": ")
                  + FormatMailDateLong(QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime());
 
     // The same documents the browser view gets, its inline pictures written to the same folder (a display

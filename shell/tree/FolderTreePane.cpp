@@ -381,6 +381,9 @@ void TFolderTreePane::SetSpecialFolderNames()
         const TOrdnerData *data = node->data();
         ShowCount(node, data ? data->iCount - data->iRead : 0);
     }
+    for (TTreeNode *view : {NodeArchivedFolders, NodeBackupFolders})
+        if (view)
+            ShowCount(view, 0);
 }
 
 void TFolderTreePane::ShowWindowTitle(TTreeNode *node)
@@ -409,6 +412,9 @@ QString TFolderTreePane::displayName(const TTreeNode *node) const
     if (special >= 0)
         return SpecialFolderLanguageName(special);
     const TOrdnerData *data = OrdnerDataOf(node);
+    // The program's own view folders are named in the interface language.
+    if (data && node && (node == NodeArchivedFolders || node == NodeBackupFolders))
+        return Translated(data->sOrgText);
     if (data && !data->sOrgText.isEmpty())
         return data->sOrgText;
     if (!node)
@@ -847,7 +853,7 @@ TTreeNode *TFolderTreePane::showViewNode(TTreeNode *&global, const QString &name
             DeleteOrdnerFiles(data);
         }
     } else {
-        global = m_tree->addTop(name);
+        global = m_tree->addTop(Translated(name));
         global->setImageIndex(18);
         global->setSelectedIndex(18);
         TOrdnerData *d = NewOrdnerData();

@@ -47,6 +47,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -173,6 +174,25 @@ protected:
 };
 
 } // namespace
+
+// The print dialog (and the preview) stands over the editor it was asked from, not over the hidden view
+// that prints.
+TEST_F(EditorTools, ThePrintDialogStandsOverTheEditor)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    e->edtSubject->setText(QStringLiteral("Druckbetreff"));
+    QPointer<QWidget> owner;
+    QRect dialog;
+    whenModal<QPrintDialog>([&](QPrintDialog *d) {
+        owner = d->parentWidget();
+        dialog = d->frameGeometry();
+        d->reject();
+    });
+    action(e, "aPrint")->trigger();
+    EXPECT_EQ(owner.data(), static_cast<QWidget *>(e));
+    EXPECT_TRUE(e->frameGeometry().contains(dialog.center()))
+        << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height() << " over " << e->x() << "," << e->y();
+}
 
 TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)
 {

@@ -8,6 +8,8 @@
 #include "../store/MailRootFixture.h"
 
 #include "core/FolderNodes.h"
+#include "core/Translation.h"
+#include "core/UnitMainIni.h"
 #include "core/FolderTree.h"
 #include "core/ServiceHook.h"
 #include "core/UnitStates.h"
@@ -25,6 +27,9 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -184,5 +189,17 @@ protected:
     QString savePath;
     std::function<DialogAnswer(const DialogQuestion &)> answerFor;
 };
+
+// A fresh user whose main settings file says German, with the program's English catalogue at hand.
+inline bool startInGermanWithTheCatalogue()
+{
+    QFile ini(GetMainIniName());
+    if (!QDir().mkpath(QFileInfo(ini).path()) || !ini.open(QIODevice::WriteOnly))
+        return false;
+    ini.write("[Language]\r\nLanguage=0\r\n");
+    ini.close();
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    return true;
+}
 
 } // namespace actions_test

@@ -110,13 +110,7 @@ protected:
 
 TEST_F(EnglishWindow, EveryPageSwitchesToEnglishAndBack)
 {
-    // A fresh user: the main settings file exists and says German.
-    QFile ini(GetMainIniName());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("[Language]\r\nLanguage=0\r\n");
-    ini.close();
-    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ASSERT_TRUE(startInGermanWithTheCatalogue());
     // The catalogue folder and the language are the process's: the next test starts German, without it.
     const auto backToGerman = qScopeGuard([] {
         ApplyLanguage(0);

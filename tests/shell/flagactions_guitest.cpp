@@ -9,11 +9,13 @@
 #include "core/FolderTree.h"
 #include "core/ListViewGroups.h"
 #include "core/unitGlobal.h"
+#include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
 #include "shell/list/MailListPane.h"
 #include "shell/actions/FlagActions.h"
 #include "shell/app/MainTimers.h"
+#include "shell/base/TfmDataModule.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QIcon>
 #include <QTreeView>
 
 namespace {
@@ -202,4 +205,29 @@ TEST_F(FlagActions, TheOutboxOffersNoReadOrAnswerFlags)
         for (const char *name : names)
             EXPECT_EQ(action(name)->isEnabled(), folder == NodeInbox) << name;
     }
+}
+
+// The compact list shows one picture before the subject: the reminder mark, else the paperclip, else the
+// mark of a message flagged on the IMAP server (0x100; here with its copy): a flagged message with
+// attachments shows its paperclip as a local one does.
+TEST_F(FlagActions, TheSecondColumnShowsThePaperclipOfAFlaggedMessage)
+{
+    ASSERT_TRUE(States.DetailView);
+    fill({{"Eins", 0x01}, {"Zwei", 0x09}, {"Drei", 0x19}, {"Vier", 0x101}, {"Fuenf", 0x109}});
+    auto shown = [this](const char *subject) {
+        const QModelIndex at = w->listPane()->proxy()->mapFromSource(MailList->model().index(rowOf(subject), 1));
+        const QIcon icon = at.data(Qt::DecorationRole).value<QIcon>();
+        if (icon.isNull())
+            return -1;
+        // The reminder picture and the follow-up mark are one flag to the eye (kFollowUpImage here).
+        for (int image : {8, 22, kFollowUpImage})
+            if (icon.pixmap(16, 16).toImage() == fmDataModule->MailListImages.icon(image).pixmap(16, 16).toImage())
+                return image == 22 ? kFollowUpImage : image;
+        return -2;
+    };
+    EXPECT_EQ(shown("Eins"), -1);
+    EXPECT_EQ(shown("Zwei"), 8);
+    EXPECT_EQ(shown("Drei"), kFollowUpImage); // the reminder goes before the paperclip
+    EXPECT_EQ(shown("Vier"), kFollowUpImage); // flagged on the server
+    EXPECT_EQ(shown("Fuenf"), 8);            // flagged on the server, with attachments
 }

@@ -755,5 +755,11 @@ TEST_F(AccountWizardSrv, TheTestWindowSaysEachRefusalOnceInGermanAndDatesItsMail
         const QStringList refusals = lines.filter(QRegularExpression(
             QStringLiteral("^\\S+ \\* Das Zertifikat des Servers \"%1\" wurde abgelehnt").arg(QRegularExpression::escape(host))));
         EXPECT_EQ(refusals.size(), 1) << host.toStdString() << "\n" << refusedCertificate.toStdString();
+        // The report below names it by its sentence, without the certificate once more.
+        const QStringList report = lines.filter(QRegularExpression(
+            QStringLiteral("^.* (SMTP|IMAP) fehlgeschlagen: Das Zertifikat des Servers \"%1\" wurde abgelehnt\\.$").arg(QRegularExpression::escape(host))));
+        EXPECT_EQ(report.size(), 1) << host.toStdString() << "\n" << refusedCertificate.toStdString();
     }
+    // Each refusal in full once: its certificate's fingerprint once for each server.
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^SHA-256-Fingerabdruck: "))).size(), 2) << refusedCertificate.toStdString();
 }

@@ -17,6 +17,8 @@
 #include "transport/rules/RuleFiles.h"
 #include "transport/rules/SpamDialogs.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -361,6 +363,12 @@ TEST_F(RuleDialogsGui, JunkListEditsAndTheEngineLoseNothing)
     const QStringList lines = Platform::fromAnsi(readFile(engine.JunkListPath)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join(u';').toStdString();
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("@spam.test=202 "))) << lines.at(0).toStdString();
+    // The last hit shows as a German date (a system without a locale of its own too), not "17 Dec 2026".
+    TfmXEDialogListJunk reopened;
+    const QString lastHit = reopened.lvJunk->topLevelItem(0)->text(2);
+    EXPECT_EQ(lastHit.left(10), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))) << lastHit.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$")).match(lastHit).hasMatch())
+        << lastHit.toStdString();
     EXPECT_EQ(lines.at(1), QStringLiteral("werbung"));
     EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("@neu.test=0 ")));
 

@@ -324,6 +324,20 @@ void TAccountCheckRun::checkIncoming(TAccountCheckResult &r)
     r.incomingPassed = passed && !FCancel;
 }
 
+namespace {
+
+// A refused certificate stands in full (reason, subject, issuer, fingerprint) in the protocol's lines
+// above the report; the report names the refusal by its first sentence.
+QString reportedError(const QString &error, const QString &refusedCertificate)
+{
+    if (refusedCertificate.isEmpty())
+        return error;
+    const qsizetype end = error.indexOf(QLatin1String(" wurde abgelehnt."));
+    return end < 0 ? error.section(u'\n', 0, 0) : error.left(end + qsizetype(sizeof(" wurde abgelehnt.")) - 1);
+}
+
+} // namespace
+
 QString TAccountCheckRun::SmtpLine(const TAccountCheckResult &r)
 {
     if (r.smtpPassed)
@@ -331,7 +345,7 @@ QString TAccountCheckRun::SmtpLine(const TAccountCheckResult &r)
     if (r.cancelled && r.smtpError.isEmpty())
         return timeText() + QStringLiteral(" SMTP Abgebrochen");
     // The error names the server's reply once (its code leads it), in quotes after a German sentence.
-    return timeText() + QLatin1Char(' ') + r.smtpError;
+    return timeText() + QLatin1Char(' ') + reportedError(r.smtpError, r.smtpCertificate);
 }
 
 QString TAccountCheckRun::IncomingLine(const TAccountCheckParams &p, const TAccountCheckResult &r)
@@ -341,7 +355,7 @@ QString TAccountCheckRun::IncomingLine(const TAccountCheckParams &p, const TAcco
         return timeText() + QLatin1Char(' ') + kind + QStringLiteral(" OKAY");
     if (r.cancelled && r.incomingError.isEmpty())
         return timeText() + QLatin1Char(' ') + kind + QStringLiteral(" Abgebrochen");
-    return timeText() + QLatin1Char(' ') + r.incomingError;
+    return timeText() + QLatin1Char(' ') + reportedError(r.incomingError, r.incomingCertificate);
 }
 
 bool TakeFoundTlsModes(TKonto &k, const TAccountCheckResult &r)

@@ -1,5 +1,6 @@
 #include "transport/accounts/TfmXESettingsAccount7.h"
 
+#include "core/Translation.h"
 #include "core/OnlineHelp.h"
 
 #include "core/AccountTable.h"
@@ -314,9 +315,9 @@ int TfmXESettingsAccount7::selectedIndex() const
 void TfmXESettingsAccount7::UpdateActions()
 {
     const bool accounts = pcPages->currentIndex() == 0;
-    lCaption->setText(accounts ? QStringLiteral("e-Mail-Konten") : QStringLiteral("Signaturen"));
-    lHint->setText(accounts ? QStringLiteral("Konten hinzufügen, bearbeiten, löschen oder als Standard festlegen.")
-                            : QStringLiteral("Signaturen hinzufügen, bearbeiten oder löschen."));
+    lCaption->setText(ShownText(accounts ? QStringLiteral("e-Mail-Konten") : QStringLiteral("Signaturen")));
+    lHint->setText(ShownText(accounts ? QStringLiteral("Konten hinzufügen, bearbeiten, löschen oder als Standard festlegen.")
+                                      : QStringLiteral("Signaturen hinzufügen, bearbeiten oder löschen.")));
     tbAccounts->setVisible(accounts);
     tbSignature->setVisible(!accounts);
     const int i = selectedIndex();

@@ -3,6 +3,7 @@
 #include "core/Protocol.h"
 #include "core/FolderTree.h"
 #include "core/OnlineHelp.h"
+#include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -225,8 +226,8 @@ TfmXEDialogRuleAdd::TfmXEDialogRuleAdd(int recordNo, bool enabled, const QString
     cfl->addStretch();
     AdvOP->addWidget(conf);
     connect(AdvOP, &QStackedWidget::currentChanged, heading,
-            [this, heading](int) { heading->setText(AdvOP->currentWidget()->objectName()); });
-    heading->setText(text->objectName());
+            [this, heading](int) { heading->setText(ShownText(AdvOP->currentWidget()->objectName())); });
+    heading->setText(ShownText(text->objectName()));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -672,12 +673,12 @@ void TfmXESettingsRules::FillList()
         row->setText(0, QString::number(position++));
         row->setData(0, kRecordRole, record.RecordNo);
         if (record.Valid) {
-            row->setText(1, RuleKindText(record.Rule));
+            row->setText(1, ShownText(RuleKindText(record.Rule)));
             row->setText(2, RuleContentText(record.Rule));
-            row->setText(3, RuleActionText(record.Rule));
+            row->setText(3, ShownText(RuleActionText(record.Rule)));
             row->setText(4, record.Rule.FolderName);
         } else {
-            row->setText(2, RuleRecordDescription(record));
+            row->setText(2, ShownText(RuleRecordDescription(record)));
         }
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, record.Rule.Enabled ? Qt::Checked : Qt::Unchecked);

@@ -47,13 +47,17 @@ bool runPrintDialogs(Platform::WebView *view, bool preview)
     QString error;
     bool printed = false;
     bool failed = false;
+    // A document printed by the hidden print view: its dialogs stand over the window the user asked from.
+    QWidget *owner = view->window();
+    if ((!owner->isVisible() || owner->testAttribute(Qt::WA_DontShowOnScreen)) && QApplication::activeWindow())
+        owner = QApplication::activeWindow();
     if (dialogHook()) {
         if (!dialogHook()(&printer, preview))
             return false;
         printed = PrintWebView(view, &printer, &error);
         failed = !printed;
     } else if (preview) {
-        QPrintPreviewDialog dialog(&printer, view->window());
+        QPrintPreviewDialog dialog(&printer, owner);
         dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
         LocalizePrintPreview(&dialog);
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, view, [&](QPrinter *p) {
@@ -62,7 +66,7 @@ bool runPrintDialogs(Platform::WebView *view, bool preview)
         });
         printed = dialog.exec() == QDialog::Accepted && !failed;
     } else {
-        QPrintDialog dialog(&printer, view->window());
+        QPrintDialog dialog(&printer, owner);
         dialog.setWindowTitle(QStringLiteral("Drucken"));
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -1042,15 +1042,15 @@ void TPreviewPane::FillPreviewHeader(THeadersData *item)
     const TOrdnerData *data = OrdnerDataOf(m_node);
     QString datePart;
     if (date.isValid())
-        datePart = ((data && data->bImap) ? QStringLiteral("     Gesendet: ") : QStringLiteral("     Datum: "))
+        datePart = QStringLiteral("     ") + Translated(data && data->bImap ? "Gesendet" : "Datum") + QStringLiteral(": ")
                    + FormatMailDateLong(date);
     QString line;
     if (!to.isEmpty())
-        line = QStringLiteral("<a href=\"Anchor9\">Empfänger</a>: ") + addressLinks(to);
+        line = QStringLiteral("<a href=\"Anchor9\">") + Translated("Empfänger").toHtmlEscaped() + QStringLiteral("</a>: ") + addressLinks(to);
     line += datePart.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;"));
     HeaderLTo->setText(line);
     if (!cc.isEmpty()) {
-        HeaderLCC->setText(QStringLiteral("Kopie: ") + addressLinks(cc));
+        HeaderLCC->setText(Translated("Kopie").toHtmlEscaped() + QStringLiteral(": ") + addressLinks(cc));
         HeaderLCC->show();
     } else {
         HeaderLCC->clear();
@@ -1058,6 +1058,13 @@ void TPreviewPane::FillPreviewHeader(THeadersData *item)
     }
     PHeader9->show();
     PHeader9->setUpdatesEnabled(true);
+}
+
+void TPreviewPane::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_item && m_item->Message && !PHeader9->isHidden())
+        FillPreviewHeader(m_item);
 }
 
 void TPreviewPane::UpdateFormatButton()

@@ -110,6 +110,10 @@ signals:
     // A message was rendered (both views asked to load).
     void messageShown(THeadersData *item);
 
+protected:
+    // A switch of the interface language writes the header lines again (captions and date).
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildHeader(QWidget *parent);
     void buildWebBugPanel(QWidget *parent);
