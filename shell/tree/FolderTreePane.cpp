@@ -12,6 +12,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Durability.h"
 #include "platform/IniFile.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
@@ -741,6 +742,10 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     if (!sourceData || !OrdnerDataOf(target) || OrdnerDataOf(target)->Mailbox.isEmpty() || target == source
         || !MailList || MailList->folder() != source)
         return false;
+    // Between two mailboxes of one account the server copies or moves itself, whether a message has a
+    // local copy or not.
+    if (sourceData->bImap && GetAccountNameOfNode(source) == GetAccountNameOfNode(target))
+        return CopyOnServer(source, target, move);
     // A server mailbox's local copy is only its cache: a move from there would come back with the next
     // synchronisation, so it copies.
     move = move && !sourceData->bImap;
@@ -825,6 +830,44 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
         return false;
     }
     return true;
+}
+
+bool TFolderTreePane::CopyOnServer(TTreeNode *source, TTreeNode *target, bool move)
+{
+    TOrdnerData *sourceData = OrdnerDataOf(source);
+    std::vector<TImapTempRecord9> records = SelectedImapRecords(m_list);
+    QStringList uids;
+    for (TImapTempRecord9 &r : records) {
+        uids << r.Uid;
+        r.IndexEntry = nullptr; // found again by UID once the server has answered
+        r.ListItem = nullptr;
+    }
+    if (uids.isEmpty())
+        return false;
+    IMAPEnsureConnection(target);
+    const quint64 generation = FolderGeneration(sourceData);
+    // The source lets go of a message only once the server reports it moved.
+    std::function<void(const QStringList &)> done;
+    if (move)
+        done = [source, sourceData, generation, records, list = QPointer<TMailListPane>(m_list)](
+                   const QStringList &confirmed) mutable {
+            if (confirmed.isEmpty() || !NodeInTree(source) || OrdnerDataOf(source) != sourceData
+                || FolderGeneration(sourceData) != generation)
+                return;
+            // The rows go before their index entries do.
+            TMailIndex *index = MailIndexOf(sourceData);
+            if (index && MailList && MailList->folder() == source)
+                for (const QString &uid : confirmed)
+                    if (const TMIdx *e = index->FindEntryByUid(uid))
+                        MailList->model().removeRowOf(e);
+            TSharpIMAPThread::RemoveConfirmed(source, records, confirmed);
+            if (list) {
+                emit list->selectedMailChanged(source, -1, -1);
+                list->RecountFolder(source);
+            }
+        };
+    return SharpCopyToOtherAccount(m_host.handle(), source, target, move, TSharpIMAPThread::ServerCopyOrMove,
+                                   uids.join(u';'), std::move(done));
 }
 
 // ---- view nodes ----
