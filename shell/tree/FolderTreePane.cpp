@@ -11,6 +11,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Durability.h"
+#include "platform/WindowMessages.h"
 #include "platform/IniFile.h"
 #include "shell/actions/ImapCoordination.h"
 #include "shell/list/MailListPane.h"
@@ -25,6 +26,7 @@
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPSync.h"
 
 #include <QAction>
 #include <QApplication>
@@ -758,6 +760,8 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             QApplication::restoreOverrideCursor();
         }
     } restore{m_host};
+    if (sourceData->bImap && (!FetchSelectedFirst(source) || !MailList || MailList->folder() != source))
+        return false;
 
     // One file per message, raw bytes as stored, last selected item first.
     auto files = std::make_shared<QHash<QString, qint32>>();
@@ -771,9 +775,14 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             if (!MailList->isSelected(row))
                 continue;
             const THeadersData *item = MailList->item(row);
-            if (!item || item->Position < 0)
+            // A copy fetched meanwhile is known to the index entry first.
+            const qint32 position = !item                ? -1
+                                  : item->Position >= 0 ? item->Position
+                                  : item->IndexEntry    ? item->IndexEntry->Position
+                                                        : -1;
+            if (position < 0)
                 continue;
-            const QByteArray text = ReadMailTextLocked(sourceData, item->Position);
+            const QByteArray text = ReadMailTextLocked(sourceData, position);
             if (text.isEmpty())
                 continue;
             const QString name = NewTempFileName(QStringLiteral("Indy"));
@@ -789,7 +798,7 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
                 continue;
             }
             file.close();
-            files->insert(name, item->Position);
+            files->insert(name, position);
             order << name;
         }
     } catch (...) {
@@ -830,6 +839,42 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
         return false;
     }
     return true;
+}
+
+bool TFolderTreePane::FetchSelectedFirst(TTreeNode *source)
+{
+    TOrdnerData *data = OrdnerDataOf(source);
+    QList<quint32> uids;
+    for (int row = 0; MailList && row < MailList->count(); ++row) {
+        const THeadersData *item = MailList->item(row);
+        bool ok = false;
+        const quint32 uid = item && item->IndexEntry ? item->IndexEntry->Texts[TMIdx::Uid].toUInt(&ok) : 0;
+        if (MailList->isSelected(row) && ok && item->Position < 0 && item->IndexEntry->Position == -1)
+            uids << uid;
+    }
+    if (uids.isEmpty())
+        return true;
+    IMAPEnsureConnection(source);
+    auto connection = [source, data]() -> TIMAPConnection * {
+        return NodeInTree(source) && OrdnerDataOf(source) == data ? data->Connection : nullptr;
+    };
+    // The mailbox's running work ends first (the list's own cache waits the same way); the fetch's own
+    // time limit bounds the second wait.
+    Platform::waitWithMessages([&] { return !connection() || connection()->BusyCount == 0; }, 120000);
+    if (!connection() || !IMAPStartHeaderCache(connection(), source, uids))
+        return connection() != nullptr;
+    Platform::waitWithMessages(
+        [&] {
+            TMailIndex *index = connection() ? MailIndexOf(data) : nullptr;
+            if (!index || connection()->BusyCount == 0)
+                return true;
+            for (const quint32 uid : std::as_const(uids))
+                if (const TMIdx *e = index->FindEntryByUid(QString::number(uid)); e && e->Position < 0)
+                    return false;
+            return true;
+        },
+        120000);
+    return connection() != nullptr;
 }
 
 bool TFolderTreePane::CopyOnServer(TTreeNode *source, TTreeNode *target, bool move)

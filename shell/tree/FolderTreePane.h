@@ -102,6 +102,9 @@ public:
     bool CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool move);
     // Between two mailboxes of one account: UID COPY or MOVE on the server (the selected messages).
     bool CopyOnServer(TTreeNode *source, TTreeNode *target, bool move);
+    // The selected messages of a server mailbox that have no local copy are fetched first (with the
+    // events flowing); false when the mailbox went meanwhile.
+    bool FetchSelectedFirst(TTreeNode *source);
 
     // View nodes (499, 501) and "Ordner entfernen".
     TTreeNode *ShowBackupFoldersNode();

@@ -424,3 +424,56 @@ TEST_F(ImapMoves, IdleNewMailShowsTheAlertAndItsClickListsTheInbox)
     ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && rowOf("Neuigkeit") >= 0; }, 20000,
                            QStringLiteral("the new message listed")));
 }
+
+// To a mailbox of another account the messages go as files of their local copies: those the server
+// still held alone are fetched first, so the copy takes every selected message.
+TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedBeforeACopyToAnotherAccount)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    const QString other = TestServers::reserveUser();
+    ASSERT_FALSE(other.isEmpty());
+    Konten.push_back(testImapKonto(srv, other, QStringLiteral("Zweites Konto")));
+    const ImapNodes second = addImapInboxNodes(tree.get(), QStringLiteral("Zweites Konto"));
+    IMAPWriteMailboxSettings(second.inbox);
+    w->treePane()->view()->expandAll();
+    QList<QByteArray> subjects;
+    for (int i = 1; i <= 14; ++i) {
+        subjects << "Karte " + QByteArray::number(i);
+        ASSERT_TRUE(TestServers::putMessage(user, mail(subjects.last())));
+    }
+    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && MailList->count() == 14; }, 20000));
+    auto local = [](int row) { return MailList->model().entryAt(row)->Position >= 0; };
+    ASSERT_TRUE(waitScaled([&] {
+        int n = 0;
+        for (int row = 0; row < MailList->count(); ++row)
+            n += local(row);
+        return n >= 10;
+    }, 20000, QStringLiteral("the header cache's ten rows")));
+    ASSERT_TRUE(idle());
+    QList<QByteArray> alone;
+    for (const QByteArray &s : subjects)
+        if (rowOf(s) >= 0 && !local(rowOf(s)))
+            alone << s;
+    ASSERT_GE(alone.size(), 2);
+
+    ASSERT_TRUE(selectRows({alone[0], alone[1]}));
+    dropMailsOn(second.inbox);
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    const QString out = imapPython(srv->addressNoTls, other, srv->password,
+                                   QStringLiteral("m.select('INBOX')\n"
+                                                  "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                                                  "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"));
+    QStringList got = out.split(u'\n', Qt::SkipEmptyParts);
+    got.sort();
+    QStringList want{QString::fromLatin1(alone[0]), QString::fromLatin1(alone[1])};
+    want.sort();
+    EXPECT_EQ(got, want);
+    // A copy out of a server mailbox: the source keeps them.
+    EXPECT_EQ(serverMessages().size(), 14);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+}
