@@ -19,6 +19,7 @@
 #include "store/TfmXEDialogFolderSelect.h"
 #include "transport/SharpIDLEThread.h"
 #include "transport/SharpLibrary.h"
+#include "transport/imap/IMAPAccountPage.h"
 #include "transport/imap/IMAPThreads.h"
 
 #include <QDir>
@@ -476,4 +477,54 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedBeforeACopyToAnotherAccount)
     // A copy out of a server mailbox: the source keeps them.
     EXPECT_EQ(serverMessages().size(), 14);
     EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+}
+
+// "Alle synchronisieren" on the account lists the server's mailboxes on the account page; a ticked row
+// becomes a node of the tree (once, the sent mailbox with its picture); "Trennen" cuts the connection.
+TEST_F(ImapMoves, SyncAllListsTheServersMailboxesAndTrennenDisconnects)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(idle());
+    imapPython(srv->addressNoTls, user, srv->password, QStringLiteral("print(m.create('Sent'), m.create('Projekte'))\n"));
+    ASSERT_TRUE(w->treePane()->selectNode(account));
+    QAction *all = action("aImapSyncAll");
+    ASSERT_TRUE(all && all->isEnabled());
+    all->trigger();
+    QTreeWidget *rows = fmXEDialogIMAPMain8 ? fmXEDialogIMAPMain8->LV_IMAP : nullptr;
+    ASSERT_TRUE(rows);
+    auto rowOfBox = [rows](const QString &name) -> QTreeWidgetItem * {
+        const QList<QTreeWidgetItem *> found = rows->findItems(name, Qt::MatchExactly, 0);
+        return found.isEmpty() ? nullptr : found[0];
+    };
+    // "Sent" is shown by its German name.
+    ASSERT_TRUE(waitScaled([&] { return rowOfBox(QStringLiteral("Projekte")) && rowOfBox(QStringLiteral("gesendete Mails")); },
+                           20000, QStringLiteral("the server's mailboxes on the account page")));
+    ASSERT_TRUE(fmXEDialogIMAPMain8->isVisible());
+    EXPECT_EQ(mailboxChild(account, QStringLiteral("Projekte")), nullptr);
+    for (const QString &name : {QStringLiteral("Projekte"), QStringLiteral("gesendete Mails")})
+        rowOfBox(name)->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(waitScaled([this] { return mailboxChild(account, QStringLiteral("Projekte")) != nullptr; }, 10000,
+                           QStringLiteral("the node of \"Projekte\"")));
+    TTreeNode *sent = mailboxChild(account, QStringLiteral("Sent"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->imageIndex(), 3);
+    ASSERT_TRUE(idle());
+    all->trigger();
+    ASSERT_TRUE(idle());
+    int projects = 0;
+    for (TTreeNode *n = account->getFirstChild(); n; n = n->getNextSibling())
+        projects += OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == QStringLiteral("Projekte");
+    EXPECT_EQ(projects, 1);
+
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(idle());
+    TIMAPConnection *connection = OrdnerDataOf(account)->Connection;
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(waitScaled([connection] { return connection->Connected.load(); }, 10000, QStringLiteral("a connection")));
+    QAction *cut = action("aIMAPDisConnectShort");
+    ASSERT_TRUE(cut && cut->isEnabled());
+    cut->trigger();
+    EXPECT_TRUE(waitScaled([connection] { return !connection->Connected.load(); }, 5000,
+                           QStringLiteral("the connection cut by \"Trennen\"")));
 }
