@@ -2,7 +2,9 @@
 // one transfer of the sending library; a move marks the local copies deleted only once the library has
 // reported them stored, a copy keeps them, and no temporary file stays. After a synchronisation of
 // headers only, the main window's header cache fills the local copies of the listed messages. The IMAP
-// folder view: ribbon page, actions and the account root without a list.
+// folder view: ribbon page, actions and the account root without a list. Messages without a local copy
+// moved or copied between mailboxes (on the server itself within one account, fetched first for another
+// account); the IDLE alert; "Alle synchronisieren" and "Trennen" on the account.
 #include "support/TestTime.h"
 #include "ImapWindowFixture.h"
 #include "ActionsFixture.h"
@@ -120,6 +122,36 @@ protected:
             if (QFileInfo(path).fileName().startsWith(prefix))
                 out << path;
         return out;
+    }
+
+    // Fourteen messages "<word> 1".."<word> 14" on the server, the inbox synchronised with headers only
+    // and selected; once the header cache has fetched its ten rows, the subjects with a local copy go to
+    // cached, the others to alone.
+    void listHeadersOnly(const QByteArray &word, QList<QByteArray> &cached, QList<QByteArray> &alone)
+    {
+        QList<QByteArray> subjects;
+        for (int i = 1; i <= 14; ++i) {
+            subjects << word + ' ' + QByteArray::number(i);
+            ASSERT_TRUE(TestServers::putMessage(user, mail(subjects.last())));
+        }
+        OrdnerDataOf(inbox)->SyncStatus = 0;
+        OrdnerDataOf(inbox)->FirstSync = true;
+        IMAPWriteMailboxSettings(inbox);
+        ASSERT_TRUE(w->treePane()->selectNode(inbox));
+        ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && MailList->count() == 14; }, 20000));
+        auto local = [](int row) { return MailList->model().entryAt(row)->Position >= 0; };
+        ASSERT_TRUE(waitScaled([&] {
+            int n = 0;
+            for (int row = 0; row < MailList->count(); ++row)
+                n += local(row);
+            return n >= 10;
+        }, 20000, QStringLiteral("the header cache's ten rows")));
+        ASSERT_TRUE(idle());
+        for (const QByteArray &s : subjects) {
+            const int row = rowOf(s);
+            ASSERT_GE(row, 0) << s.constData();
+            (local(row) ? cached : alone) << s;
+        }
     }
 
     QStringList temps;
@@ -307,11 +339,6 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
     // A mailbox with an umlaut: on the wire in modified UTF-7.
     const QString wireName = QStringLiteral("B&APw-ro");
     imapPython(srv->addressNoTls, user, srv->password, QStringLiteral("print(m.create(sys.argv[4]))\n"), {wireName});
-    QList<QByteArray> subjects;
-    for (int i = 1; i <= 14; ++i) {
-        subjects << "Brief " + QByteArray::number(i);
-        ASSERT_TRUE(TestServers::putMessage(user, mail(subjects.last())));
-    }
     TTreeNode *office = AddAccountFolderNode(tree.get(), account, QStringLiteral("Büro"),
                                              GetAccountNameOfNode(account) + QStringLiteral(".Buero"));
     OrdnerDataOf(office)->bImap = true;
@@ -319,27 +346,9 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
     IMAPWriteMailboxSettings(office);
     SaveTreeToXml(tree.get()); // the folder picker reads the tree file
     w->treePane()->view()->expandAll();
-    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
-    OrdnerDataOf(inbox)->FirstSync = true;
-    IMAPWriteMailboxSettings(inbox);
 
-    ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && MailList->count() == 14; }, 20000));
-    // The header cache fetches the first ten rows on its own; the others the server holds alone.
-    auto local = [](int row) { return MailList->model().entryAt(row)->Position >= 0; };
-    ASSERT_TRUE(waitScaled([&] {
-        int n = 0;
-        for (int row = 0; row < MailList->count(); ++row)
-            n += local(row);
-        return n >= 10;
-    }, 20000, QStringLiteral("the header cache's ten rows")));
-    ASSERT_TRUE(idle());
     QList<QByteArray> cached, alone;
-    for (const QByteArray &s : subjects) {
-        const int row = rowOf(s);
-        ASSERT_GE(row, 0) << s.constData();
-        (local(row) ? cached : alone) << s;
-    }
+    ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Brief", cached, alone));
     ASSERT_GE(alone.size(), 3) << cached.size();
     ASSERT_FALSE(cached.isEmpty());
 
@@ -438,28 +447,8 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedBeforeACopyToAnotherAccount)
     const ImapNodes second = addImapInboxNodes(tree.get(), QStringLiteral("Zweites Konto"));
     IMAPWriteMailboxSettings(second.inbox);
     w->treePane()->view()->expandAll();
-    QList<QByteArray> subjects;
-    for (int i = 1; i <= 14; ++i) {
-        subjects << "Karte " + QByteArray::number(i);
-        ASSERT_TRUE(TestServers::putMessage(user, mail(subjects.last())));
-    }
-    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
-    OrdnerDataOf(inbox)->FirstSync = true;
-    IMAPWriteMailboxSettings(inbox);
-    ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && MailList->count() == 14; }, 20000));
-    auto local = [](int row) { return MailList->model().entryAt(row)->Position >= 0; };
-    ASSERT_TRUE(waitScaled([&] {
-        int n = 0;
-        for (int row = 0; row < MailList->count(); ++row)
-            n += local(row);
-        return n >= 10;
-    }, 20000, QStringLiteral("the header cache's ten rows")));
-    ASSERT_TRUE(idle());
-    QList<QByteArray> alone;
-    for (const QByteArray &s : subjects)
-        if (rowOf(s) >= 0 && !local(rowOf(s)))
-            alone << s;
+    QList<QByteArray> cached, alone;
+    ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Karte", cached, alone));
     ASSERT_GE(alone.size(), 2);
 
     ASSERT_TRUE(selectRows({alone[0], alone[1]}));
