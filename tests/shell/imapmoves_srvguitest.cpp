@@ -411,6 +411,7 @@ TEST_F(ImapMoves, IdleNewMailShowsTheAlertAndItsClickListsTheInbox)
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
     ASSERT_TRUE(idle());
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    AllowImapIdleStart(); // as the window's start does; the fixture builds the window without it
     w->timers()->ImapNOOPTimerTimer(); // what the timer does four seconds after the first idle call
     ASSERT_TRUE(waitScaled([this] { return TestServers::imapCommandRunning(user, QStringLiteral("IDLE")); }, 60000,
                            QStringLiteral("the IDLE session on the server")));
