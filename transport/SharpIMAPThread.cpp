@@ -111,8 +111,9 @@ void TSharpIMAPThread::execute()
             seen = g_confirmedSeen;
         }
         if (!serverName.isEmpty()) {
-            // Without the library's list nothing is known to have moved, so nothing goes locally.
-            if (FMove && FAccount.ArchiveMove && seen)
+            // Without the library's list nothing is known to have moved, so nothing goes locally. A move
+            // between two mailboxes settles its source in its done handler.
+            if (FArchive && FMove && FAccount.ArchiveMove && seen)
                 synchronize([&] { AfterRunDeleteSource(FTarget, confirmed); });
             if (FArchive) {
                 synchronize([&] {
@@ -155,11 +156,20 @@ int TSharpIMAPThread::AfterRunDeleteSource(TTreeNode *node, const QStringList &c
     TOrdnerData *data = OrdnerDataOf(node);
     if (!data || !data->Connection)
         return 0;
+    return RemoveConfirmed(node, data->Connection->ExpungeRecords, confirmedUids);
+}
+
+int TSharpIMAPThread::RemoveConfirmed(TTreeNode *node, std::vector<TImapTempRecord9> &records,
+                                      const QStringList &confirmedUids)
+{
+    TOrdnerData *data = OrdnerDataOf(node);
+    if (!data)
+        return 0;
     const QSet<QString> done(confirmedUids.begin(), confirmedUids.end());
     TMailIndex *index = MailIndexOf(data);
     int removed = 0;
     std::vector<TImapTempRecord9> kept;
-    for (const TImapTempRecord9 &r : data->Connection->ExpungeRecords) {
+    for (const TImapTempRecord9 &r : records) {
         if (!done.contains(r.Uid)) {
             kept.push_back(r);
             continue;
@@ -171,7 +181,7 @@ int TSharpIMAPThread::AfterRunDeleteSource(TTreeNode *node, const QStringList &c
             DeleteMailItem(data, r.Position, false);
         ++removed;
     }
-    data->Connection->ExpungeRecords = std::move(kept);
+    records = std::move(kept);
     if (index) {
         index->setChanged();
         index->Flush();

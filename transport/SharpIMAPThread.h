@@ -53,6 +53,9 @@ public:
     // Removes the confirmed messages of the target node's expunge records from the message list, the
     // index and the folder file (main thread). Returns how many were removed.
     static int AfterRunDeleteSource(TTreeNode *node, const QStringList &confirmedUids);
+    // The same for the given records of the node; what was not confirmed stays in them.
+    static int RemoveConfirmed(TTreeNode *node, std::vector<TImapTempRecord9> &records,
+                               const QStringList &confirmedUids);
     // Finds or makes the node of the archive mailbox below the account node (main thread).
     static TTreeNode *SyncArchiveMailbox(const QString &accountName, const QString &serverName);
 

@@ -11,7 +11,9 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/Durability.h"
+#include "platform/WindowMessages.h"
 #include "platform/IniFile.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
@@ -25,6 +27,7 @@
 #include "transport/SharpIMAPThread.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPSync.h"
 
 #include <QAction>
 #include <QApplication>
@@ -751,6 +754,10 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     if (!sourceData || !OrdnerDataOf(target) || OrdnerDataOf(target)->Mailbox.isEmpty() || target == source
         || !MailList || MailList->folder() != source)
         return false;
+    // Between two mailboxes of one account the server copies or moves itself, whether a message has a
+    // local copy or not.
+    if (sourceData->bImap && GetAccountNameOfNode(source) == GetAccountNameOfNode(target))
+        return CopyOnServer(source, target, move);
     // A server mailbox's local copy is only its cache: a move from there would come back with the next
     // synchronisation, so it copies.
     move = move && !sourceData->bImap;
@@ -763,6 +770,8 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             QApplication::restoreOverrideCursor();
         }
     } restore{m_host};
+    if (sourceData->bImap && (!FetchSelectedFirst(source) || !MailList || MailList->folder() != source))
+        return false;
 
     // One file per message, raw bytes as stored, last selected item first.
     auto files = std::make_shared<QHash<QString, qint32>>();
@@ -776,9 +785,14 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             if (!MailList->isSelected(row))
                 continue;
             const THeadersData *item = MailList->item(row);
-            if (!item || item->Position < 0)
+            // A copy fetched meanwhile is known to the index entry first.
+            const qint32 position = !item                ? -1
+                                  : item->Position >= 0 ? item->Position
+                                  : item->IndexEntry    ? item->IndexEntry->Position
+                                                        : -1;
+            if (position < 0)
                 continue;
-            const QByteArray text = ReadMailTextLocked(sourceData, item->Position);
+            const QByteArray text = ReadMailTextLocked(sourceData, position);
             if (text.isEmpty())
                 continue;
             const QString name = NewTempFileName(QStringLiteral("Indy"));
@@ -794,7 +808,7 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
                 continue;
             }
             file.close();
-            files->insert(name, item->Position);
+            files->insert(name, position);
             order << name;
         }
     } catch (...) {
@@ -835,6 +849,80 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
         return false;
     }
     return true;
+}
+
+bool TFolderTreePane::FetchSelectedFirst(TTreeNode *source)
+{
+    TOrdnerData *data = OrdnerDataOf(source);
+    QList<quint32> uids;
+    for (int row = 0; MailList && row < MailList->count(); ++row) {
+        const THeadersData *item = MailList->item(row);
+        bool ok = false;
+        const quint32 uid = item && item->IndexEntry ? item->IndexEntry->Texts[TMIdx::Uid].toUInt(&ok) : 0;
+        if (MailList->isSelected(row) && ok && item->Position < 0 && item->IndexEntry->Position == -1)
+            uids << uid;
+    }
+    if (uids.isEmpty())
+        return true;
+    IMAPEnsureConnection(source);
+    auto connection = [source, data]() -> TIMAPConnection * {
+        return NodeInTree(source) && OrdnerDataOf(source) == data ? data->Connection : nullptr;
+    };
+    // The mailbox's running work ends first (the list's own cache waits the same way); the fetch's own
+    // time limit bounds the second wait.
+    Platform::waitWithMessages([&] { return !connection() || connection()->BusyCount == 0; }, 120000);
+    if (!connection() || !IMAPStartHeaderCache(connection(), source, uids))
+        return connection() != nullptr;
+    Platform::waitWithMessages(
+        [&] {
+            TMailIndex *index = connection() ? MailIndexOf(data) : nullptr;
+            if (!index || connection()->BusyCount == 0)
+                return true;
+            for (const quint32 uid : std::as_const(uids))
+                if (const TMIdx *e = index->FindEntryByUid(QString::number(uid)); e && e->Position < 0)
+                    return false;
+            return true;
+        },
+        120000);
+    return connection() != nullptr;
+}
+
+bool TFolderTreePane::CopyOnServer(TTreeNode *source, TTreeNode *target, bool move)
+{
+    TOrdnerData *sourceData = OrdnerDataOf(source);
+    std::vector<TImapTempRecord9> records = SelectedImapRecords(m_list);
+    QStringList uids;
+    for (TImapTempRecord9 &r : records) {
+        uids << r.Uid;
+        r.IndexEntry = nullptr; // found again by UID once the server has answered
+        r.ListItem = nullptr;
+    }
+    if (uids.isEmpty())
+        return false;
+    IMAPEnsureConnection(target);
+    const quint64 generation = FolderGeneration(sourceData);
+    // The source lets go of a message only once the server reports it moved.
+    std::function<void(const QStringList &)> done;
+    if (move)
+        done = [source, sourceData, generation, records, list = QPointer<TMailListPane>(m_list)](
+                   const QStringList &confirmed) mutable {
+            if (confirmed.isEmpty() || !NodeInTree(source) || OrdnerDataOf(source) != sourceData
+                || FolderGeneration(sourceData) != generation)
+                return;
+            // The rows go before their index entries do.
+            TMailIndex *index = MailIndexOf(sourceData);
+            if (index && MailList && MailList->folder() == source)
+                for (const QString &uid : confirmed)
+                    if (const TMIdx *e = index->FindEntryByUid(uid))
+                        MailList->model().removeRowOf(e);
+            TSharpIMAPThread::RemoveConfirmed(source, records, confirmed);
+            if (list) {
+                emit list->selectedMailChanged(source, -1, -1);
+                list->RecountFolder(source);
+            }
+        };
+    return SharpCopyToOtherAccount(m_host.handle(), source, target, move, TSharpIMAPThread::ServerCopyOrMove,
+                                   uids.join(u';'), std::move(done));
 }
 
 // ---- view nodes ----

@@ -100,6 +100,11 @@ public:
     // To a server mailbox: the selected messages as files, handed to one transfer of the sending
     // library; a move marks only the messages the library reported stored, once it has returned.
     bool CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool move);
+    // Between two mailboxes of one account: UID COPY or MOVE on the server (the selected messages).
+    bool CopyOnServer(TTreeNode *source, TTreeNode *target, bool move);
+    // The selected messages of a server mailbox that have no local copy are fetched first (with the
+    // events flowing); false when the mailbox went meanwhile.
+    bool FetchSelectedFirst(TTreeNode *source);
 
     // View nodes (499, 501) and "Ordner entfernen".
     TTreeNode *ShowBackupFoldersNode();

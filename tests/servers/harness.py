@@ -36,7 +36,9 @@ import time
 
 MAIL_UID = 65534
 PASSWORD = "tolvar-geheim"
-USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 41)]
+# Enough for every test of the largest server test program run whole in one process: a reserved user
+# stays taken until its process ends.
+USERS = ["tolvar"] + ["user%02d" % i for i in range(1, 81)]
 # Users whose personal mailboxes lie below "INBOX." (separator "."), set by userdb fields of their own.
 INBOX_PREFIX_USERS = ["nsuser%02d" % i for i in range(1, 5)]
 # What Dovecot's IMAP announces after login on the third address: its usual list without MOVE,

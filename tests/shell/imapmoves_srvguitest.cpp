@@ -2,26 +2,37 @@
 // one transfer of the sending library; a move marks the local copies deleted only once the library has
 // reported them stored, a copy keeps them, and no temporary file stays. After a synchronisation of
 // headers only, the main window's header cache fills the local copies of the listed messages. The IMAP
-// folder view: ribbon page, actions and the account root without a list.
+// folder view: ribbon page, actions and the account root without a list. Messages without a local copy
+// moved or copied between mailboxes (on the server itself within one account, fetched first for another
+// account); the IDLE alert; "Alle synchronisieren" and "Trennen" on the account.
 #include "support/TestTime.h"
 #include "ImapWindowFixture.h"
+#include "ActionsFixture.h"
 
 #include "core/ListViewGroups.h"
 #include "core/ServiceHook.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/app/AlertWindow.h"
 #include "shell/app/MainTimers.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
+#include "store/TfmXEDialogFolderSelect.h"
+#include "transport/SharpIDLEThread.h"
 #include "transport/SharpLibrary.h"
+#include "transport/imap/IMAPAccountPage.h"
 #include "transport/imap/IMAPThreads.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QLabel>
+#include <QListWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTreeWidget>
 
 namespace {
 
@@ -111,6 +122,36 @@ protected:
             if (QFileInfo(path).fileName().startsWith(prefix))
                 out << path;
         return out;
+    }
+
+    // Fourteen messages "<word> 1".."<word> 14" on the server, the inbox synchronised with headers only
+    // and selected; once the header cache has fetched its ten rows, the subjects with a local copy go to
+    // cached, the others to alone.
+    void listHeadersOnly(const QByteArray &word, QList<QByteArray> &cached, QList<QByteArray> &alone)
+    {
+        QList<QByteArray> subjects;
+        for (int i = 1; i <= 14; ++i) {
+            subjects << word + ' ' + QByteArray::number(i);
+            ASSERT_TRUE(TestServers::putMessage(user, mail(subjects.last())));
+        }
+        OrdnerDataOf(inbox)->SyncStatus = 0;
+        OrdnerDataOf(inbox)->FirstSync = true;
+        IMAPWriteMailboxSettings(inbox);
+        ASSERT_TRUE(w->treePane()->selectNode(inbox));
+        ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && MailList->count() == 14; }, 20000));
+        auto local = [](int row) { return MailList->model().entryAt(row)->Position >= 0; };
+        ASSERT_TRUE(waitScaled([&] {
+            int n = 0;
+            for (int row = 0; row < MailList->count(); ++row)
+                n += local(row);
+            return n >= 10;
+        }, 20000, QStringLiteral("the header cache's ten rows")));
+        ASSERT_TRUE(idle());
+        for (const QByteArray &s : subjects) {
+            const int row = rowOf(s);
+            ASSERT_GE(row, 0) << s.constData();
+            (local(row) ? cached : alone) << s;
+        }
     }
 
     QStringList temps;
@@ -286,4 +327,194 @@ TEST_F(ImapMoves, ImapFolderViewShowsItsPageAndTheAccountRootNoList)
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     EXPECT_FALSE(pager->isPageVisible(imapPage));
     EXPECT_EQ(pager->currentPage(), 0);
+}
+
+// Messages the header sync listed but the cache has not fetched (no local copy) go from one mailbox of
+// the account to another on the server itself: a drag moves them, "Nachricht kopieren" copies. The
+// source lists a moved message no longer; what the server did not take stays.
+TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    // A mailbox with an umlaut: on the wire in modified UTF-7.
+    const QString wireName = QStringLiteral("B&APw-ro");
+    imapPython(srv->addressNoTls, user, srv->password, QStringLiteral("print(m.create(sys.argv[4]))\n"), {wireName});
+    TTreeNode *office = AddAccountFolderNode(tree.get(), account, QStringLiteral("Büro"),
+                                             GetAccountNameOfNode(account) + QStringLiteral(".Buero"));
+    OrdnerDataOf(office)->bImap = true;
+    OrdnerDataOf(office)->Mailbox = QStringLiteral("Büro");
+    IMAPWriteMailboxSettings(office);
+    SaveTreeToXml(tree.get()); // the folder picker reads the tree file
+    w->treePane()->view()->expandAll();
+
+    QList<QByteArray> cached, alone;
+    ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Brief", cached, alone));
+    ASSERT_GE(alone.size(), 3) << cached.size();
+    ASSERT_FALSE(cached.isEmpty());
+
+    // A drag of two messages without and one with a local copy.
+    const QList<QByteArray> moved{alone[0], alone[1], cached[0]};
+    ASSERT_TRUE(selectRows(moved));
+    dropMailsOn(office);
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && MailList->count() == 11; }, 10000))
+        << MailList->count();
+    for (const QByteArray &s : moved)
+        EXPECT_LT(rowOf(s), 0) << s.constData();
+    QList<QByteArray> inOffice = serverMessages(wireName);
+    ASSERT_EQ(inOffice.size(), 3);
+    for (const QByteArray &s : moved)
+        EXPECT_TRUE(inOffice.contains(mail(s))) << s.constData();
+    EXPECT_EQ(serverMessages().size(), 11);
+
+    // "Nachricht kopieren" of one more message without a local copy, into the mailbox chosen in the picker.
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(selectRows({alone[2]}));
+    bool offered = false;
+    actions_test::onNextModal([&offered](QWidget *modal) {
+        auto *picker = qobject_cast<TfmXEDialogFolderSelect *>(modal);
+        if (!picker)
+            return;
+        const QList<QTreeWidgetItem *> items =
+            picker->ChooseOrdner->findItems(QStringLiteral("Büro"), Qt::MatchExactly | Qt::MatchRecursive);
+        offered = items.size() == 1;
+        if (offered)
+            picker->ChooseOrdner->setCurrentItem(items[0]);
+        offered ? picker->accept() : picker->reject();
+    });
+    action("cMailCopy")->trigger();
+    ASSERT_TRUE(offered);
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    inOffice = serverMessages(wireName);
+    EXPECT_EQ(inOffice.size(), 4);
+    EXPECT_TRUE(inOffice.contains(mail(alone[2])));
+    EXPECT_EQ(serverMessages().size(), 11);
+    EXPECT_EQ(MailList->count(), 11);
+    EXPECT_GE(rowOf(alone[2]), 0);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+}
+
+// New mail announced by IMAP IDLE, as the program starts IDLE itself after its first idle call: the
+// alert in the corner names the account and the count, and its click lists the account's inbox.
+TEST_F(ImapMoves, IdleNewMailShowsTheAlertAndItsClickListsTheInbox)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(States.ShowInfoBottomRight);
+    struct EndIdle
+    {
+        ~EndIdle()
+        {
+            UnloadIdleLibrary();
+            delete fmAlertWindow;
+        }
+    } endIdle;
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    AllowImapIdleStart(); // as the window's start does; the fixture builds the window without it
+    w->timers()->ImapNOOPTimerTimer(); // what the timer does four seconds after the first idle call
+    ASSERT_TRUE(waitScaled([this] { return TestServers::imapCommandRunning(user, QStringLiteral("IDLE")); }, 60000,
+                           QStringLiteral("the IDLE session on the server")));
+    ASSERT_TRUE(TestServers::putMessage(user, mail("Neuigkeit")));
+    ASSERT_TRUE(waitScaled([] { return fmAlertWindow && fmAlertWindow->isVisible(); }, 30000,
+                           QStringLiteral("the alert window shown")));
+    EXPECT_EQ(fmAlertWindow->Caption->text(), QStringLiteral("Tolvar Info-Center. Nachrichten 1"));
+    ASSERT_EQ(fmAlertWindow->SLB->count(), 1);
+    auto *label = qobject_cast<QLabel *>(fmAlertWindow->SLB->itemWidget(fmAlertWindow->SLB->item(0)));
+    ASSERT_TRUE(label);
+    QTextDocument doc;
+    doc.setHtml(label->text());
+    const QString shown = doc.toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Konto ") + GetAccountNameOfNode(account))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("1 neue Nachricht(en)"))) << shown.toStdString();
+
+    const QRect at = fmAlertWindow->SLB->visualItemRect(fmAlertWindow->SLB->item(0));
+    QTest::mouseClick(fmAlertWindow->SLB->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(waitScaled([] { return !fmAlertWindow; }, 5000, QStringLiteral("the alert closed by its last entry")));
+    EXPECT_EQ(FolderTree->selected(), inbox);
+    ASSERT_TRUE(waitScaled([this] { return MailList->folder() == inbox && rowOf("Neuigkeit") >= 0; }, 20000,
+                           QStringLiteral("the new message listed")));
+}
+
+// To a mailbox of another account the messages go as files of their local copies: those the server
+// still held alone are fetched first, so the copy takes every selected message.
+TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedBeforeACopyToAnotherAccount)
+{
+    SERVERS_OR_SKIP();
+    ScopedHeadlessServices services;
+    const QString other = TestServers::reserveUser();
+    ASSERT_FALSE(other.isEmpty());
+    Konten.push_back(testImapKonto(srv, other, QStringLiteral("Zweites Konto")));
+    const ImapNodes second = addImapInboxNodes(tree.get(), QStringLiteral("Zweites Konto"));
+    IMAPWriteMailboxSettings(second.inbox);
+    w->treePane()->view()->expandAll();
+    QList<QByteArray> cached, alone;
+    ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Karte", cached, alone));
+    ASSERT_GE(alone.size(), 2);
+
+    ASSERT_TRUE(selectRows({alone[0], alone[1]}));
+    dropMailsOn(second.inbox);
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    const QString out = imapPython(srv->addressNoTls, other, srv->password,
+                                   QStringLiteral("m.select('INBOX')\n"
+                                                  "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                                                  "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"));
+    QStringList got = out.split(u'\n', Qt::SkipEmptyParts);
+    got.sort();
+    QStringList want{QString::fromLatin1(alone[0]), QString::fromLatin1(alone[1])};
+    want.sort();
+    EXPECT_EQ(got, want);
+    // A copy out of a server mailbox: the source keeps them.
+    EXPECT_EQ(serverMessages().size(), 14);
+    EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+}
+
+// "Alle synchronisieren" on the account lists the server's mailboxes on the account page; a ticked row
+// becomes a node of the tree (once, the sent mailbox with its picture); "Trennen" cuts the connection.
+TEST_F(ImapMoves, SyncAllListsTheServersMailboxesAndTrennenDisconnects)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(idle());
+    imapPython(srv->addressNoTls, user, srv->password, QStringLiteral("print(m.create('Sent'), m.create('Projekte'))\n"));
+    ASSERT_TRUE(w->treePane()->selectNode(account));
+    QAction *all = action("aImapSyncAll");
+    ASSERT_TRUE(all && all->isEnabled());
+    all->trigger();
+    QTreeWidget *rows = fmXEDialogIMAPMain8 ? fmXEDialogIMAPMain8->LV_IMAP : nullptr;
+    ASSERT_TRUE(rows);
+    auto rowOfBox = [rows](const QString &name) -> QTreeWidgetItem * {
+        const QList<QTreeWidgetItem *> found = rows->findItems(name, Qt::MatchExactly, 0);
+        return found.isEmpty() ? nullptr : found[0];
+    };
+    // "Sent" is shown by its German name.
+    ASSERT_TRUE(waitScaled([&] { return rowOfBox(QStringLiteral("Projekte")) && rowOfBox(QStringLiteral("gesendete Mails")); },
+                           20000, QStringLiteral("the server's mailboxes on the account page")));
+    ASSERT_TRUE(fmXEDialogIMAPMain8->isVisible());
+    EXPECT_EQ(mailboxChild(account, QStringLiteral("Projekte")), nullptr);
+    for (const QString &name : {QStringLiteral("Projekte"), QStringLiteral("gesendete Mails")})
+        rowOfBox(name)->setCheckState(0, Qt::Checked);
+    ASSERT_TRUE(waitScaled([this] { return mailboxChild(account, QStringLiteral("Projekte")) != nullptr; }, 10000,
+                           QStringLiteral("the node of \"Projekte\"")));
+    TTreeNode *sent = mailboxChild(account, QStringLiteral("Sent"));
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->imageIndex(), 3);
+    ASSERT_TRUE(idle());
+    all->trigger();
+    ASSERT_TRUE(idle());
+    int projects = 0;
+    for (TTreeNode *n = account->getFirstChild(); n; n = n->getNextSibling())
+        projects += OrdnerDataOf(n) && OrdnerDataOf(n)->Mailbox == QStringLiteral("Projekte");
+    EXPECT_EQ(projects, 1);
+
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(idle());
+    TIMAPConnection *connection = OrdnerDataOf(account)->Connection;
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(waitScaled([connection] { return connection->Connected.load(); }, 10000, QStringLiteral("a connection")));
+    QAction *cut = action("aIMAPDisConnectShort");
+    ASSERT_TRUE(cut && cut->isEnabled());
+    cut->trigger();
+    EXPECT_TRUE(waitScaled([connection] { return !connection->Connected.load(); }, 5000,
+                           QStringLiteral("the connection cut by \"Trennen\"")));
 }
