@@ -154,7 +154,10 @@ TEST_F(AccountCheckSrv, FalseSuccessCasesAllFail)
              p.imap = true;
              p.receiveHost = QStringLiteral("imap.wrong.tolvar.test");
              p.receivePort = 993;
-         }, false, false, false, "Ausgestellt von: CN = Tolvar Test CA", "hostname mismatch"},
+         }, false, false, false,
+         // The report line names the refusal by its sentence; the details stand once, in the status line.
+         "Das Zertifikat des Servers \"mail.wrong.tolvar.test\" wurde abgelehnt",
+         "Das Zertifikat des Servers \"imap.wrong.tolvar.test\" wurde abgelehnt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
