@@ -248,7 +248,10 @@ QString recentDateText(const QDateTime &d, bool longDay, bool *handled)
         return Translated("Gest.") + QLatin1Char(' ') + timeText(d.time());
     if (back <= 7) {
         const int dow = day.dayOfWeek() - 1;
-        const QString name = QString::fromUtf16(longDay ? GermanLongDays[dow] : GermanShortDays[dow]);
+        // As the long date: the program's German names, else the names of the language in force.
+        const QString name = LanguageIndex == 0
+            ? QString::fromUtf16(longDay ? GermanLongDays[dow] : GermanShortDays[dow])
+            : QLocale().dayName(dow + 1, longDay ? QLocale::LongFormat : QLocale::ShortFormat);
         return name + QLatin1Char(' ') + dayMonth(day);
     }
     *handled = false;
