@@ -209,7 +209,8 @@ TTreeNode *AddFolderNode(TFolderTree *tree, const QString &name)
     if (!tree || !tree->selected())
         return nullptr;
     TTreeNode *selected = tree->selected();
-    if (SiblingHasText(selected, name, true)) {
+    // The caption of a folder with unread messages carries their count: its own name counts too.
+    if (SiblingHasText(selected, name, true) || SiblingHasFolderName(selected, name, true)) {
         Services().messageBox(ResText(Translated("Ein Ordner mit diesem Namen existiert schon.")),
                               MsgDlgType::Warning, mbOK);
         return nullptr;

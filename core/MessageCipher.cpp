@@ -107,10 +107,24 @@ QString DecryptMarkedMessage(const QString &body, const QString &password)
     QStringList lines = body.split(lineBreak);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // a final line break ends the last line, it does not start a new one
-    if (lines.size() > 4)
-        lines.resize(lines.size() - 2);
-    if (lines.size() > 2)
-        lines.remove(0, 2);
+    // Only the lines between the two marker lines: a greeting before the frame or a signature or a
+    // list's footer after it would otherwise be read as ciphertext.
+    auto markerLine = [&lines](const char *marker, qsizetype from) {
+        for (qsizetype i = from; i < lines.size(); ++i)
+            if (lines.at(i).trimmed() == QLatin1String(marker))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype start = markerLine(kCipherFrameStart, 0);
+    const qsizetype end = start >= 0 ? markerLine(kCipherFrameEnd, start + 1) : -1;
+    if (start >= 0 && end > start) {
+        lines = lines.mid(start + 1, end - start - 1);
+    } else {
+        if (lines.size() > 4)
+            lines.resize(lines.size() - 2);
+        if (lines.size() > 2)
+            lines.remove(0, 2);
+    }
     QByteArray text = lines.join(QStringLiteral("\r\n")).toLatin1();
     DecryptText(text, password);
     const QString plain = Platform::fromAnsi(text);

@@ -1,5 +1,6 @@
 #include "core/Protocol.h"
 
+#include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -215,7 +216,7 @@ void WriteLog(int kind, const QString &first, const QString &second, int ruleInd
     else if (first == QLatin1String(" "))
         line.clear(); // an empty line
     else if (withRule)
-        line = stamp + QStringLiteral(" Regel ") + QString::number(recordNo) + QLatin1Char(' ') + description
+        line = stamp + Translated(" Regel ") + QString::number(recordNo) + QLatin1Char(' ') + description
             + QLatin1Char(' ') + second;
     else if (kind == LogFilter)
         line = stamp + QLatin1Char(' ') + second + QLatin1Char(' ');

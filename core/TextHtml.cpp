@@ -96,19 +96,35 @@ QString wrapLine(const QString &line, int width)
 {
     if (width <= 0 || line.size() <= width)
         return line;
+    // A link is one word: a break at one of its hyphens would leave the recipient half an address.
+    static const QRegularExpression link(QStringLiteral("\\b(?:(?:https?|ftp|mailto):|www\\.)\\S+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QList<std::pair<qsizetype, qsizetype>> links;
+    for (auto it = link.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        links.append({m.capturedStart(), m.capturedEnd()});
+    }
+    const auto canBreak = [&](qsizetype i) {
+        if (!isBreakChar(line.at(i)))
+            return false;
+        for (const auto &[from, to] : links)
+            if (i >= from && i < to)
+                return false;
+        return true;
+    };
     QString out;
     qsizetype start = 0;
     while (line.size() - start > width) {
         qsizetype breakAt = -1;
         for (qsizetype i = start + width - 1; i > start; --i) {
-            if (isBreakChar(line.at(i))) {
+            if (canBreak(i)) {
                 breakAt = i;
                 break;
             }
         }
         if (breakAt < 0) { // no break inside: break at the first break character after the word
             for (qsizetype i = start + width; i < line.size(); ++i) {
-                if (isBreakChar(line.at(i))) {
+                if (canBreak(i)) {
                     breakAt = i;
                     break;
                 }

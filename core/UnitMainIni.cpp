@@ -201,12 +201,24 @@ QString ReadUserFolder(const QString &userName)
     return folder.isEmpty() ? GetProgramFolder() : folder;
 }
 
+namespace {
+
+// The program folder is what a missing entry means: it is not written, and an entry of an earlier place
+// goes, or the data moved back beside the program would be looked for at the old place.
+void writeUserFolderEntry(Platform::IniFile &ini, const QString &userName, const QString &baseFolder)
+{
+    if (baseFolder != GetProgramFolder())
+        ini.writeString(kUserFiles, userName, baseFolder);
+    else if (ini.valueExists(kUserFiles, userName))
+        ini.deleteKey(kUserFiles, userName);
+}
+
+} // namespace
+
 void WriteUserFolder(const QString &userName, const QString &baseFolder)
 {
-    if (baseFolder == GetProgramFolder())
-        return;
     Platform::IniFile ini(GetMainIniName());
-    ini.writeString(kUserFiles, userName, baseFolder);
+    writeUserFolderEntry(ini, userName, baseFolder);
 }
 
 void DeleteUserFolder(const QString &userName)
@@ -248,8 +260,7 @@ void WriteUserSettings()
     Platform::IniFile ini(GetMainIniName());
     ini.writeString(kUsers, QStringLiteral("Name"), CurrentUser);
     ini.writeString(kUsers, QStringLiteral("Ordner"), UserFolderName);
-    if (UserBaseFolder != GetProgramFolder())
-        ini.writeString(kUserFiles, CurrentUser, UserBaseFolder);
+    writeUserFolderEntry(ini, CurrentUser, UserBaseFolder);
     ini.writeBool(QStringLiteral("Client"), QStringLiteral("Default Client"), DefaultClient);
     ini.writeBool(QStringLiteral("Client"), QStringLiteral("No Client Question"), NoClientQuestion);
     ini.writeInteger(QStringLiteral("Update"), QStringLiteral("Update Ticks"), UpdateTicks);

@@ -346,11 +346,19 @@ qintptr ShowStatusInfo(bool skip, const QString &text)
     return Services().mainStatusText(108, text, true);
 }
 
+QString ListedFilePath(const QString &line)
+{
+    // A path may hold an equals sign itself; only a line that is no path is read as "name=path".
+    if (QDir::isAbsolutePath(line))
+        return line;
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq >= 0 ? line.mid(eq + 1) : line;
+}
+
 void DeleteListedFiles(QStringList &list)
 {
     for (const QString &line : std::as_const(list)) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString path = eq >= 0 ? line.mid(eq + 1) : line;
+        const QString path = ListedFilePath(line);
         if (!path.isEmpty() && QFileInfo::exists(path))
             QFile::remove(path);
     }

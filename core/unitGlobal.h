@@ -283,6 +283,9 @@ private:
     bool m_shown = false;
 };
 
+// The file a line of TempFileList or TempImageFiles names: the line itself when it is a path, else the
+// part behind its first equals sign ("name=path").
+QString ListedFilePath(const QString &line);
 void DeleteListedFiles(QStringList &list);
 void InitGlobalState();
 void DoneGlobals();

@@ -711,8 +711,7 @@ void TfmBrisel::DeleteTempFiles()
         if (!list)
             continue;
         for (const QString &line : std::as_const(*list)) {
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            const QString path = eq >= 0 ? line.mid(eq + 1) : line;
+            const QString path = ListedFilePath(line);
             if (!path.isEmpty() && !temp.isEmpty() && Platform::isInsideFolder(path, temp) && QFileInfo(path).isFile())
                 QFile::remove(path);
         }

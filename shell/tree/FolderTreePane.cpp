@@ -945,7 +945,9 @@ TTreeNode *TFolderTreePane::showViewNode(TTreeNode *&global, const QString &name
         global->setImageIndex(18);
         global->setSelectedIndex(18);
         TOrdnerData *d = NewOrdnerData();
-        d->sFileName = name;
+        // The view's own files are deleted when it is shown again and at the end: a name of their own,
+        // so that a folder of the user's that bears the view's name keeps its file.
+        d->sFileName = NewStoreFileBase(name);
         d->sOrgText = name;
         d->NotSaved = true;
         if (archive)

@@ -52,11 +52,15 @@ TEST(FolderNodes, AddFolderRefusesDuplicatesAndMakesUniqueFiles)
     EXPECT_EQ(OrdnerDataOf(node)->sOrgText, QStringLiteral("Rechnungen"));
 
     EXPECT_EQ(AddFolderNode(&env.tree, QStringLiteral("RECHNUNGEN")), nullptr); // a child has it
+    node->setText(QStringLiteral("Rechnungen(5)")); // as the tree shows a folder with unread messages
+    EXPECT_EQ(AddFolderNode(&env.tree, QStringLiteral("Rechnungen")), nullptr);
+    ASSERT_EQ(NodeAblage->count(), 1);
     env.tree.setSelected(node);
     EXPECT_NE(AddFolderNode(&env.tree, QStringLiteral("posteingang")), nullptr); // no sibling or child has it here
     const auto boxes = env.services().callsOf(QStringLiteral("msg"));
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Ein Ordner mit diesem Namen existiert schon."));
+    ASSERT_EQ(boxes.size(), 2);
+    for (const auto &box : boxes)
+        EXPECT_EQ(box.text, QStringLiteral("Ein Ordner mit diesem Namen existiert schon."));
 }
 
 TEST(FolderNodes, NamesFromOutsideStayInTheMailFolder)

@@ -3,6 +3,7 @@
 #include "core/SystemTools.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFileInfo>
 
 TEST(Global, SizeTexts)
@@ -157,9 +158,22 @@ TEST(Global, DeleteListedFiles)
     TempFileList->append(QStringLiteral("Bild=") + a);
     TempFileList->append(env.rootPath() + QStringLiteral("/missing.tmp"));
     TempFileList->append(QStringLiteral("x=") + b); // the part behind the first equals sign
+    // A path alone that holds an equals sign (an attachment "Rechnung=Mai.pdf") names that file, not
+    // "Mai.pdf" in the working folder.
+    const QString work = env.rootPath() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work));
+    const QString d = env.rootPath() + QStringLiteral("/Rechnung=Mai.pdf");
+    QFile(d).open(QIODevice::WriteOnly);
+    QFile(QStringLiteral("Mai.pdf")).open(QIODevice::WriteOnly);
+    TempFileList->append(d);
     DeleteListedFiles(*TempFileList);
+    EXPECT_TRUE(QFileInfo::exists(work + QStringLiteral("/Mai.pdf")));
+    QDir::setCurrent(before);
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_FALSE(QFileInfo::exists(b));
+    EXPECT_FALSE(QFileInfo::exists(d));
     EXPECT_TRUE(TempFileList->isEmpty());
 
     AddTempImageFile(QStringLiteral("/b"));

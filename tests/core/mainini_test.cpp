@@ -85,6 +85,19 @@ TEST(MainIni, UserFolderEntryIsWrittenOnlyWhenItDiffers)
     EXPECT_FALSE(ini.valueExists(QStringLiteral("Benutzer Dateien"), QStringLiteral("A")));
     DeleteUserFolder(QStringLiteral("B"));
     EXPECT_EQ(ReadUserFolder(QStringLiteral("B")), env.programFolder());
+
+    // Data moved back beside the program: the old place is not read again, neither after the move nor
+    // after the settings of the current user are written at the end.
+    WriteUserFolder(QStringLiteral("B"), QStringLiteral("/srv/mail/"));
+    WriteUserFolder(QStringLiteral("B"), env.programFolder());
+    EXPECT_EQ(ReadUserFolder(QStringLiteral("B")), env.programFolder());
+    CurrentUser = QStringLiteral("C");
+    UserBaseFolder = QStringLiteral("/srv/mail/");
+    WriteUserSettings();
+    EXPECT_EQ(ReadUserFolder(QStringLiteral("C")), QStringLiteral("/srv/mail/"));
+    UserBaseFolder = env.programFolder();
+    WriteUserSettings();
+    EXPECT_EQ(ReadUserFolder(QStringLiteral("C")), env.programFolder());
 }
 
 TEST(MainIni, UserFromTheCommandLine)

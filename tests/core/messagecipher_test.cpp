@@ -73,6 +73,11 @@ TEST(MessageCipher, DecryptMarkedMessage)
 
     EXPECT_TRUE(DecryptMarkedMessage(body).isEmpty()) << "cancelled";
     EXPECT_EQ(asked(), 2);
+
+    // Lines before and after the frame (a greeting, a signature or a list's footer) are not part of it.
+    const QString wrapped = QStringLiteral("Hallo,\r\nhier die Nachricht:\r\n") + body
+        + QStringLiteral("\r\n-- \r\nMax Muster\r\nListe: https://lists.example.org/info\r\n");
+    EXPECT_EQ(DecryptMarkedMessage(wrapped, QStringLiteral("geheim")), plain);
 }
 
 TEST(PasswordScramblers, IniPasswordRoundTrip)

@@ -1,4 +1,7 @@
 #include "core/Protocol.h"
+#include "core/Translation.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +91,22 @@ TEST_F(ProgramLogs, LineFormats)
     EXPECT_EQ(InternetDateText(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 1), Qt::OffsetFromUTC, 3600)),
               QStringLiteral("Tue, 5 Mar 2024 09:07:01 +0100"));
     EXPECT_EQ(LogDateTimeText(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 1))), QStringLiteral("05.03.2024 09:07:01"));
+}
+
+// The rule line's own word follows the interface language, as the log viewer shows it; the texts the
+// callers hand in stay as they come.
+TEST_F(ProgramLogs, RuleLineFollowsTheInterfaceLanguage)
+{
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ApplyLanguage(1);
+    WriteLog(LogFilter, "Konto", "Betreff: Angebot", 3);
+    ApplyLanguage(0);
+    SetCatalogueFolder({});
+    WriteLog(LogFilter, "Konto", "Betreff: Angebot", 3);
+    const QStringList lines = LogLines(LogFilter);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" Konto           Rule 17 Werbung weg Betreff: Angebot")) << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[1].endsWith(" Konto           Regel 17 Werbung weg Betreff: Angebot")) << qPrintable(lines[1]);
 }
 
 TEST_F(ProgramLogs, SavedAtEndAndReopened)

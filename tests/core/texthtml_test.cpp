@@ -274,6 +274,11 @@ TEST_F(TextHtml, QuoteMarkersAndWrapping)
         {"http://x.de und noch mehr Text", 12, "http://x.de \r\nund noch \r\nmehr Text\r\n"},
         {"Link https://example.org/ein-langer-pfad", 10, "Link https://example.org/ein-langer-pfad\r\n"},
         {"Langeswortohneumbruch x", 5, "Langeswortohneumbruch \r\nx\r\n"},
+        // A link in running text is not broken at its hyphens: it stays clickable for the recipient.
+        {"Bitte lesen Sie https://www.example.org/aktuelle-nachrichten/ein-langer-artikel heute", 40,
+         "Bitte lesen Sie \r\nhttps://www.example.org/aktuelle-nachrichten/ein-langer-artikel \r\nheute\r\n"},
+        {"Mehr unter www.example.org/ein-langer-pfad-mit-bindestrichen und so weiter", 30,
+         "Mehr unter \r\nwww.example.org/ein-langer-pfad-mit-bindestrichen \r\nund so weiter\r\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(WrapMessageText(QString::fromLatin1(c.text), c.width), QString::fromLatin1(c.wrapped)) << c.text;

@@ -150,6 +150,15 @@ TEST(Translation, EnglishCatalogueFromTheMainSettings)
     SaveLanguage();
     EXPECT_EQ(Translated("Heute"), QStringLiteral("Today"));
     EXPECT_EQ(FormatMailDate(QDateTime(QDate::currentDate(), QTime(9, 30))), QStringLiteral("Today 09:30"));
+    // The list's weekday form of the last week names the day in the interface language too.
+    const QDate back = QDate::currentDate().addDays(-3);
+    const char *const shortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    const char *const longDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const QString dayMonth = QStringLiteral("%1.%2").arg(back.day(), 2, 10, QLatin1Char('0')).arg(back.month(), 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(FormatMailDate(QDateTime(back, QTime(9, 30))),
+              QString::fromLatin1(shortDays[back.dayOfWeek() - 1]) + QLatin1Char(' ') + dayMonth);
+    EXPECT_EQ(FormatMailDateLong(QDateTime(back, QTime(9, 30))),
+              QString::fromLatin1(longDays[back.dayOfWeek() - 1]) + QLatin1Char(' ') + dayMonth);
     EXPECT_EQ(GetTitleText().mid(GetTitleText().indexOf(u'(')), QStringLiteral("(RE%1)").arg(GetWindowsVersionCode()));
     {
         Platform::IniFile ini(GetMainIniName());

@@ -948,6 +948,31 @@ TEST(LifeCycleStart, AFolderLockedByAKilledRunIsTakenAsEncrypted)
     EXPECT_TRUE(saved->data()->bEnCrypted);
 }
 
+// A folder of the user's own that bears the name of a view node ("BackUp Ordner", "Archiverte Ordner")
+// keeps its messages: showing the view again and closing clear only the view's own files.
+TEST(LifeCycleClosing, ViewNodesLeaveFoldersOfTheSameNameAlone)
+{
+    ClosingWindow cw({});
+    ASSERT_TRUE(cw.open());
+    QStringList files;
+    for (const char *name : {"BackUp Ordner", "Archiverte Ordner"}) {
+        TTreeNode *own = CreateFolderNode(cw.w->folderTree(), QString::fromUtf8(name), false);
+        ASSERT_TRUE(own);
+        files << cw.mails + own->data()->sFileName + QStringLiteral(".ms1");
+        writeBytes(files.last(), folderRecord(mailDated(QStringLiteral("behalten"), QDateTime::currentDateTime())));
+    }
+    for (int shown = 0; shown < 2; ++shown) {
+        ASSERT_TRUE(cw.w->treePane()->ShowBackupFoldersNode());
+        ASSERT_TRUE(cw.w->treePane()->ShowArchivedFoldersNode());
+        for (const QString &file : files)
+            EXPECT_EQ(folderRecords(file), QStringLiteral("behalten=0 True"))
+                << qPrintable(file) << " after showing the views " << shown + 1 << " times";
+    }
+    cw.close();
+    for (const QString &file : files)
+        EXPECT_EQ(folderRecords(file), QStringLiteral("behalten=0 True")) << qPrintable(file);
+}
+
 TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
 {
     ClosingWindow cw({});
