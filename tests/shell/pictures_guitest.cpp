@@ -234,13 +234,6 @@ TEST(FolderPictures, EveryKindOfNodeShowsAPicture)
         w.reset();
     });
     ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\nShowFolderIcons=1\r\n", w, tree));
-    // The tree goes before the window: the globals that point into it are cleared first, or the next
-    // test's window reads a freed tree.
-    struct Detach
-    {
-        std::unique_ptr<TfmBrisel> &w;
-        ~Detach() { detachTree(w.get()); }
-    } detach{w};
     w->resize(1200, 800);
     // The nodes as the program makes them: the special folders (0 to 6), a folder of one's own (15, 9
     // while selected), an encrypted one (8), an IMAP account (18, or 8 with TLS) with a mailbox (12), a
