@@ -137,8 +137,12 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
     ASSERT_EQ(deleteOnServer(srv, imapUser, QStringLiteral("Neu IMAP 2")), 1);
     ASSERT_TRUE(clickRow(QStringLiteral("Neu IMAP 2")));
     ASSERT_TRUE(waitScaled([this] { return w->Preview->notice() == PreviewNotice::MissingOnServer; }, 15000));
-    const QString gone = shownText();
-    EXPECT_TRUE(gone.contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden."))) << gone.toStdString();
+    // The notice's page is shown once its load has ended.
+    QString gone;
+    ASSERT_TRUE(waitScaled(
+        [&] { return (gone = shownText()).contains(QStringLiteral("Diese Nachricht ist nicht auf dem Server vorhanden.")); },
+        15000, QStringLiteral("the notice that the message is not on the server")))
+        << gone.toStdString();
     EXPECT_TRUE(gone.contains(QStringLiteral("Eintrag aus Nachrichtenliste entfernen"))) << gone.toStdString();
     EXPECT_EQ(seenOnServer(srv, imapUser), (QStringList{"Neu IMAP 1", "Neu IMAP 3"}));
 
