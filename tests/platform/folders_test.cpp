@@ -138,7 +138,8 @@ TEST(Folders, LeftoversOfAKilledRunGoAtTheNextStart)
     // The next start is a process of its own: this one may have taken its temp folder already.
     std::unique_ptr<QProcess> next(startTempRun(tmp.path(), true));
     const QString own = started(next.get(), "Ordner: ");
-    ASSERT_TRUE(next->waitForFinished(int(scaledMs(30000))));
+    // It may have ended already (waitForFinished then says false).
+    ASSERT_TRUE(next->state() == QProcess::NotRunning || next->waitForFinished(int(scaledMs(30000))));
     EXPECT_TRUE(own.startsWith(user + u'/')) << own.toStdString();
     EXPECT_FALSE(QFileInfo::exists(killedFile));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(killedFile).absolutePath()));

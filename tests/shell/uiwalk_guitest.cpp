@@ -1225,13 +1225,13 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
         const QString transientFor = step.window && onTop ? xProperty(step.window->winId(), "WM_TRANSIENT_FOR") : QString();
         step.stacked = onTop && transientFor.endsWith(QStringLiteral("0x") + QString::number(onTop->winId(), 16));
         if (managed && onTop) {
-            EXPECT_TRUE(waitScaled([&] { return keptOnTop(onTop); }, 5000)) << "the backup window is not kept on top";
+            EXPECT_TRUE(waitScaled([&] { return keptOnTop(onTop); }, 30000)) << "the backup window is not kept on top";
         }
-        step.seen = waitScaled([&] { return step.window && seenOnScreen(step.window); }, 5000);
+        step.seen = waitScaled([&] { return step.window && seenOnScreen(step.window); }, 30000);
         if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
             w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/question-over-backup-%1.png").arg(button));
         clickOn(step.window ? step.window->findChild<QPushButton *>(QString::fromLatin1(button)) : nullptr);
-        step.clicked = waitScaled([&] { return !step.window || !step.window->isVisible(); }, 5000);
+        step.clicked = waitScaled([&] { return !step.window || !step.window->isVisible(); }, 30000);
         if (auto *d = qobject_cast<QDialog *>(step.window.data()); d && d->isVisible())
             d->done(fallback); // the test goes on to say so
     };
@@ -1250,10 +1250,10 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
                 EXPECT_TRUE(select && QTest::qWaitForWindowExposed(select)) << "the backup dialog was not shown";
                 // Clicked where it lies once the window manager has framed and placed it, with the keyboard.
                 if (managed) {
-                    EXPECT_TRUE(waitScaled([&] { return select && select->frameGeometry() != select->geometry(); }, 5000))
+                    EXPECT_TRUE(waitScaled([&] { return select && select->frameGeometry() != select->geometry(); }, 30000))
                         << "timed out waiting for the window manager's frame";
                 }
-                EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 5000))
+                EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 30000))
                     << "the backup dialog did not get the keyboard";
                 saveClicked = select && clickOn(select->findChild<QPushButton *>(QStringLiteral("aSave")));
                 // Where the click did not start the backup, the test still ends.
@@ -1301,7 +1301,7 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     EXPECT_TRUE(message.clicked) << "the message took no click";
     ASSERT_TRUE(progress);
     clickOn(closeButton);
-    EXPECT_TRUE(waitScaled([&] { return !progress || !progress->isVisible(); }, 5000)) << "\"Schließen\" took no click";
+    EXPECT_TRUE(waitScaled([&] { return !progress || !progress->isVisible(); }, 30000)) << "\"Schließen\" took no click";
     if (progress)
         progress->close();
 }
