@@ -2,6 +2,7 @@
 
 #include "platform/IniFile.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
