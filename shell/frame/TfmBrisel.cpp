@@ -1,6 +1,7 @@
 #include "shell/frame/TfmBrisel.h"
 #include "shell/frame/PageKeys.h"
 
+#include "core/Translation.h"
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
 #include "core/SystemTools.h"

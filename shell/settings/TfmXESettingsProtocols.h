@@ -3,6 +3,8 @@
 // plain text (the tail of a large file only), searched, saved and deleted; the per-account logging
 // is switched on its list's check boxes.
 #include <QDialog>
+#include <QTabWidget>
+#include <QTextEdit>
 
 class QTabWidget;
 class QTextEdit;
