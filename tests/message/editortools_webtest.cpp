@@ -868,7 +868,7 @@ TEST_F(EditorTools, NameCheckFromTheRibbonTakesTheSelectionInCc)
         if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(action(e, "cNamenSuch"))))
             button = b;
     ASSERT_TRUE(button);
-    ASSERT_TRUE(button->isEnabled());
+    ASSERT_TRUE(button->isEnabled()) << "the selection in \"CC\" did not enable the button";
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(book.checked, QStringList{QStringLiteral("zor")});
     EXPECT_EQ(e->edtCC->text(), QStringLiteral("x@y.de, Anna Young <zora@x.de>"));

@@ -899,6 +899,8 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
         connect(field, &QLineEdit::selectionChanged, this, [this, field] {
             if (field->hasSelectedText())
                 m_nameSelection = {field, field->selectionStart(), field->selectedText()};
+            // "Namen überprüfen" is usable the moment a name is selected, not at the next tick.
+            UpdateActionStates();
         });
         connect(field, &QLineEdit::textChanged, this, [this, field] {
             if (m_nameSelection.field == field && !field->hasSelectedText())
