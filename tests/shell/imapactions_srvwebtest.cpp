@@ -36,6 +36,10 @@
 #include <QScreen>
 #include <QApplication>
 #include <QDialog>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QTreeView>
 
@@ -49,6 +53,69 @@ QByteArray mail(const QString &user, int n)
         + "\r\nMessage-ID: <" + user.toUtf8() + "." + QByteArray::number(n)
         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText der Nachricht " + QByteArray::number(n) + "\r\n";
 }
+
+// Stands between the program and Dovecot's IMAP port, on the same address (the certificate names it):
+// passes bytes both ways while up; cut() closes every connection it carries; down() refuses new ones
+// (nothing listens); dropNext closes that many of the next connections at once, counted in dropped.
+class ImapRelay
+{
+public:
+    ImapRelay(const QString &address, quint16 target) : m_address(address), m_target(target)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+    }
+    bool up() { return m_server.isListening() || m_server.listen(QHostAddress(m_address), m_port); }
+    quint16 port()
+    {
+        if (!m_port)
+            m_port = m_server.serverPort();
+        return m_port;
+    }
+    void down()
+    {
+        port();
+        m_server.close();
+        cut();
+    }
+    void cut()
+    {
+        for (const QPointer<QTcpSocket> &s : std::as_const(m_sockets))
+            if (s)
+                s->abort();
+        m_sockets.clear();
+    }
+    int dropNext = 0;
+    int dropped = 0;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            if (dropNext > 0) {
+                --dropNext;
+                ++dropped;
+                client->abort();
+                client->deleteLater();
+                continue;
+            }
+            auto *server = new QTcpSocket(client);
+            m_sockets << client << server;
+            QObject::connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
+            QObject::connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
+            QObject::connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+            QObject::connect(client, &QTcpSocket::disconnected, client, [client, server] {
+                server->disconnectFromHost();
+                client->deleteLater();
+            });
+            server->connectToHost(QHostAddress(m_address), m_target);
+        }
+    }
+    QString m_address;
+    quint16 m_target;
+    quint16 m_port = 0;
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
 
 // Records the preview requests of the IMAP side and passes them on.
 class RecordingPreview : public TImapPreview
@@ -368,6 +435,65 @@ TEST_F(ImapActionsTest, ResourcePagesAsTheUserSeesThem)
     pane->HideHeaderAndAttachments();
     ASSERT_TRUE(pane->ShowResourcePage(QStringLiteral("rcgetmessages"), QStringLiteral("rcgetmessagesen"), true));
     EXPECT_TRUE(pane->PHeader9->isHidden());
+}
+
+// A message opened while its server cannot be reached: fetched again while it stays selected (a server
+// back at the second try shows it), and after the last try the preview says it could not be loaded;
+// once the server is back a click shows it.
+TEST_F(ImapActionsTest, OpenedMessageIsAskedAgainWhileItsServerCannotBeReached)
+{
+    SERVERS_OR_SKIP();
+    ImapRelay relay(srv->address, 143);
+    ASSERT_TRUE(relay.up());
+    Konten[0].HostIMAPPort = QString::number(relay.port());
+    OrdnerDataOf(inbox)->SyncStatus = 0;
+    IMAPWriteMailboxSettings(inbox);
+    selectSynced(14);
+    TMailListPane *list = w->listPane();
+    const QList<int> rows = list->shownRows();
+    ASSERT_EQ(rows.size(), 14);
+    ASSERT_TRUE(waitScaled([&] { return MailList->model().entryAt(rows[9])->Position >= 0; }, 10000));
+    ASSERT_TRUE(idleConnection());
+    auto local = [&](int at) { return MailList->model().entryAt(rows[at])->Position >= 0; };
+    auto number = [&](int at) { return MailList->model().entryAt(rows[at])->textString(TMIdx::Subject).section(u' ', -1); };
+    const QString failedText = QStringLiteral("Die Nachricht konnte nicht geladen werden.");
+
+    // "Verbindung trennen": every try connects anew. The first finds the server gone, the next reaches it.
+    auto disconnect = [&] {
+        action("aIMAPDisConnect")->trigger();
+        ASSERT_TRUE(waitScaled([&] { return !connection()->Connected && connection()->BusyCount == 0; }, 10000));
+    };
+    disconnect();
+    relay.dropNext = 1;
+    list->SelectMailItem(rows[10]);
+    ASSERT_TRUE(pumpUntil([&] { return local(10) && pane->isIdle() && pane->currentItem(); }, 20000));
+    QString text;
+    EXPECT_TRUE(pumpUntil([&] { return (text = visibleText()).contains(QStringLiteral("Text der Nachricht ") + number(10)); }, 10000))
+        << text.toStdString();
+    EXPECT_EQ(relay.dropped, 1);
+    ASSERT_TRUE(idleConnection());
+
+    // A server that never answers: three tries in all, then the notice (and nothing stored).
+    disconnect();
+    relay.dropNext = 100;
+    relay.dropped = 0;
+    list->SelectMailItem(rows[11]);
+    EXPECT_TRUE(pumpUntil([&] { return (text = htmlText()).contains(failedText); }, 30000)) << text.toStdString();
+    EXPECT_EQ(relay.dropped, 3);
+    EXPECT_FALSE(local(11));
+    ASSERT_TRUE(idleConnection());
+
+    // Nothing listens at all: the same notice; back again, a click shows the message.
+    relay.dropNext = 0;
+    relay.down();
+    list->SelectMailItem(rows[12]);
+    EXPECT_TRUE(pumpUntil([&] { return (text = htmlText()).contains(failedText); }, 30000)) << text.toStdString();
+    ASSERT_TRUE(idleConnection());
+    ASSERT_TRUE(relay.up());
+    list->SelectMailItem(rows[11]);
+    ASSERT_TRUE(pumpUntil([&] { return local(11) && pane->isIdle() && pane->currentItem(); }, 20000));
+    EXPECT_TRUE(pumpUntil([&] { return (text = visibleText()).contains(QStringLiteral("Text der Nachricht ") + number(11)); }, 10000))
+        << text.toStdString();
 }
 
 TEST_F(ImapActionsTest, BusyImageAndProperties)

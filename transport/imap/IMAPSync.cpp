@@ -508,12 +508,12 @@ bool TIMAPMessagesThread::fetchBodies(const QList<quint32> &uids, bool opened, b
 void TIMAPMessageThread::run()
 {
     // Any early end (no connection, a refused certificate, a failed login) ends the waiting page with
-    // the reason.
+    // the reason; only a server out of reach, a cut connection or a refused mailbox is worth asking again.
     setEndHandler([this] {
         QString reason = Client ? Client->ErrorText() : QString();
         if (reason.isEmpty())
             reason = QStringLiteral("Keine Verbindung zum Server.");
-        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed, reason);
+        failed(reason, !disconnectRequested() && (!Client || networkFailure() || Client->ConnectionState() >= 2));
     });
     if (isTerminated() || !Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
@@ -526,16 +526,36 @@ void TIMAPMessageThread::run()
         sendImap(kImapMessageFetched, Retrieve);
     } else if (m_writeFailed) {
         // A full disk is no missing message: it stays on the server and in the list.
-        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed,
-                    QStringLiteral("Die Nachricht konnte nicht in den lokalen Ordner geschrieben werden (ist die Festplatte "
-                                   "voll?). Sie bleibt auf dem Server."));
+        failed(QStringLiteral("Die Nachricht konnte nicht in den lokalen Ordner geschrieben werden (ist die Festplatte "
+                              "voll?). Sie bleibt auf dem Server."),
+               false);
     } else if (Client->Connected()) {
         Retrieve.Mode = 1;
         sendImap(kImapMessageGone, Retrieve);
     } else {
-        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed,
-                    Client->ErrorText().isEmpty() ? QStringLiteral("Die Verbindung zum Server wurde getrennt.") : Client->ErrorText());
+        failed(Client->ErrorText().isEmpty() ? QStringLiteral("Die Verbindung zum Server wurde getrennt.") : Client->ErrorText(),
+               !disconnectRequested());
     }
+}
+
+bool TIMAPMessageThread::networkFailure() const
+{
+    using E = Platform::NetStream::Error;
+    switch (Client->StreamError()) {
+    case E::HostNotFound:
+    case E::Connect:
+    case E::Timeout:
+    case E::Closed:
+    case E::Io:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TIMAPMessageThread::failed(const QString &reason, bool retry)
+{
+    postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapFetchFailed, TIMAPFetchFailure{Retrieve, reason, retry});
 }
 
 // ---------------------------------------------------------------------------------------------------

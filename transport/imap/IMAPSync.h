@@ -70,6 +70,15 @@ struct TIMAPRetrieve
     QString Uid;
 };
 
+// Why a message fetch ended without the message (code 684). Retry: the server could not be reached
+// (or lost the connection) or did not open the mailbox, so asking again may bring it.
+struct TIMAPFetchFailure
+{
+    TIMAPRetrieve Retrieve;
+    QString Reason;
+    bool Retry = false;
+};
+
 class TIMAPMessageThread : public TIMAPMessagesThread
 {
 public:
@@ -78,6 +87,10 @@ public:
 
 protected:
     void run() override;
+
+private:
+    bool networkFailure() const;
+    void failed(const QString &reason, bool retry);
 };
 
 // Fetches, in the background, the whole messages of up to ten index entries without a local copy from

@@ -94,6 +94,8 @@ constexpr int kMaxReceivers = 26;
 constexpr int kAttachPanelHeight = 72;
 // Index position of a message whose fetch from the server is under way.
 constexpr qint32 kFetchPending = -2;
+// A message whose server cannot be reached is asked for this often more before the preview gives up.
+constexpr int kFetchRetries = 2;
 
 QString addressLink(const HeaderAddress &a)
 {
@@ -583,17 +585,34 @@ void TPreviewPane::installHubCodes()
         return 0;
     });
     hub(WM_IMAPCOMMAND, kImapFetchFailed, [this](const Message &m) {
-        TTreeNode *node = m_fetchNode;
-        const QString uid = m_fetchUid;
-        if (node)
-            fetchEnded(node, uid);
-        // The waiting page ends with the reason (a refused certificate, a full disk, a lost connection).
-        if (node && NodeInTree(node) && selectedItemOf(node, uid) && selectedItemOf(node, uid) == m_item) {
-            m_host.markReadTimer(false);
-            PHeader9->hide();
-            PanelAttach->hide();
-            showNotice(PreviewNotice::FetchFailed, m.text());
+        const TIMAPFetchFailure *f = m.payload<TIMAPFetchFailure>();
+        if (!f)
+            return 0;
+        TTreeNode *node = f->Retrieve.Node;
+        const QString &uid = f->Retrieve.Uid;
+        fetchEnded(node, uid);
+        if (!node || !NodeInTree(node) || !selectedItemOf(node, uid))
+            return 0;
+        if (node != m_retryNode || uid != m_retryUid) {
+            m_retryNode = node;
+            m_retryUid = uid;
+            m_retries = 0;
         }
+        // As "Mail empfangen" does: the message, still selected, is fetched anew, while the preview stays
+        // blank and the busy image turns; a server still out of reach after that ends the wait.
+        if (f->Retry && m_retries < kFetchRetries) {
+            ++m_retries;
+            ForgetShownMail();
+            postMessage(m_host.handle(), WM_MAINCOMMAND, 427);
+            return 0;
+        }
+        m_retryNode = nullptr;
+        m_retryUid.clear();
+        // The waiting page ends with the reason (a refused certificate, a full disk, a lost connection).
+        m_host.markReadTimer(false);
+        PHeader9->hide();
+        PanelAttach->hide();
+        showNotice(PreviewNotice::FetchFailed, f->Reason);
         return 0;
     });
     hub(WM_MAINCOMMAND, 428, [this](const Message &) { ShowSelectedMail(m_node, m_item, true); return 0; });
@@ -781,6 +800,10 @@ THeadersData *TPreviewPane::selectedItemOf(TTreeNode *node, const QString &uid) 
 void TPreviewPane::imapMessageFetched(const TIMAPRetrieve &r)
 {
     fetchEnded(r.Node, r.Uid);
+    if (r.Node == m_retryNode && r.Uid == m_retryUid) {
+        m_retryNode = nullptr;
+        m_retryUid.clear();
+    }
     if (!NodeInTree(r.Node))
         return;
     TMailIndex *index = MailIndexOf(OrdnerDataOf(r.Node));

@@ -187,4 +187,8 @@ private:
     TTreeNode *m_fetchNode = nullptr;
     QString m_fetchUid;
     bool m_fetchStarting = false;
+    // The message whose fetch could not reach its server, and how often it was asked again.
+    TTreeNode *m_retryNode = nullptr;
+    QString m_retryUid;
+    int m_retries = 0;
 };
