@@ -86,11 +86,13 @@ public:
     }
     int dropNext = 0;
     int dropped = 0;
+    int accepted = 0;
 
 private:
     void accept()
     {
         while (QTcpSocket *client = m_server.nextPendingConnection()) {
+            ++accepted;
             if (dropNext > 0) {
                 --dropNext;
                 ++dropped;
@@ -494,6 +496,17 @@ TEST_F(ImapActionsTest, OpenedMessageIsAskedAgainWhileItsServerCannotBeReached)
     ASSERT_TRUE(pumpUntil([&] { return local(11) && pane->isIdle() && pane->currentItem(); }, 20000));
     EXPECT_TRUE(pumpUntil([&] { return (text = visibleText()).contains(QStringLiteral("Text der Nachricht ") + number(11)); }, 10000))
         << text.toStdString();
+    ASSERT_TRUE(idleConnection());
+
+    // A refused login is not tried again: one connection, then the notice.
+    Konten[0].Password = QStringLiteral("falsch");
+    disconnect();
+    relay.accepted = 0;
+    list->SelectMailItem(rows[13]);
+    EXPECT_TRUE(pumpUntil([&] { return (text = htmlText()).contains(failedText); }, 30000)) << text.toStdString();
+    ASSERT_TRUE(idleConnection());
+    EXPECT_EQ(relay.accepted, 1);
+    EXPECT_FALSE(local(13));
 }
 
 TEST_F(ImapActionsTest, BusyImageAndProperties)
