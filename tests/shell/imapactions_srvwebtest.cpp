@@ -228,6 +228,18 @@ protected:
             << MailList->count();
         ASSERT_TRUE(idleConnection());
     }
+    // Headers only: n messages listed, the first ten rows (as shown) with their copies from the background
+    // fetch, the others without. The rows as shown.
+    QList<int> headersSynced(int n)
+    {
+        OrdnerDataOf(inbox)->SyncStatus = 0;
+        IMAPWriteMailboxSettings(inbox);
+        selectSynced(n);
+        const QList<int> rows = w->listPane()->shownRows();
+        if (rows.size() != n || !waitScaled([&] { return MailList->model().entryAt(rows[qMin(9, n - 1)])->Position >= 0; }, 10000))
+            ADD_FAILURE() << "the first rows did not get their copies";
+        return rows;
+    }
     QString htmlText()
     {
         if (!pumpUntil([this] { return !pane->EWBMSHTML->isLoading(); }, 10000))
@@ -373,15 +385,10 @@ TEST_F(ImapActionsTest, WaitingPageWhileSynchronisingThenTheMessageAgain)
 TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
 {
     SERVERS_OR_SKIP();
-    OrdnerDataOf(inbox)->SyncStatus = 0;
-    IMAPWriteMailboxSettings(inbox);
-    selectSynced(16);
-    TMailListPane *list = w->listPane();
-    // The first ten rows came with the synchronisation's background fetch; from the eleventh on none.
-    const QList<int> shown = list->shownRows();
+    const QList<int> shown = headersSynced(16);
     ASSERT_EQ(shown.size(), 16);
+    TMailListPane *list = w->listPane();
     auto local = [&](int at) { return MailList->model().entryAt(shown[at])->Position >= 0; };
-    ASSERT_TRUE(waitScaled([&] { return local(9); }, 10000));
     ASSERT_FALSE(local(11));
     ASSERT_FALSE(local(12));
 
@@ -448,14 +455,10 @@ TEST_F(ImapActionsTest, OpenedMessageIsAskedAgainWhileItsServerCannotBeReached)
     ImapRelay relay(srv->address, 143);
     ASSERT_TRUE(relay.up());
     Konten[0].HostIMAPPort = QString::number(relay.port());
-    OrdnerDataOf(inbox)->SyncStatus = 0;
-    IMAPWriteMailboxSettings(inbox);
-    selectSynced(14);
-    TMailListPane *list = w->listPane();
-    const QList<int> rows = list->shownRows();
+    const QList<int> rows = headersSynced(14);
     ASSERT_EQ(rows.size(), 14);
-    ASSERT_TRUE(waitScaled([&] { return MailList->model().entryAt(rows[9])->Position >= 0; }, 10000));
     ASSERT_TRUE(idleConnection());
+    TMailListPane *list = w->listPane();
     auto local = [&](int at) { return MailList->model().entryAt(rows[at])->Position >= 0; };
     auto number = [&](int at) { return MailList->model().entryAt(rows[at])->textString(TMIdx::Subject).section(u' ', -1); };
     const QString failedText = QStringLiteral("Die Nachricht konnte nicht geladen werden.");
