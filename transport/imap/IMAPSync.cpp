@@ -513,7 +513,7 @@ void TIMAPMessageThread::run()
         QString reason = Client ? Client->ErrorText() : QString();
         if (reason.isEmpty())
             reason = QStringLiteral("Keine Verbindung zum Server.");
-        failed(reason, !disconnectRequested() && (!Client || networkFailure() || Client->ConnectionState() >= 2));
+        failed(reason, Client && !disconnectRequested() && (networkFailure() || Client->ConnectionState() >= 2));
     });
     if (isTerminated() || !Connect(true) || !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;
