@@ -54,9 +54,9 @@ QByteArray mail(const QString &user, int n)
         + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n\r\nText der Nachricht " + QByteArray::number(n) + "\r\n";
 }
 
-// Stands between the program and Dovecot's IMAP port, on the same address (the certificate names it):
-// passes bytes both ways while up; cut() closes every connection it carries; down() refuses new ones
-// (nothing listens); dropNext closes that many of the next connections at once, counted in dropped.
+// Stands between the program and Dovecot's IMAP port, on the same address: passes bytes both ways while
+// up; cut() closes every connection it carries; down() refuses new ones (nothing listens); dropNext closes
+// that many of the next connections at once, counted in dropped.
 class ImapRelay
 {
 public:
@@ -87,6 +87,7 @@ public:
     int dropNext = 0;
     int dropped = 0;
     int accepted = 0;
+    int selects = 0; // SELECT commands the program sent
 
 private:
     void accept()
@@ -102,7 +103,11 @@ private:
             }
             auto *server = new QTcpSocket(client);
             m_sockets << client << server;
-            QObject::connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
+            QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server] {
+                const QByteArray data = client->readAll();
+                selects += int(data.count(" SELECT "));
+                server->write(data);
+            });
             QObject::connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
             QObject::connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
             QObject::connect(client, &QTcpSocket::disconnected, client, [client, server] {
@@ -452,9 +457,12 @@ TEST_F(ImapActionsTest, ResourcePagesAsTheUserSeesThem)
 TEST_F(ImapActionsTest, OpenedMessageIsAskedAgainWhileItsServerCannotBeReached)
 {
     SERVERS_OR_SKIP();
-    ImapRelay relay(srv->address, 143);
+    // Without TLS, so that the relay reads the commands.
+    ImapRelay relay(srv->addressNoTls, 143);
     ASSERT_TRUE(relay.up());
+    Konten[0].HostIMAP = srv->addressNoTls;
     Konten[0].HostIMAPPort = QString::number(relay.port());
+    Konten[0].DoTLS_POP = false;
     const QList<int> rows = headersSynced(14);
     ASSERT_EQ(rows.size(), 14);
     ASSERT_TRUE(idleConnection());
@@ -510,6 +518,16 @@ TEST_F(ImapActionsTest, OpenedMessageIsAskedAgainWhileItsServerCannotBeReached)
     ASSERT_TRUE(idleConnection());
     EXPECT_EQ(relay.accepted, 1);
     EXPECT_FALSE(local(13));
+
+    // A mailbox the server does not open is asked for three times too.
+    Konten[0].Password = srv->password;
+    OrdnerDataOf(inbox)->Mailbox = QStringLiteral("Gibtsnicht");
+    IMAPWriteMailboxSettings(inbox);
+    relay.selects = 0;
+    list->SelectMailItem(rows[12]);
+    EXPECT_TRUE(pumpUntil([&] { return (text = htmlText()).contains(failedText); }, 30000)) << text.toStdString();
+    ASSERT_TRUE(idleConnection());
+    EXPECT_EQ(relay.selects, 3);
 }
 
 TEST_F(ImapActionsTest, BusyImageAndProperties)
