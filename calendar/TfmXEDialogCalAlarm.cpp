@@ -132,8 +132,10 @@ void TfmXEDialogCalAlarm::updateActions()
     QTreeWidgetItem *item = LV->currentItem();
     cOpen->setEnabled(item);
     cRemove->setEnabled(item);
-    cbNextTime->setEnabled(item);
-    cRememberAgain->setEnabled(item && !item->data(0, ToDoRole).toBool());
+    // A later reminder is for appointments only: a to-do is due until it is done.
+    const bool appointment = item && !item->data(0, ToDoRole).toBool();
+    cbNextTime->setEnabled(appointment);
+    cRememberAgain->setEnabled(appointment);
 }
 
 void TfmXEDialogCalAlarm::showStart()

@@ -66,11 +66,13 @@ TEST_F(CalAlarm, PassListsDueEntriesAndRemovingEmptiesTheWindow)
     w->LV->setCurrentItem(w->LV->topLevelItem(0));
     EXPECT_TRUE(w->LStart->text().startsWith("Beginn: "));
     EXPECT_TRUE(w->cRememberAgain->isEnabled());
+    EXPECT_TRUE(w->cbNextTime->isEnabled());
     w->cRemove->click();
     EXPECT_TRUE(CalDM->Modified);
     ASSERT_EQ(w->LV->topLevelItemCount(), 1);
     w->LV->setCurrentItem(w->LV->topLevelItem(0));
     EXPECT_FALSE(w->cRememberAgain->isEnabled());
+    EXPECT_FALSE(w->cbNextTime->isEnabled()); // no later reminder for a to-do
     w->cRemove->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(CalDM->CDSToDo.boolean(0, "COMPLETE"));
