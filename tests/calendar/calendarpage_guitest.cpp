@@ -811,6 +811,7 @@ TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
              pick(d->cbMonthWeekday, "Wochenende");
              d->rbTimes->setChecked(true);
              d->spCount->setValue(4);
+             d->grab().save(TestShots::path("tolvar_recurrence_last_weekend_day.png"));
          },
          "RRULE:FREQ=MONTHLY;COUNT=4;BYDAY=SA,SU;BYSETPOS=-1",
          {"2028-01-30", "2028-02-27", "2028-03-26", "2028-04-30"},
