@@ -10,10 +10,6 @@
 #include "core/unitGlobal.h"
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMimeData>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -26,11 +22,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <type_traits>
 
 namespace {
 
@@ -78,41 +71,6 @@ int toMinutesOf(const QComboBox *box)
 {
     const int m = MinutesOfText(box->currentText());
     return m == 0 ? 1440 : m;
-}
-
-// The subject's and the notes' pop-up menu: the edit commands, each usable only when it can act.
-template <typename Edit>
-void giveEditMenu(Edit *edit)
-{
-    edit->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(edit, &QWidget::customContextMenuRequested, edit, [edit](const QPoint &at) {
-        bool undo, selected, empty;
-        if constexpr (std::is_same_v<Edit, QLineEdit>) {
-            undo = edit->isUndoAvailable();
-            selected = edit->hasSelectedText();
-            empty = edit->text().isEmpty();
-        } else {
-            undo = edit->document()->isUndoAvailable();
-            selected = edit->textCursor().hasSelection();
-            empty = edit->document()->isEmpty();
-        }
-        const bool writable = !edit->isReadOnly();
-        QMenu menu(edit);
-        menu.setObjectName(QStringLiteral("EditMenu"));
-        menu.addAction(QStringLiteral("&Rückgängig"), edit, &Edit::undo)->setEnabled(writable && undo);
-        menu.addAction(QStringLiteral("&Ausschneiden"), edit, &Edit::cut)->setEnabled(writable && selected);
-        menu.addAction(QStringLiteral("&Kopieren"), edit, &Edit::copy)->setEnabled(selected);
-        const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
-        menu.addAction(QStringLiteral("&Einfügen"), edit, &Edit::paste)->setEnabled(writable && clip && clip->hasText());
-        menu.addAction(QStringLiteral("Alles &markieren"), edit, &Edit::selectAll)->setEnabled(!empty);
-        menu.addAction(QStringLiteral("&Löschen"), edit, [edit] {
-            if constexpr (std::is_same_v<Edit, QLineEdit>)
-                edit->del();
-            else
-                edit->textCursor().removeSelectedText();
-        })->setEnabled(writable && selected);
-        menu.exec(edit->mapToGlobal(at));
-    });
 }
 
 } // namespace
@@ -189,8 +147,6 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     Notes->setObjectName(QStringLiteral("Notes"));
     Notes->setAcceptRichText(false);
     Pages->addTab(Notes, QStringLiteral("Notiz"));
-    giveEditMenu(EdSubject);
-    giveEditMenu(Notes);
 
     auto *buttons = new QDialogButtonBox(this);
     aOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
