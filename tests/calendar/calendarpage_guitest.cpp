@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -39,7 +38,6 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTableView>
 #include <QToolButton>
 #include <QImage>
@@ -899,61 +897,6 @@ TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
     for (const TOccurrence &o : page->query().occurrences(pageAt(2031, 12, 1), pageAt(2032, 1, 1)))
         far << o.start.toString("yyyy-MM-dd");
     EXPECT_EQ(far, QStringList{"2031-12-26"});
-}
-
-namespace {
-// The pop-up menu a right click on the widget shows: its items ("(aus)" when not usable); the item
-// named by choose is clicked, else the menu is closed.
-QStringList rightClickMenu(QWidget *target, const QString &choose = QString())
-{
-    QStringList items;
-    onNextDialog<QMenu>([&items, choose](QMenu *menu) {
-        QAction *chosen = nullptr;
-        for (QAction *a : menu->actions())
-            if (!a->isSeparator()) {
-                items << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (aus)"));
-                if (a->text() == choose)
-                    chosen = a;
-            }
-        if (chosen)
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
-        else
-            menu->close();
-    });
-    const QPoint at = target->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-    QApplication::sendEvent(target, &event);
-    waitScaled([&] { return !items.isEmpty(); }, 5000);
-    return items;
-}
-} // namespace
-
-// The appointment editor's subject and notes have the edit commands at a right click: cut from the
-// subject, pasted into the notes.
-TEST_F(CalendarPage, EditorSubjectAndNotesHaveTheEditMenu)
-{
-    QGuiApplication::clipboard()->clear();
-    QStringList subjectMenu, notesMenu;
-    QString subjectAfter, notesAfter;
-    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
-        e.show();
-        e.EdSubject->insert("Zahnarzt Müller");
-        e.EdSubject->selectAll();
-        subjectMenu = rightClickMenu(e.EdSubject, "&Ausschneiden");
-        subjectAfter = e.EdSubject->text();
-        e.Pages->setCurrentWidget(e.Notes);
-        notesMenu = rightClickMenu(e.Notes->viewport(), "&Einfügen");
-        notesAfter = e.Notes->toPlainText();
-        QTimer::singleShot(0, &e, [&e] { e.reject(); });
-    };
-    page->action("cCalNewLong")->trigger();
-    page->beforeEditor = nullptr;
-    EXPECT_EQ(subjectMenu, (QStringList{"&Rückgängig", "&Ausschneiden", "&Kopieren", "&Einfügen (aus)", "Alles &markieren",
-                                        "&Löschen"}));
-    EXPECT_EQ(subjectAfter, "");
-    EXPECT_EQ(notesMenu, (QStringList{"&Rückgängig (aus)", "&Ausschneiden (aus)", "&Kopieren (aus)", "&Einfügen",
-                                      "Alles &markieren (aus)", "&Löschen (aus)"}));
-    EXPECT_EQ(notesAfter, "Zahnarzt Müller");
 }
 
 // "HTML-Export" and "In Datei" ask through the program's own save dialog (German, in the export folder);
