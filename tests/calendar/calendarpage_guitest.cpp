@@ -782,6 +782,18 @@ TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
         ASSERT_GE(i, 0) << text.toStdString();
         box->setCurrentIndex(i);
     };
+    // A pattern by position and day; count 0 is endless, a date ends the series on it.
+    const auto positioned = [&](const char *frequency, const char *position, const char *day, int count, QDate until = {}) {
+        return [=, &pick](TRecurrenceDialog *d) {
+            pick(d->cbFrequency, QString::fromUtf8(frequency));
+            pick(d->cbMonthWeek, position);
+            pick(d->cbMonthWeekday, day);
+            (count ? d->rbTimes : until.isValid() ? d->rbUntil : d->rbInfinite)->setChecked(true);
+            d->spCount->setValue(std::max(count, 1));
+            if (until.isValid())
+                d->deUntil->setDate(until);
+        };
+    };
     const QList<Case> cases = {
         {"Frühdienst", QDate(2028, 2, 25), [&](TRecurrenceDialog *d) {
              pick(d->cbFrequency, "täglich");
@@ -794,43 +806,24 @@ TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
          "RRULE:FREQ=DAILY;COUNT=7;BYDAY=MO,TU,WE,TH,FR",
          {"2028-02-25", "2028-02-28", "2028-02-29", "2028-03-01", "2028-03-02", "2028-03-03", "2028-03-06"},
          "täglich|Jeden Wochentag|"},
-        {"Monatsabschluss", QDate(2027, 1, 29), [&](TRecurrenceDialog *d) {
-             pick(d->cbFrequency, "monatlich");
-             pick(d->cbMonthWeek, "letzte");
-             pick(d->cbMonthWeekday, "Freitag");
-             d->rbInfinite->setChecked(true);
-         },
+        {"Monatsabschluss", QDate(2027, 1, 29), positioned("monatlich", "letzte", "Freitag", 0),
          "RRULE:FREQ=MONTHLY;BYDAY=-1FR",
          {"2027-01-29", "2027-02-26", "2027-03-26", "2027-04-30", "2027-05-28", "2027-06-25"},
          "monatlich||letzte|Freitag"},
         {"Flohmarkt", QDate(2028, 1, 30), [&](TRecurrenceDialog *d) {
-             pick(d->cbFrequency, "monatlich");
-             pick(d->cbMonthWeek, "letzte");
-             pick(d->cbMonthWeekday, "Wochenende");
-             d->rbTimes->setChecked(true);
-             d->spCount->setValue(4);
+             positioned("monatlich", "letzte", "Wochenende", 4)(d);
              d->grab().save(TestShots::path("tolvar_recurrence_last_weekend_day.png"));
          },
          "RRULE:FREQ=MONTHLY;COUNT=4;BYDAY=SA,SU;BYSETPOS=-1",
          {"2028-01-30", "2028-02-27", "2028-03-26", "2028-04-30"},
          "monatlich||letzte|Wochenende"},
-        {"Kassenprüfung", QDate(2026, 8, 3), [&](TRecurrenceDialog *d) {
-             pick(d->cbFrequency, "monatlich");
-             pick(d->cbMonthWeek, "erste");
-             pick(d->cbMonthWeekday, "Tag der Woche");
-             d->rbTimes->setChecked(true);
-             d->spCount->setValue(4);
-         },
+        {"Kassenprüfung", QDate(2026, 8, 3), positioned("monatlich", "erste", "Tag der Woche", 4),
          "RRULE:FREQ=MONTHLY;COUNT=4;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1",
          {"2026-08-03", "2026-09-01", "2026-10-01", "2026-11-02"},
          "monatlich||erste|Tag der Woche"},
         {"Jahresfeier", QDate(2027, 2, 26), [&](TRecurrenceDialog *d) {
-             pick(d->cbFrequency, "jährlich");
+             positioned("jährlich", "letzte", "Freitag", 0, QDate(2030, 12, 31))(d);
              EXPECT_EQ(d->cbMonthWeek->itemText(0), "Jeden Tag im Jahr");
-             pick(d->cbMonthWeek, "letzte");
-             pick(d->cbMonthWeekday, "Freitag");
-             d->rbUntil->setChecked(true);
-             d->deUntil->setDate(QDate(2030, 12, 31));
          },
          "RRULE:FREQ=YEARLY;UNTIL=20301231T235959;BYMONTH=2;BYDAY=-1FR",
          {"2027-02-26", "2028-02-25", "2029-02-23", "2030-02-22"},
