@@ -166,14 +166,14 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     auto *daily = new QHBoxLayout;
     rbEveryDay = new QRadioButton(caption(QStringLiteral("everyDay"), QStringLiteral("Jeden Tag")), this);
     rbEveryDay->setObjectName(QStringLiteral("rbEveryDay"));
-    rbEveryWeekday = new QRadioButton(caption(QStringLiteral("everyWeekday"), QStringLiteral("Jeden Wochentag")), this);
-    rbEveryWeekday->setObjectName(QStringLiteral("rbEveryWeekday"));
-    (c.everyWeekday ? rbEveryWeekday : rbEveryDay)->setChecked(true);
+    rbWeekdays = new QRadioButton(caption(QStringLiteral("everyWeekday"), QStringLiteral("Jeden Wochentag")), this);
+    rbWeekdays->setObjectName(QStringLiteral("rbWeekdays"));
+    (c.everyWeekday ? rbWeekdays : rbEveryDay)->setChecked(true);
     auto *dailyGroup = new QButtonGroup(this); // apart from the range's radio buttons
     dailyGroup->addButton(rbEveryDay);
-    dailyGroup->addButton(rbEveryWeekday);
+    dailyGroup->addButton(rbWeekdays);
     daily->addWidget(rbEveryDay);
-    daily->addWidget(rbEveryWeekday);
+    daily->addWidget(rbWeekdays);
     daily->addStretch();
     form->addRow(QString(), daily);
     // Monthly and yearly: on the start's date, or on the first to fourth or the last day of a kind.
@@ -264,15 +264,15 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
         for (QCheckBox *b : cbDays)
             b->setEnabled(frequency == 2);
         rbEveryDay->setEnabled(frequency == 1);
-        rbEveryWeekday->setEnabled(frequency == 1);
+        rbWeekdays->setEnabled(frequency == 1);
         // Every weekday has no interval: it is each working day.
-        spInterval->setEnabled(frequency > 0 && !(frequency == 1 && rbEveryWeekday->isChecked()));
+        spInterval->setEnabled(frequency > 0 && !(frequency == 1 && rbWeekdays->isChecked()));
         cbMonthWeek->setItemText(0, frequency == 4 ? caption(QStringLiteral("everyYearDay"), {})
                                                    : caption(QStringLiteral("everyMonthDay"), {}));
         cbMonthWeek->setEnabled(frequency == 3 || frequency == 4);
         cbMonthWeekday->setEnabled((frequency == 3 || frequency == 4) && cbMonthWeek->currentIndex() > 0);
     };
-    connect(rbEveryWeekday, &QRadioButton::toggled, this, update);
+    connect(rbWeekdays, &QRadioButton::toggled, this, update);
     connect(cbMonthWeek, &QComboBox::currentIndexChanged, this, update);
     connect(cbFrequency, &QComboBox::currentIndexChanged, this, update);
     update();
@@ -282,7 +282,7 @@ QString TRecurrenceDialog::rule() const
 {
     TRecurrenceChoice c;
     c.frequency = cbFrequency->currentData().toInt();
-    c.everyWeekday = rbEveryWeekday->isChecked();
+    c.everyWeekday = rbWeekdays->isChecked();
     c.monthWeek = cbMonthWeek->currentIndex();
     c.monthWeekday = cbMonthWeekday->currentIndex() + 1;
     c.month = m_start.date().month();

@@ -44,7 +44,7 @@ public:
     QRadioButton *rbInfinite, *rbTimes, *rbUntil;
     QDateEdit *deUntil;
     QList<QCheckBox *> cbDays;
-    QRadioButton *rbEveryDay, *rbEveryWeekday; // daily: "Jeden Tag" or "Jeden Wochentag"
+    QRadioButton *rbEveryDay, *rbWeekdays; // daily: "Jeden Tag" or "Jeden Wochentag"
     // "Jeden Tag im Monat" (im Jahr) or "erste" … "vierte", "letzte"; then the day: a weekday,
     // "Tag der Woche" (Monday to Friday) or "Wochenende".
     QComboBox *cbMonthWeek, *cbMonthWeekday;

@@ -798,7 +798,7 @@ TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
         {"Frühdienst", QDate(2028, 2, 25), [&](TRecurrenceDialog *d) {
              pick(d->cbFrequency, "täglich");
              d->spInterval->setValue(3);
-             QTest::mouseClick(d->rbEveryWeekday, Qt::LeftButton);
+             QTest::mouseClick(d->rbWeekdays, Qt::LeftButton);
              EXPECT_FALSE(d->spInterval->isEnabled());
              d->rbTimes->setChecked(true);
              d->spCount->setValue(7);
@@ -874,7 +874,7 @@ TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
             onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
                 const int frequency = d->cbFrequency->currentData().toInt();
                 reopened = d->cbFrequency->currentText() + u'|'
-                           + (frequency == 1 ? (d->rbEveryWeekday->isChecked() ? d->rbEveryWeekday : d->rbEveryDay)->text() : QString())
+                           + (frequency == 1 ? (d->rbWeekdays->isChecked() ? d->rbWeekdays : d->rbEveryDay)->text() : QString())
                            + u'|' + (frequency >= 3 ? d->cbMonthWeek->currentText() + u'|' + d->cbMonthWeekday->currentText() : QString());
                 QTest::mouseClick(d->aCancel, Qt::LeftButton);
             });
