@@ -122,6 +122,12 @@ QString askSaveFile(QWidget *owner, const QString &title, const QString &name, c
     return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
 }
 
+void sayNotWritten(const QString &file)
+{
+    Services().messageBox(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)),
+                          MsgKind::Error, mbOK);
+}
+
 // The list's mark of an appointment with its reminder on: the desktop theme's, else a small clock.
 QIcon ReminderMark()
 {
@@ -464,8 +470,7 @@ void TfmMainCalendar::buildActions()
                         : AOP->currentIndex() == 2 ? static_cast<QWidget *>(ListView)
                                                    : MainPlanner;
         if (!view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
-            Services().messageBox(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)),
-                                  MsgKind::Error, mbOK);
+            sayNotWritten(file);
         UpdateCalendarExportFolder(file);
     });
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
@@ -1184,8 +1189,7 @@ void TfmMainCalendar::cExportHTMLExecute()
                              : DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM);
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(html.toUtf8()) < 0 || !f.commit())
-        Services().messageBox(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)),
-                              MsgKind::Error, mbOK);
+        sayNotWritten(file);
     UpdateCalendarExportFolder(file);
 }
 
