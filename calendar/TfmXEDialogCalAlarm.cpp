@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -34,6 +36,31 @@ void playSound()
         PlaySoundFile(true, QString(), QStringLiteral("MailBeep"));
     else if (StatesCal.CalendarSoundPlay > 1)
         PlaySoundFile(!QFileInfo::exists(StatesCal.CalendarSoundFile), StatesCal.CalendarSoundFile, QStringLiteral("MailBeep"));
+}
+
+// A row's mark: a calendar page for an appointment, a ticked box for a to-do (the program's pictures,
+// else drawn).
+QIcon rowMark(bool toDo)
+{
+    const QString file = toDo ? QStringLiteral(":/icons/tb/16/265.png") : QStringLiteral(":/icons/nav/16/2.png");
+    if (QFileInfo::exists(file))
+        return QIcon(file);
+    QPixmap mark(16, 16);
+    mark.fill(Qt::transparent);
+    QPainter p(&mark);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.2));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(2.5, 2.5, 11, 11));
+    if (toDo) {
+        p.drawLine(QPointF(4.5, 8), QPointF(7, 10.5));
+        p.drawLine(QPointF(7, 10.5), QPointF(11.5, 5));
+    } else {
+        p.fillRect(QRectF(3, 3, 10, 3), QColor(0xC0, 0x30, 0x30));
+        p.drawPoint(QPointF(6, 9));
+        p.drawPoint(QPointF(10, 9));
+    }
+    return QIcon(mark);
 }
 
 } // namespace
@@ -132,8 +159,10 @@ void TfmXEDialogCalAlarm::updateActions()
     QTreeWidgetItem *item = LV->currentItem();
     cOpen->setEnabled(item);
     cRemove->setEnabled(item);
-    cbNextTime->setEnabled(item);
-    cRememberAgain->setEnabled(item && !item->data(0, ToDoRole).toBool());
+    // A later reminder is for appointments only: a to-do is due until it is done.
+    const bool appointment = item && !item->data(0, ToDoRole).toBool();
+    cbNextTime->setEnabled(appointment);
+    cRememberAgain->setEnabled(appointment);
 }
 
 void TfmXEDialogCalAlarm::showStart()
@@ -158,6 +187,7 @@ void TfmXEDialogCalAlarm::runPass(TCalDM &dm, const QDateTime &now)
         item->setData(0, KeyRole, a.Key);
         item->setData(0, MomentRole, a.Moment);
         item->setData(0, ToDoRole, a.ToDo);
+        item->setIcon(0, rowMark(a.ToDo));
         const QString id = a.Key + QLatin1Char('\n') + a.Moment.toString(Qt::ISODateWithMs);
         const bool come = a.Remind.isValid() && a.Remind <= now;
         const auto before = m_announced.constFind(id);

@@ -391,6 +391,36 @@
         <translation>Day of the week</translation>
     </message>
     <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Import und Export</source>
+        <translation>Import and Export</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>erste</source>
+        <translation>first</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>zweite</source>
+        <translation>second</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>dritte</source>
+        <translation>third</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>vierte</source>
+        <translation>fourth</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>letzte</source>
+        <translation>last</translation>
+    </message>
+    <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Wiederholung</source>
         <translation>Recurrence</translation>

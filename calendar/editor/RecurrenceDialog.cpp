@@ -3,6 +3,7 @@
 #include "calendar/CalendarCaptions.h"
 #include "calendar/page/AppointmentQuery.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -25,6 +26,8 @@
 namespace {
 const char *const Freq[] = {"", "DAILY", "WEEKLY", "MONTHLY", "YEARLY", "HOURLY"};
 const char *const Days[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+const QString WorkDays = QStringLiteral("MO,TU,WE,TH,FR");
+const QString WeekendDays = QStringLiteral("SA,SU");
 
 QString caption(const QString &role, const QString &fallback)
 {
@@ -45,8 +48,11 @@ QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExcept
         rule += QStringLiteral(";COUNT=%1").arg(std::max(1, c.count));
     else if (c.end == 2 && c.until.isValid())
         rule += QStringLiteral(";UNTIL=") + c.until.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959");
-    if (c.interval > 1)
+    const bool weekdaysOnly = c.frequency == 1 && c.everyWeekday;
+    if (c.interval > 1 && !weekdaysOnly)
         rule += QStringLiteral(";INTERVAL=%1").arg(c.interval);
+    if (weekdaysOnly)
+        rule += QStringLiteral(";BYDAY=") + WorkDays;
     if (c.frequency == 2 && !c.weekdays.isEmpty()) {
         QStringList d;
         for (int w : c.weekdays)
@@ -54,10 +60,15 @@ QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExcept
                 d << QLatin1String(Days[w - 1]);
         rule += QStringLiteral(";BYDAY=") + d.join(u',');
     }
-    if ((c.frequency == 3 || c.frequency == 4) && c.monthWeek >= 1 && c.monthWeek <= 4 && c.monthWeekday >= 1 && c.monthWeekday <= 7) {
+    if ((c.frequency == 3 || c.frequency == 4) && c.monthWeek >= 1 && c.monthWeek <= 5 && c.monthWeekday >= 1 && c.monthWeekday <= 9) {
         if (c.frequency == 4 && c.month >= 1 && c.month <= 12)
             rule += QStringLiteral(";BYMONTH=%1").arg(c.month);
-        rule += QStringLiteral(";BYDAY=%1").arg(c.monthWeek) + QLatin1String(Days[c.monthWeekday - 1]);
+        const int position = c.monthWeek == 5 ? -1 : c.monthWeek; // -1: the last in the month
+        if (c.monthWeekday <= 7)
+            rule += QStringLiteral(";BYDAY=%1").arg(position) + QLatin1String(Days[c.monthWeekday - 1]);
+        else // the n-th of the month's working days or weekend days
+            rule += QStringLiteral(";BYDAY=") + (c.monthWeekday == 8 ? WorkDays : WeekendDays)
+                    + QStringLiteral(";BYSETPOS=%1").arg(position);
     }
     if (!keptExceptions.isEmpty())
         rule += QStringLiteral("#EXDATES:") + keptExceptions;
@@ -67,6 +78,7 @@ QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExcept
 TRecurrenceChoice RecurrenceChoiceOf(const QString &text)
 {
     TRecurrenceChoice c;
+    int setPosition = 0;
     const TRecurrence r = ParseRecurrence(text);
     for (const QString &part : r.rule.split(u';', Qt::SkipEmptyParts)) {
         const QString name = part.section(u'=', 0, 0).trimmed().toUpper();
@@ -85,19 +97,32 @@ TRecurrenceChoice RecurrenceChoiceOf(const QString &text)
             c.until = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
         } else if (name == u"BYMONTH") {
             c.month = value.toInt();
+        } else if (name == u"BYSETPOS") {
+            setPosition = value.toInt();
         } else if (name == u"BYDAY") {
             for (const QString &d : value.split(u','))
                 for (int i = 0; i < 7; ++i)
                     if (d.trimmed().endsWith(QLatin1String(Days[i]), Qt::CaseInsensitive)) {
                         const int position = d.trimmed().chopped(2).toInt();
-                        if (position >= 1 && position <= 4) { // "1MO": the first Monday
-                            c.monthWeek = position;
+                        if ((position >= 1 && position <= 4) || position == -1) { // "1MO" the first Monday, "-1FR" the last Friday
+                            c.monthWeek = position == -1 ? 5 : position;
                             c.monthWeekday = i + 1;
                         } else {
                             c.weekdays << i + 1;
                         }
                     }
         }
+    }
+    std::sort(c.weekdays.begin(), c.weekdays.end());
+    const QList<int> workDays = {1, 2, 3, 4, 5}, weekendDays = {6, 7};
+    if (c.frequency == 1 && c.weekdays == workDays) {
+        c.everyWeekday = true;
+        c.weekdays.clear();
+    } else if ((c.frequency == 3 || c.frequency == 4) && ((setPosition >= 1 && setPosition <= 4) || setPosition == -1)
+               && (c.weekdays == workDays || c.weekdays == weekendDays)) {
+        c.monthWeek = setPosition == -1 ? 5 : setPosition;
+        c.monthWeekday = c.weekdays == workDays ? 8 : 9;
+        c.weekdays.clear();
     }
     return c;
 }
@@ -137,18 +162,34 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
         days->addWidget(box);
     }
     form->addRow(QString(), days);
-    // Monthly and yearly: on the start's date, or on the first to fourth weekday of the month.
+    // Daily: every day, or Monday to Friday only.
+    auto *daily = new QHBoxLayout;
+    rbEveryDay = new QRadioButton(caption(QStringLiteral("everyDay"), QStringLiteral("Jeden Tag")), this);
+    rbEveryDay->setObjectName(QStringLiteral("rbEveryDay"));
+    rbWeekdays = new QRadioButton(caption(QStringLiteral("everyWeekday"), QStringLiteral("Jeden Wochentag")), this);
+    rbWeekdays->setObjectName(QStringLiteral("rbWeekdays"));
+    (c.everyWeekday ? rbWeekdays : rbEveryDay)->setChecked(true);
+    auto *dailyGroup = new QButtonGroup(this); // apart from the range's radio buttons
+    dailyGroup->addButton(rbEveryDay);
+    dailyGroup->addButton(rbWeekdays);
+    daily->addWidget(rbEveryDay);
+    daily->addWidget(rbWeekdays);
+    daily->addStretch();
+    form->addRow(QString(), daily);
+    // Monthly and yearly: on the start's date, or on the first to fourth or the last day of a kind.
     auto *position = new QHBoxLayout;
     cbMonthWeek = new QComboBox(this);
     cbMonthWeek->setObjectName(QStringLiteral("cbMonthWeek"));
     cbMonthWeek->addItems({caption(QStringLiteral("everyMonthDay"), {}), caption(QStringLiteral("first"), {}),
                            caption(QStringLiteral("second"), {}), caption(QStringLiteral("third"), {}),
-                           caption(QStringLiteral("fourth"), {})});
-    cbMonthWeek->setCurrentIndex(std::clamp(c.monthWeek, 0, 4));
+                           caption(QStringLiteral("fourth"), {}), QStringLiteral("letzte")});
+    cbMonthWeek->setCurrentIndex(std::clamp(c.monthWeek, 0, 5));
     cbMonthWeekday = new QComboBox(this);
     cbMonthWeekday->setObjectName(QStringLiteral("cbMonthWeekday"));
     for (const QString &day : dayRoles)
         cbMonthWeekday->addItem(caption(day, {}));
+    cbMonthWeekday->addItem(caption(QStringLiteral("dayOfWeek"), QStringLiteral("Tag der Woche"))); // Monday to Friday
+    cbMonthWeekday->addItem(caption(QStringLiteral("weekend"), QStringLiteral("Wochenende")));
     cbMonthWeekday->setCurrentIndex(c.monthWeek > 0 ? c.monthWeekday - 1 : start.date().dayOfWeek() - 1);
     position->addWidget(cbMonthWeek);
     position->addWidget(cbMonthWeekday);
@@ -222,10 +263,16 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
         const int frequency = cbFrequency->currentData().toInt();
         for (QCheckBox *b : cbDays)
             b->setEnabled(frequency == 2);
-        spInterval->setEnabled(frequency > 0);
+        rbEveryDay->setEnabled(frequency == 1);
+        rbWeekdays->setEnabled(frequency == 1);
+        // Every weekday has no interval: it is each working day.
+        spInterval->setEnabled(frequency > 0 && !(frequency == 1 && rbWeekdays->isChecked()));
+        cbMonthWeek->setItemText(0, frequency == 4 ? caption(QStringLiteral("everyYearDay"), {})
+                                                   : caption(QStringLiteral("everyMonthDay"), {}));
         cbMonthWeek->setEnabled(frequency == 3 || frequency == 4);
         cbMonthWeekday->setEnabled((frequency == 3 || frequency == 4) && cbMonthWeek->currentIndex() > 0);
     };
+    connect(rbWeekdays, &QRadioButton::toggled, this, update);
     connect(cbMonthWeek, &QComboBox::currentIndexChanged, this, update);
     connect(cbFrequency, &QComboBox::currentIndexChanged, this, update);
     update();
@@ -235,6 +282,7 @@ QString TRecurrenceDialog::rule() const
 {
     TRecurrenceChoice c;
     c.frequency = cbFrequency->currentData().toInt();
+    c.everyWeekday = rbWeekdays->isChecked();
     c.monthWeek = cbMonthWeek->currentIndex();
     c.monthWeekday = cbMonthWeekday->currentIndex() + 1;
     c.month = m_start.date().month();

@@ -1,6 +1,7 @@
 #pragma once
-// "Wiederholung": chooses a planner rule (none, daily, weekly on chosen days, monthly, yearly; an
-// interval; endless, a number of times or until a date). The excepted dates of the rule are kept.
+// "Wiederholung": chooses a planner rule (none, hourly, daily or every weekday, weekly on chosen days,
+// monthly or yearly on the start's date or on the first to fourth or last day of a kind; an interval;
+// endless, a number of times or until a date) and the dates left out of it.
 #include <QDateTime>
 #include <QDialog>
 
@@ -21,9 +22,11 @@ struct TRecurrenceChoice
     int count = 10;
     QDate until;
     QList<int> weekdays; // 1 Monday … 7 Sunday, for weekly rules
-    // Monthly and yearly: 0 on the start's date, else on the n-th (1 to 4) weekday of the month.
+    bool everyWeekday = false; // daily: Monday to Friday only ("Jeden Wochentag")
+    // Monthly and yearly: 0 on the start's date, else on the first to fourth (1 to 4) or the last (5) day
+    // of the kind monthWeekday names in the month.
     int monthWeek = 0;
-    int monthWeekday = 1; // 1 Monday … 7 Sunday
+    int monthWeekday = 1; // 1 Monday … 7 Sunday, 8 any of Monday to Friday, 9 Saturday or Sunday
     int month = 0;        // yearly: the month (1 to 12) of that weekday
 };
 QString RecurrenceRuleText(const TRecurrenceChoice &choice, const QString &keptExceptions = QString());
@@ -41,7 +44,10 @@ public:
     QRadioButton *rbInfinite, *rbTimes, *rbUntil;
     QDateEdit *deUntil;
     QList<QCheckBox *> cbDays;
-    QComboBox *cbMonthWeek, *cbMonthWeekday; // "Jeden Tag im Monat" or "erste" … "vierte" and the weekday
+    QRadioButton *rbEveryDay, *rbWeekdays; // daily: "Jeden Tag" or "Jeden Wochentag"
+    // "Jeden Tag im Monat" (im Jahr) or "erste" … "vierte", "letzte"; then the day: a weekday,
+    // "Tag der Woche" (Monday to Friday) or "Wochenende".
+    QComboBox *cbMonthWeek, *cbMonthWeekday;
     QListWidget *lbExceptions;               // "Ausnahme": the dates left out
     QDateEdit *deException;
     QPushButton *aAddException, *aRemoveException, *aClearExceptions;

@@ -4,10 +4,13 @@
 #include "calendar/CalendarCaptions.h"
 #include "core/Translation.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -16,6 +19,7 @@ namespace {
 constexpr int Gutter = 52;
 constexpr int HeaderHeight = 34;
 constexpr int MonthHeader = 22;
+constexpr int CaptionHeight = 26; // the month view's caption bar above its day names
 
 QColor itemColor(const TPlannerItem &it)
 {
@@ -442,6 +446,71 @@ TPlannerMonthView::TPlannerMonthView(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PlannerMonthView"));
     setAutoFillBackground(true);
     setMinimumSize(300, 240);
+    // The caption bar: the month shown, a year and a month back and on.
+    m_bar = new QWidget(this);
+    m_bar->setObjectName(QStringLiteral("CaptionBar"));
+    auto *row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(2, 1, 2, 1);
+    const auto button = [this, row](const char *name, const QString &text, int months) {
+        auto *b = new QToolButton(m_bar);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        connect(b, &QToolButton::clicked, this, [this, months] { step(months); });
+        row->addWidget(b);
+        return b;
+    };
+    button("btnPrevYear", QStringLiteral("\u00AB"), -12);
+    button("btnPrevMonth", QStringLiteral("\u2039"), -1);
+    m_caption = new QLabel(m_bar);
+    m_caption->setObjectName(QStringLiteral("lblCaption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+    row->addWidget(m_caption, 1);
+    button("btnNextMonth", QStringLiteral("\u203A"), 1);
+    button("btnNextYear", QStringLiteral("\u00BB"), 12);
+    updateCaption();
+}
+
+void TPlannerMonthView::applyCaptions(const std::optional<MonthViewCaptions> &captions)
+{
+    m_captions = captions;
+    const struct { const char *name; QString MonthViewCaptions::*hint; } hints[] = {
+        {"btnPrevYear", &MonthViewCaptions::previousYear}, {"btnPrevMonth", &MonthViewCaptions::previousMonth},
+        {"btnNextMonth", &MonthViewCaptions::nextMonth},   {"btnNextYear", &MonthViewCaptions::nextYear}};
+    for (const auto &h : hints)
+        if (auto *b = m_bar->findChild<QToolButton *>(QLatin1String(h.name)))
+            b->setToolTip(captions ? (*captions).*h.hint : QString());
+    updateCaption();
+    update();
+}
+
+QString TPlannerMonthView::captionText() const
+{
+    return m_caption->text();
+}
+
+void TPlannerMonthView::updateCaption()
+{
+    const QString month = m_captions && m_captions->monthNames.size() == 12
+                              ? m_captions->monthNames[m_date.month() - 1]
+                              : CalendarLocale().standaloneMonthName(m_date.month());
+    m_caption->setText(month + u' ' + QString::number(m_date.year()));
+}
+
+void TPlannerMonthView::step(int months)
+{
+    const QDate to = m_date.addMonths(months);
+    setDate(to);
+    emit dateChanged(to);
+}
+
+void TPlannerMonthView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_bar->setGeometry(0, 0, width(), CaptionHeight);
 }
 
 void TPlannerMonthView::setOptions(bool lines, bool daysBefore, bool daysAfter, bool weeks, bool today, bool selection,
@@ -471,8 +540,10 @@ void TPlannerMonthView::setDate(const QDate &date)
         return;
     const bool otherMonth = date.year() != m_date.year() || date.month() != m_date.month();
     m_date = date;
-    if (otherMonth)
+    if (otherMonth) {
+        updateCaption();
         reload();
+    }
     else
         update();
 }
@@ -538,8 +609,8 @@ QRect TPlannerMonthView::dayRect(const QDate &day) const
     const int index = int(firstShownDay().daysTo(day));
     if (index < 0 || index >= 42)
         return {};
-    const int w = (width() - weekColumnWidth()) / 7, h = (height() - MonthHeader) / 6;
-    return QRect(weekColumnWidth() + (index % 7) * w, MonthHeader + (index / 7) * h, w, h);
+    const int w = (width() - weekColumnWidth()) / 7, h = (height() - CaptionHeight - MonthHeader) / 6;
+    return QRect(weekColumnWidth() + (index % 7) * w, CaptionHeight + MonthHeader + (index / 7) * h, w, h);
 }
 
 void TPlannerMonthView::paintEvent(QPaintEvent *)
@@ -554,11 +625,11 @@ void TPlannerMonthView::paintEvent(QPaintEvent *)
     p.setPen(Qt::darkGray);
     const auto captions = MonthCaptions(LanguageIndex);
     if (weekColumnWidth() > 0 && captions)
-        p.drawText(QRect(0, 0, weekColumnWidth(), MonthHeader), Qt::AlignCenter, captions->weekColumn);
+        p.drawText(QRect(0, CaptionHeight, weekColumnWidth(), MonthHeader), Qt::AlignCenter, captions->weekColumn);
     for (int c = 0; c < 7; ++c) {
         const int dow = (m_firstWeekday - 1 + c) % 7 + 1;
         const QString name = captions && captions->dayNames.size() == 7 ? captions->dayNames[dow - 1] : l.dayName(dow, QLocale::LongFormat);
-        p.drawText(QRect(weekColumnWidth() + c * w, 0, w, MonthHeader), Qt::AlignCenter, name);
+        p.drawText(QRect(weekColumnWidth() + c * w, CaptionHeight, w, MonthHeader), Qt::AlignCenter, name);
     }
     QFont small(QStringLiteral("Tahoma"));
     small.setPointSize(7);

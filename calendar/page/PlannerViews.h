@@ -1,13 +1,18 @@
 #pragma once
 // The planner views drawn on the appointment query: the day planner (days side by side, a time
 // scale of half hours, overlapping appointments in columns, items moved by dragging) and the month
-// grid (six weeks, week numbers, holiday names). They only show; the page owns the data.
+// grid (a caption bar that steps by month and year, six weeks, week numbers, holiday names). They only
+// show; the page owns the data.
+#include "calendar/CalendarCaptions.h"
 #include "calendar/page/AppointmentQuery.h"
 
 #include <QDate>
 #include <QScrollArea>
 #include <QWidget>
 
+#include <optional>
+
+class QLabel;
 class TDayCanvas;
 
 class TPlannerDayView : public QWidget
@@ -106,6 +111,9 @@ public:
     QString selectedKey() const;
     // The cell of a day in widget coordinates.
     QRect dayRect(const QDate &day) const;
+    // The caption bar's month names and button hints; without captions the system's names and no hints.
+    void applyCaptions(const std::optional<MonthViewCaptions> &captions);
+    QString captionText() const;
 
 signals:
     void dateChanged(const QDate &date);
@@ -116,12 +124,18 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     bool hit(const QPoint &p, QDate &day, int &index) const;
     void reloadNow();
+    void step(int months); // the caption bar's buttons
+    void updateCaption();
+    std::optional<MonthViewCaptions> m_captions;
+    QWidget *m_bar = nullptr;
+    QLabel *m_caption = nullptr;
     int weekColumnWidth() const { return m_weeks ? 28 : 0; }
 
     const TAppointmentQuery *m_query = nullptr;

@@ -25,7 +25,9 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -104,6 +106,26 @@ QString askOpenFile(QWidget *owner, const QString &title, const QString &filters
     dialog.setDirectory(States.PathInsertCal);
     dialog.setNameFilters(filters.split(QStringLiteral(";;")));
     return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+}
+
+// The program's save dialog in the calendar's export folder, asking before it overwrites; empty when
+// cancelled.
+QString askSaveFile(QWidget *owner, const QString &title, const QString &name, const QString &filter, const QString &suffix)
+{
+    TMySaveDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(States.PathInsertCal);
+    dialog.selectFile(name);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOverwritePrompt(true);
+    return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+}
+
+void sayNotWritten(const QString &file)
+{
+    Services().messageBox(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)),
+                          MsgKind::Error, mbOK);
 }
 
 // The list's mark of an appointment with its reminder on: the desktop theme's, else a small clock.
@@ -402,8 +424,8 @@ void TfmMainCalendar::buildActions()
     connect(addAction(QStringLiteral("cPrintPreview"), QStringLiteral("Vorschau"), extra), &QAction::triggered, this, [this] { cPrintExecute(true); });
     connect(addAction(QStringLiteral("cPrint"), QStringLiteral("Drucken"), extra), &QAction::triggered, this, [this] { cPrintExecute(false); });
     connect(addAction(QStringLiteral("GeneratePDF1"), QStringLiteral("PDF erzeugen"), extra), &QAction::triggered, this, [this] { GeneratePDF1Execute(); });
-    connect(addAction(QStringLiteral("cImportFile"), QStringLiteral("Kalender"), extra), &QAction::triggered, this, [this] { cImportFileExecute(); });
-    connect(addAction(QStringLiteral("cImportOutlook"), QStringLiteral("Outlook"), extra), &QAction::triggered, this, [this] {
+    connect(addAction(QStringLiteral("cImportFile"), QStringLiteral("Kalender"), {}), &QAction::triggered, this, [this] { cImportFileExecute(); });
+    connect(addAction(QStringLiteral("cImportOutlook"), QStringLiteral("Outlook"), {}), &QAction::triggered, this, [this] {
         const QString file = askOpenFile(this, QStringLiteral("Outlook"), QStringLiteral("CSV-Datei (*.csv)"));
         if (!file.isEmpty() && CalDM && ImportOutlookCalendar(*CalDM, file, this) >= 0) {
             saveAndReopen();
@@ -432,27 +454,23 @@ void TfmMainCalendar::buildActions()
             }
         });
     }
-    QAction *exportFile = addAction(QStringLiteral("cExportExchange"), QStringLiteral("In Datei"), extra);
+    QAction *exportFile = addAction(QStringLiteral("cExportExchange"), QStringLiteral("In Datei"), {});
     exportFile->setToolTip(QStringLiteral("im Format vcs"));
     connect(exportFile, &QAction::triggered, this, [this] { cExportExchangeExecute(); });
-    QAction *mail = addAction(QStringLiteral("cCalMail"), QStringLiteral("Versenden"), extra);
+    QAction *mail = addAction(QStringLiteral("cCalMail"), QStringLiteral("Versenden"), {});
     mail->setToolTip(QStringLiteral("als Nachricht versenden"));
     connect(mail, &QAction::triggered, this, [this] { cCalMailExecute(); });
-    connect(addAction(QStringLiteral("cExportHTML"), QStringLiteral("HTML-Export"), extra), &QAction::triggered, this, [this] { cExportHTMLExecute(); });
-    connect(addAction(QStringLiteral("cExportBMP"), QStringLiteral("BMP-Format"), extra), &QAction::triggered, this, [this] {
-        TMySaveDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("BMP-Format"));
-        dialog.setDirectory(States.PathInsertCal);
-        dialog.selectFile(QStringLiteral("Tolvar Calendar.bmp"));
-        dialog.setNameFilter(QStringLiteral("BMP-Datei (*.bmp)"));
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        const QString file = dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+    connect(addAction(QStringLiteral("cExportHTML"), QStringLiteral("HTML-Export"), {}), &QAction::triggered, this, [this] { cExportHTMLExecute(); });
+    connect(addAction(QStringLiteral("cExportBMP"), QStringLiteral("BMP-Format"), {}), &QAction::triggered, this, [this] {
+        const QString file = askSaveFile(this, QStringLiteral("BMP-Format"), QStringLiteral("Tolvar Calendar.bmp"),
+                                         QStringLiteral("BMP-Datei (*.bmp)"), QStringLiteral("bmp"));
         if (file.isEmpty())
             return;
         QWidget *view = AOP->currentIndex() == 1   ? static_cast<QWidget *>(PlannerMonthView)
                         : AOP->currentIndex() == 2 ? static_cast<QWidget *>(ListView)
                                                    : MainPlanner;
-        view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP");
+        if (!view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+            sayNotWritten(file);
         UpdateCalendarExportFolder(file);
     });
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
@@ -460,6 +478,43 @@ void TfmMainCalendar::buildActions()
     });
     connect(addAction(QStringLiteral("cHelp"), QStringLiteral("Hilfe Online"), extra), &QAction::triggered, this,
             [this] { ShowHelpTopic(HelpContext, this); });
+
+    // Choices behind one button each: the display settings, and the imports and exports ("Import",
+    // "Export" on the "Extra" page, both under "Import und Export" on "Start").
+    const auto menuOf = [this](const QString &name, const QStringList &actions) {
+        auto *menu = new QMenu(this);
+        menu->setObjectName(name);
+        for (const QString &n : actions)
+            menu->addAction(m_actions.value(n));
+        return menu;
+    };
+    const QStringList imports = {"cImportFile", "cImportOutlook"},
+                      exports = {"cCalMail", "cExportExchange", "cExportHTML", "cExportBMP"};
+    QStringList switchNames;
+    for (const auto &s : switches)
+        switchNames << QString::fromLatin1(s.name);
+    AdvPMView = menuOf(QStringLiteral("AdvPMView"), switchNames);
+    AdvPMView->addSeparator();
+    AdvPMView->addAction(action(QStringLiteral("cActiveHoursOnly")));
+    PMImport = menuOf(QStringLiteral("PMImport"), imports);
+    PMExport = menuOf(QStringLiteral("PMExport"), exports);
+    AdvPMExtra = menuOf(QStringLiteral("AdvPMExtra"), {});
+    AdvPMExtra->addSection(QStringLiteral("Import"));
+    AdvPMExtra->addActions(PMImport->actions());
+    AdvPMExtra->addSection(QStringLiteral("Export"));
+    AdvPMExtra->addActions(PMExport->actions());
+    addAction(QStringLiteral("aCalView"), QStringLiteral("Einstellungen"), start)->setMenu(AdvPMView);
+    addAction(QStringLiteral("aCalExtra"), QStringLiteral("Import und Export"), start)->setMenu(AdvPMExtra);
+    QAction *importButton = addAction(QStringLiteral("aImport"), QStringLiteral("Import"), {});
+    importButton->setMenu(PMImport);
+    QAction *exportButton = addAction(QStringLiteral("aExport"), QStringLiteral("Export"), {});
+    exportButton->setMenu(PMExport);
+    for (TRibbonPage &p : m_ribbon)
+        if (p.name == extra) { // after the printing commands
+            const qsizetype at = p.actions.indexOf(action(QStringLiteral("GeneratePDF1"))) + 1;
+            p.actions.insert(at, exportButton);
+            p.actions.insert(at, importButton);
+        }
 
     PMMainMenu = new QMenu(this);
     PMMainMenu->setObjectName(QStringLiteral("PMMainMenu"));
@@ -575,7 +630,7 @@ void TfmMainCalendar::ApplyLanguage()
     PlannerCalendar->setLocale(LanguageIndex == 1 ? QLocale(QLocale::English, QLocale::UnitedKingdom)
                                                   : QLocale(QLocale::German, QLocale::Germany));
     PlannerCalendar->applyCaptions(MonthCaptions(LanguageIndex));
-    PlannerMonthView->update();
+    PlannerMonthView->applyCaptions(MonthCaptions(LanguageIndex));
     ToDoModel->setHorizontalHeaderLabels(ToDoColumnCaptions());
     if (CalDM)
         CalDM->LoadCategories();
@@ -1106,9 +1161,8 @@ void TfmMainCalendar::cExportExchangeExecute()
         SendAppointmentsByMail(items);
         return;
     }
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("In Datei"),
-                                                      States.PathInsertCal + QStringLiteral("/Tolvar Calendar.vcs"),
-                                                      QStringLiteral("vKalender (*.vcs)"));
+    const QString file = askSaveFile(this, QStringLiteral("In Datei"), QStringLiteral("Tolvar Calendar.vcs"),
+                                     QStringLiteral("vKalender (*.vcs)"), QStringLiteral("vcs"));
     if (file.isEmpty())
         return;
     QString why;
@@ -1126,17 +1180,16 @@ void TfmMainCalendar::cCalMailExecute()
 
 void TfmMainCalendar::cExportHTMLExecute()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("HTML-Export"),
-                                                      States.PathInsertCal + QStringLiteral("/Tolvar Calendar.html"),
-                                                      QStringLiteral("HTML-Datei (*.html *.htm)"));
+    const QString file = askSaveFile(this, QStringLiteral("HTML-Export"), QStringLiteral("Tolvar Calendar.html"),
+                                     QStringLiteral("HTML-Datei (*.html *.htm)"), QStringLiteral("html"));
     if (file.isEmpty())
         return;
     const QString html = AOP->currentIndex() == 2
                              ? ListHtml(AppointmentListRows(m_query, AllDates()))
                              : DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM);
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(html.toUtf8());
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(html.toUtf8()) < 0 || !f.commit())
+        sayNotWritten(file);
     UpdateCalendarExportFolder(file);
 }
 

@@ -105,6 +105,8 @@ public:
     QTreeView *TodoListNormal;
     QStandardItemModel *ToDoModel;
     QMenu *AdvPMTodo; // the to-do list's pop-up menu
+    // Behind the ribbon's "Einstellungen", "Import und Export", "Import" and "Export".
+    QMenu *AdvPMView, *AdvPMExtra, *PMImport, *PMExport;
     QMenu *PMMainMenu;
 
 protected:

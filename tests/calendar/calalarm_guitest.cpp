@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +57,12 @@ TEST_F(CalAlarm, PassListsDueEntriesAndRemovingEmptiesTheWindow)
     EXPECT_EQ(w->LV->topLevelItem(0)->text(0), "Zahnarzt");
     EXPECT_TRUE(w->LV->topLevelItem(0)->text(1).startsWith("In "));
     EXPECT_TRUE(w->LV->topLevelItem(1)->text(1).startsWith("Seit 1 Tag"));
+    // Each row is marked as an appointment or a to-do, the two kinds apart.
+    const QImage appointmentMark = w->LV->topLevelItem(0)->icon(0).pixmap(16, 16).toImage();
+    const QImage toDoMark = w->LV->topLevelItem(1)->icon(0).pixmap(16, 16).toImage();
+    EXPECT_FALSE(appointmentMark.isNull());
+    EXPECT_FALSE(toDoMark.isNull());
+    EXPECT_NE(appointmentMark, toDoMark);
     // The temporary box is the user's: a check never ticks it, so the timer's next check runs a pass.
     EXPECT_FALSE(w->cbNoAlarmWindowTemp->isChecked());
     CalDM->Modified = false;
@@ -66,11 +73,13 @@ TEST_F(CalAlarm, PassListsDueEntriesAndRemovingEmptiesTheWindow)
     w->LV->setCurrentItem(w->LV->topLevelItem(0));
     EXPECT_TRUE(w->LStart->text().startsWith("Beginn: "));
     EXPECT_TRUE(w->cRememberAgain->isEnabled());
+    EXPECT_TRUE(w->cbNextTime->isEnabled());
     w->cRemove->click();
     EXPECT_TRUE(CalDM->Modified);
     ASSERT_EQ(w->LV->topLevelItemCount(), 1);
     w->LV->setCurrentItem(w->LV->topLevelItem(0));
     EXPECT_FALSE(w->cRememberAgain->isEnabled());
+    EXPECT_FALSE(w->cbNextTime->isEnabled()); // no later reminder for a to-do
     w->cRemove->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(CalDM->CDSToDo.boolean(0, "COMPLETE"));

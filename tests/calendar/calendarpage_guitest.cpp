@@ -13,6 +13,7 @@
 #include "calendar/page/TfmMainCalendar.h"
 
 #include "core/CoreTestEnv.h"
+#include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 
@@ -762,4 +763,231 @@ TEST_F(CalendarPage, RecurrenceDialogFirstMondayWithAnException)
     for (const TOccurrence &o : page->query().occurrences(pageAt(2027, 1, 1), pageAt(2027, 6, 1)))
         days << o.start.toString("yyyy-MM-dd HH:mm");
     EXPECT_EQ(days, (QStringList{"2027-01-04 09:00", "2027-03-01 09:00", "2027-04-05 09:00"}));
+}
+
+// "Jeden Wochentag", "letzte" and "Wochenende" chosen in "Wiederholung": the rule stored, the dates the
+// month view shows over month ends and a leap day, and the choice shown again when the series is reopened.
+TEST_F(CalendarPage, RecurrenceDialogEveryWeekdayLastFridayAndWeekend)
+{
+    struct Case {
+        const char *subject;
+        QDate start;
+        std::function<void(TRecurrenceDialog *)> choose;
+        QString stored;
+        QStringList shown; // from the start's month to the last month named here
+        QString reopened;  // frequency, daily choice, position and day as the dialog shows them again
+    };
+    const auto pick = [](QComboBox *box, const QString &text) {
+        const int i = box->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        box->setCurrentIndex(i);
+    };
+    // A pattern by position and day; count 0 is endless, a date ends the series on it.
+    const auto positioned = [&](const char *frequency, const char *position, const char *day, int count, QDate until = {}) {
+        return [=, &pick](TRecurrenceDialog *d) {
+            pick(d->cbFrequency, QString::fromUtf8(frequency));
+            pick(d->cbMonthWeek, position);
+            pick(d->cbMonthWeekday, day);
+            (count ? d->rbTimes : until.isValid() ? d->rbUntil : d->rbInfinite)->setChecked(true);
+            d->spCount->setValue(std::max(count, 1));
+            if (until.isValid())
+                d->deUntil->setDate(until);
+        };
+    };
+    const QList<Case> cases = {
+        {"Frühdienst", QDate(2028, 2, 25), [&](TRecurrenceDialog *d) {
+             pick(d->cbFrequency, "täglich");
+             d->spInterval->setValue(3);
+             QTest::mouseClick(d->rbWeekdays, Qt::LeftButton);
+             EXPECT_FALSE(d->spInterval->isEnabled());
+             d->rbTimes->setChecked(true);
+             d->spCount->setValue(7);
+         },
+         "RRULE:FREQ=DAILY;COUNT=7;BYDAY=MO,TU,WE,TH,FR",
+         {"2028-02-25", "2028-02-28", "2028-02-29", "2028-03-01", "2028-03-02", "2028-03-03", "2028-03-06"},
+         "täglich|Jeden Wochentag|"},
+        {"Monatsabschluss", QDate(2027, 1, 29), positioned("monatlich", "letzte", "Freitag", 0),
+         "RRULE:FREQ=MONTHLY;BYDAY=-1FR",
+         {"2027-01-29", "2027-02-26", "2027-03-26", "2027-04-30", "2027-05-28", "2027-06-25"},
+         "monatlich||letzte|Freitag"},
+        {"Flohmarkt", QDate(2028, 1, 30), [&](TRecurrenceDialog *d) {
+             positioned("monatlich", "letzte", "Wochenende", 4)(d);
+             d->grab().save(TestShots::path("tolvar_recurrence_last_weekend_day.png"));
+         },
+         "RRULE:FREQ=MONTHLY;COUNT=4;BYDAY=SA,SU;BYSETPOS=-1",
+         {"2028-01-30", "2028-02-27", "2028-03-26", "2028-04-30"},
+         "monatlich||letzte|Wochenende"},
+        {"Kassenprüfung", QDate(2026, 8, 3), positioned("monatlich", "erste", "Tag der Woche", 4),
+         "RRULE:FREQ=MONTHLY;COUNT=4;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1",
+         {"2026-08-03", "2026-09-01", "2026-10-01", "2026-11-02"},
+         "monatlich||erste|Tag der Woche"},
+        {"Jahresfeier", QDate(2027, 2, 26), [&](TRecurrenceDialog *d) {
+             positioned("jährlich", "letzte", "Freitag", 0, QDate(2030, 12, 31))(d);
+             EXPECT_EQ(d->cbMonthWeek->itemText(0), "Jeden Tag im Jahr");
+         },
+         "RRULE:FREQ=YEARLY;UNTIL=20301231T235959;BYMONTH=2;BYDAY=-1FR",
+         {"2027-02-26", "2028-02-25", "2029-02-23", "2030-02-22"},
+         "jährlich||letzte|Freitag"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.subject);
+        page->SetDate(QDateTime(c.start, QTime(9, 0)));
+        page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+            e.EdSubject->insert(QString::fromUtf8(c.subject)); // typed keys know no umlauts
+            e.DTPBegin->setDate(c.start);
+            e.cbFromTime->setCurrentIndex(36); // 09:00
+            e.cbToTime->setCurrentIndex(40);
+            onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
+                c.choose(d);
+                QTest::mouseClick(d->aOk, Qt::LeftButton);
+            });
+            QTest::mouseClick(e.cRecurrency, Qt::LeftButton);
+            QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+        };
+        page->action("cCalNewLong")->trigger();
+        page->beforeEditor = nullptr;
+        TPlannerItem stored;
+        for (int row = 0; row < CalDM->CDSPlanner.rowCount(); ++row)
+            if (CalDM->ReadAppointment(row).Subject == QString::fromUtf8(c.subject))
+                stored = CalDM->ReadAppointment(row);
+        ASSERT_FALSE(stored.Key.isEmpty());
+        EXPECT_EQ(stored.Recurrency, c.stored);
+
+        // The month view, month by month.
+        QStringList shown;
+        page->action("cModeMonth")->trigger();
+        const QDate last = QDate::fromString(c.shown.last(), "yyyy-MM-dd");
+        for (QDate month(c.start.year(), c.start.month(), 1); month <= last; month = month.addMonths(1)) {
+            page->SetDate(QDateTime(month, QTime(0, 0)));
+            for (QDate day = month; day.month() == month.month(); day = day.addDays(1))
+                for (const TOccurrence &o : page->PlannerMonthView->dayItems(day))
+                    if (page->query().item(o.item).Key == stored.Key) {
+                        shown << day.toString("yyyy-MM-dd");
+                        EXPECT_EQ(o.start.time(), QTime(9, 0));
+                    }
+        }
+        EXPECT_EQ(shown, c.shown);
+
+        // Opened again: the dialog shows the choice that was made.
+        QString reopened;
+        page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+            onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
+                const int frequency = d->cbFrequency->currentData().toInt();
+                reopened = d->cbFrequency->currentText() + u'|'
+                           + (frequency == 1 ? (d->rbWeekdays->isChecked() ? d->rbWeekdays : d->rbEveryDay)->text() : QString())
+                           + u'|' + (frequency >= 3 ? d->cbMonthWeek->currentText() + u'|' + d->cbMonthWeekday->currentText() : QString());
+                QTest::mouseClick(d->aCancel, Qt::LeftButton);
+            });
+            QTest::mouseClick(e.cRecurrency, Qt::LeftButton);
+            QTimer::singleShot(0, &e, [&e] { e.aCancel->click(); });
+        };
+        page->EditAppointment(stored.Key, stored.Start, 1);
+        page->beforeEditor = nullptr;
+        EXPECT_EQ(reopened, c.reopened);
+    }
+    // Far on, an endless series still falls on the right dates: the last Friday of December 2031.
+    QStringList far;
+    for (const TOccurrence &o : page->query().occurrences(pageAt(2031, 12, 1), pageAt(2032, 1, 1)))
+        far << o.start.toString("yyyy-MM-dd");
+    EXPECT_EQ(far, QStringList{"2031-12-26"});
+}
+
+// "HTML-Export" and "In Datei" ask through the program's own save dialog (German, in the export folder);
+// a file that cannot be written is said, not passed over.
+TEST_F(CalendarPage, ExportsAskThroughTheProgramsSaveDialog)
+{
+    newAppointment("Zahnarzt Maier", QDate(2026, 12, 9), 40, 44);
+    page->SetDate(pageAt(2026, 12, 9));
+    page->action("cModeDay")->trigger();
+    // Any other file dialog would wait for a person: it is closed and counted.
+    int otherDialogs = 0;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&otherDialogs] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) {
+                ++otherDialogs;
+                d->reject();
+            }
+    });
+    guard.start(20);
+    QStringList asked;
+    const auto answerWith = [&asked](const QString &path) {
+        NkDlg::setTestHook([&asked, path](const DialogQuestion &q) {
+            DialogAnswer a;
+            if (q.kind == DialogQuestion::Kind::SaveFile) {
+                asked << q.title;
+                a.text = path;
+            }
+            return a;
+        });
+    };
+    const QString html = env.rootPath() + "/tag.html";
+    answerWith(html);
+    page->action("cExportHTML")->trigger();
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains("Zahnarzt Maier"));
+
+    const QString vcs = env.rootPath() + "/alle-termine.vcs";
+    answerWith(vcs);
+    onNextDialog<TfmXEDialogCalExportSelect>([](TfmXEDialogCalExportSelect *d) {
+        d->rbAll->setChecked(true);
+        d->accept();
+    });
+    page->action("cExportExchange")->trigger();
+    EXPECT_EQ(vobjectEvents(vcs), "Zahnarzt Maier|2026-12-09 10:00:00|2026-12-09 11:00:00||");
+
+    // A folder in the file's place.
+    const QString blocked = env.rootPath() + "/belegt.html";
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    answerWith(blocked);
+    env.services().clear();
+    page->action("cExportHTML")->trigger();
+    const auto errors = env.services().callsOf("msg");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].text, QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(blocked)));
+    EXPECT_EQ(asked, QStringList({"HTML-Export", "In Datei", "HTML-Export"}));
+    EXPECT_EQ(otherDialogs, 0);
+}
+
+// The month view's caption bar names the month and steps a month or a year back and on, with its hints;
+// the page and the small calendar follow. Switched to English, the names and hints change at once.
+TEST_F(CalendarPage, MonthViewCaptionStepsByMonthAndYear)
+{
+    page->SetDate(pageAt(2026, 12, 9));
+    page->action("cModeMonth")->trigger();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+    TPlannerMonthView *view = page->PlannerMonthView;
+    const auto button = [view](const char *name) { return view->findChild<QToolButton *>(name); };
+    ASSERT_TRUE(button("btnPrevYear") && button("btnPrevMonth") && button("btnNextMonth") && button("btnNextYear"));
+    EXPECT_EQ(view->captionText(), "Dezember 2026");
+    EXPECT_EQ(button("btnPrevYear")->toolTip(), "Jahr zurück");
+    EXPECT_EQ(button("btnPrevMonth")->toolTip(), "Monat zurück");
+    EXPECT_EQ(button("btnNextMonth")->toolTip(), "Monat vor");
+    EXPECT_EQ(button("btnNextYear")->toolTip(), "Jahr vor");
+    EXPECT_TRUE(button("btnNextMonth")->isVisible());
+
+    QTest::mouseClick(button("btnNextMonth"), Qt::LeftButton);
+    EXPECT_EQ(view->captionText(), "Januar 2027");
+    EXPECT_EQ(page->currentDate(), QDate(2027, 1, 9));
+    EXPECT_EQ(page->PlannerCalendar->selectedDate(), QDate(2027, 1, 9));
+    QTest::mouseClick(button("btnPrevYear"), Qt::LeftButton);
+    EXPECT_EQ(view->captionText(), "Januar 2026");
+    EXPECT_EQ(page->currentDate(), QDate(2026, 1, 9));
+    // The cells lie below the bar: 9 January 2026 is clicked where it is drawn.
+    EXPECT_GE(view->dayRect(QDate(2026, 1, 1)).top(), button("btnNextMonth")->geometry().bottom());
+
+    struct German { ~German() { LanguageIndex = 0; } } german; // also when a check above stops the test
+    LanguageIndex = 1;
+    Platform::sendMessage(page->handle(), Platform::WM_CALENDARCOMMAND, 402);
+    EXPECT_EQ(button("btnNextMonth")->toolTip(), "Next Month");
+    EXPECT_EQ(button("btnPrevYear")->toolTip(), "Previous Year");
+    QTest::mouseClick(button("btnNextMonth"), Qt::LeftButton);
+    QTest::mouseClick(button("btnNextMonth"), Qt::LeftButton);
+    EXPECT_EQ(view->captionText(), "March 2026");
+    LanguageIndex = 0;
+    Platform::sendMessage(page->handle(), Platform::WM_CALENDARCOMMAND, 402);
+    EXPECT_EQ(view->captionText(), "März 2026");
+    view->grab().save(TestShots::path("tolvar_calendar_month_caption.png"));
 }

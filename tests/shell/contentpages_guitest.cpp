@@ -21,7 +21,11 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "calendar/CalExchangeDialogs.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
+#include "support/NextDialog.h"
+
+#include <QTest>
 
 // The calendar and the notes page reached from the navigation bar, each with its own pager and left
 // panel in place of the mail page's, and the calendar's entry on the main ribbon.
@@ -113,6 +117,108 @@ TEST(ContentPages, CalendarAndNotesFromTheNavigationBar)
     EXPECT_EQ(editors, 1);
     w->close();
     delete fmMainNotes8;
+    delete fmMainCalendar;
+    FreeCalDM();
+}
+
+namespace {
+// The items of a pop-up menu as shown: "text", checked ones with " ✓", sections as "[text]".
+QStringList menuItems(const QMenu *menu)
+{
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator() || !a->text().isEmpty())
+            items << (a->isSeparator() ? u'[' + a->text() + u']' : a->text() + (a->isChecked() ? QStringLiteral(" ✓") : QString()));
+    return items;
+}
+
+QToolButton *ribbonButton(TToolbarPager *pager, const QString &page, const QString &caption)
+{
+    pager->setCurrentPage(pager->pageIndex(page));
+    QCoreApplication::processEvents();
+    QToolBar *bar = pager->page(pager->pageIndex(page));
+    for (QAction *a : bar->actions())
+        if (a->text() == caption)
+            return qobject_cast<QToolButton *>(bar->widgetForAction(a));
+    return nullptr;
+}
+} // namespace
+
+// The calendar ribbon's "Einstellungen" and "Import und Export" open their choices at a click: the display
+// switches (one chosen there takes effect and is kept), the imports and exports (one chosen there runs).
+TEST(ContentPages, CalendarRibbonSettingsAndImportExportMenus)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallCalendarPage(w.get());
+    w->show();
+    w->findChild<QToolButton *>("NavPanel2")->click();
+    EXPECT_EVENTUALLY_EQ(w->currentContentPage(), 2);
+    ASSERT_NE(fmMainCalendar, nullptr);
+    auto *pager = w->findChild<TToolbarPager *>("MenuPagerCalendar");
+    ASSERT_NE(pager, nullptr);
+    StatesCal.ShowWeeks = true;
+    fmMainCalendar->ApplyViewSwitches();
+
+    QToolButton *settings = ribbonButton(pager, "PageStart", "Einstellungen");
+    ASSERT_TRUE(settings);
+    EXPECT_TRUE(settings->isVisible());
+    QStringList shown;
+    onNextDialog<QMenu>([&](QMenu *menu) {
+        shown = menuItems(menu);
+        QAction *weeks = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == "Woche anzeigen")
+                weeks = a;
+        ASSERT_TRUE(weeks);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(weeks).center());
+    });
+    QTest::mouseClick(settings, Qt::LeftButton);
+    EXPECT_EVENTUALLY(shown.size() > 0);
+    EXPECT_TRUE(shown.contains("Woche anzeigen ✓")) << shown.join(", ").toStdString();
+    for (const char *item : {"Tage vor aktuellem Monat anzeigen", "Tage nach aktuellem Monat anzeigen", "Ausgewählten Tag markieren",
+                             "Linien anzeigen", "Vorschau Aufgaben in Liste", "Register anzeigen", "Aufgaben in Liste bearbeiten",
+                             "Nur aktive Stunden"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(item)) || shown.contains(QString::fromUtf8(item) + " ✓")) << item;
+    EXPECT_EVENTUALLY(!StatesCal.ShowWeeks);
+    EXPECT_FALSE(fmMainCalendar->action("cShowWeeks")->isChecked());
+
+    // "Import und Export": imports and exports; "In Datei" chosen there asks what to export.
+    QToolButton *exchange = ribbonButton(pager, "PageStart", "Import und Export");
+    ASSERT_TRUE(exchange);
+    shown.clear();
+    QString asked;
+    onNextDialog<QMenu>([&](QMenu *menu) {
+        shown = menuItems(menu);
+        onNextDialog<TfmXEDialogCalExportSelect>([&](TfmXEDialogCalExportSelect *d) {
+            asked = d->windowTitle();
+            d->reject();
+        });
+        for (QAction *a : menu->actions())
+            if (a->text() == "In Datei")
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    });
+    QTest::mouseClick(exchange, Qt::LeftButton);
+    EXPECT_EVENTUALLY_EQ(asked, QStringLiteral("Kalender Export"));
+    EXPECT_EQ(shown, QStringList({"[Import]", "Kalender", "Outlook", "[Export]", "Versenden", "In Datei", "HTML-Export", "BMP-Format"}));
+
+    // "Import" and "Export" of the "Extra" page: the same commands, split.
+    for (const auto &[caption, items] : {std::pair{"Import", QStringList{"Kalender", "Outlook"}},
+                                         std::pair{"Export", QStringList{"Versenden", "In Datei", "HTML-Export", "BMP-Format"}}}) {
+        QToolButton *button = ribbonButton(pager, "PageExtra", caption);
+        ASSERT_TRUE(button) << caption;
+        EXPECT_TRUE(button->isVisible()) << caption;
+        shown.clear();
+        onNextDialog<QMenu>([&](QMenu *menu) {
+            shown = menuItems(menu);
+            menu->close();
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EVENTUALLY_EQ(shown, items);
+    }
+    w->grab().save(TestShots::path(QStringLiteral("tolvar_calendar_ribbon_extra.png")));
+    w->close();
     delete fmMainCalendar;
     FreeCalDM();
 }
