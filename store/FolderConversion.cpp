@@ -12,9 +12,11 @@
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -238,8 +240,13 @@ bool ConvertOrdnerCrypt(TTreeNode *node, bool encrypt)
         StatusProgress progress;
         OrdnerLock lock(data);
         outcome = ConvertFolderFile(base, encrypt, data->FolderPassword, newPassword, [&progress](qint64 n) {
-            if ((n - 1) % 20 == 0)
-                progress.show(QStringLiteral("Bitte warten.... schreibe Mail %1").arg(n - 1));
+            if ((n - 1) % 20 != 0)
+                return;
+            progress.show(QStringLiteral("Bitte warten.... schreibe Mail %1").arg(n - 1));
+            // The status bar takes the text through the event loop; no clicks meanwhile (the folder is
+            // being rewritten under its mark).
+            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         if (outcome.ok) {
             if (encrypt) {

@@ -119,29 +119,38 @@ bool TfmXEDialogBackupSelect::RunBackup()
     selection.signatures = cbSignature->isChecked();
 
     aSave->setEnabled(false);
-    m_progress = new Tfm8DialogZip(parentWidget());
-    m_progress->show();
     const ZipBackup::FileSet set = ZipBackup::CollectBackupFiles(selection, m_mailRoot, FolderTree);
     qint64 bytes = 0;
     for (const QString &file : set.files)
         bytes += QFileInfo(file).size();
-    m_progress->setTotals(int(set.files.size()), bytes);
-    Tfm8DialogZip *progress = m_progress;
+    // "Backup ausführen" comes with the work: the question about an existing backup comes first, never
+    // beneath a window that stays on top and waits for nothing.
+    m_progress = nullptr;
+    const auto window = [this, files = int(set.files.size()), bytes] {
+        if (!m_progress) {
+            m_progress = new Tfm8DialogZip(parentWidget());
+            m_progress->setTotals(files, bytes);
+            m_progress->show();
+        }
+        return m_progress.data();
+    };
     m_result = ZipBackup::RunBackup(
-        eFileName->text(), selection, m_user, m_mailRoot, FolderTree, [progress](double f) { return progress->progress(f); },
-        [progress](const QString &file, qint64 done, qint64 size) { progress->fileProgress(file, done, size); });
+        eFileName->text(), selection, m_user, m_mailRoot, FolderTree, [window](double f) { return window()->progress(f); },
+        [window](const QString &file, qint64 done, qint64 size) { window()->fileProgress(file, done, size); });
     const ZipBackup::BackupResult &result = m_result;
     aSave->setEnabled(true);
-    if (result.declined) {
-        m_progress->finish();
-        m_progress->close();
-        m_progress = nullptr;
+    if (result.declined)
         return false;
-    }
-    m_progress->addMessage(result.ok ? QStringLiteral("%1 gesichert.").arg(result.zipPath)
-                                     : QStringLiteral("Fehler: %1").arg(result.error));
-    m_progress->finish(result.ok);
+    Tfm8DialogZip *progress = window();
+    progress->addMessage(result.ok ? QStringLiteral("%1 gesichert.").arg(result.zipPath)
+                                   : QStringLiteral("Fehler: %1").arg(result.error));
+    progress->finish(result.ok);
     return true;
+}
+
+Tfm8DialogZip *TfmXEDialogBackupSelect::progressDialog() const
+{
+    return m_progress.data();
 }
 
 ZipBackup::BackupResult CreateBackup(const QString &user, const QString &mailRoot, bool interactive, QWidget *owner)

@@ -4,6 +4,7 @@
 #include "store/ZipBackup.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QLineEdit;
@@ -21,7 +22,7 @@ public:
     // The "&Sichern" action: false when it stays open (the user kept the existing file).
     bool RunBackup();
     // The progress window of the last run (it frees itself when closed).
-    Tfm8DialogZip *progressDialog() const { return m_progress; }
+    Tfm8DialogZip *progressDialog() const;
     // What the last run did (not ok before any run).
     const ZipBackup::BackupResult &lastResult() const { return m_result; }
 
@@ -45,7 +46,7 @@ private:
     QString m_mailRoot;
     QString m_backupFolder;
     QString m_baseName;
-    Tfm8DialogZip *m_progress = nullptr;
+    QPointer<Tfm8DialogZip> m_progress;
     ZipBackup::BackupResult m_result;
 };
 

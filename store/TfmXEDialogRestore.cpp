@@ -4,6 +4,7 @@
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
+#include "store/Tfm8DialogZip.h"
 #include "store/ZipBackup.h"
 #include "store/ZipRestore.h"
 
@@ -12,10 +13,13 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 TfmXEDialogRestore::TfmXEDialogRestore(const QStringList &files, QWidget *owner) : QDialog(owner)
 {
@@ -111,6 +115,27 @@ int RestoreBackupPart(int type)
         const QStringList checked = window.checkedFiles();
         QApplication::restoreOverrideCursor();
         return checked;
+    };
+    // The extraction shows itself in "Backup ausführen" (which closes itself at the end); its
+    // "Abbrechen" stops it.
+    auto window = std::make_shared<QPointer<Tfm8DialogZip>>();
+    ui.extracting.started = [window](int files, qint64 bytes) {
+        *window = new Tfm8DialogZip(QApplication::activeWindow());
+        (*window)->setTotals(files, bytes);
+        (*window)->show();
+        QApplication::processEvents();
+    };
+    ui.extracting.step = [window](const QString &file, qint64 done, qint64 size, qint64 allDone, qint64 all) {
+        if (!*window)
+            return true;
+        (*window)->fileProgress(file, done, size);
+        return (*window)->progress(all > 0 ? double(allDone) / double(all) : 0.0);
+    };
+    ui.extracting.ended = [window](bool ok) {
+        if (!*window)
+            return;
+        (*window)->finish(ok);
+        (*window)->close();
     };
     return ZipRestore::RestoreBackupPart(type, ui, FolderTree);
 }

@@ -67,9 +67,13 @@ std::optional<Extracted> extractChosen(const Ui &ui, const QString &pattern)
     const QString zip = ui.chooseZip ? ui.chooseZip() : QString();
     if (zip.isEmpty())
         return std::nullopt;
-    Extracted extracted = ExtractBackupFiles(zip, pattern);
+    Extracted extracted = ExtractBackupFiles(zip, pattern, {}, &ui.extracting);
+    if (ui.extracting.ended)
+        ui.extracting.ended(extracted.ok);
     if (!extracted.ok) {
-        Services().messageBox(extracted.error, MsgKind::Error, mbOK);
+        // Stopped by the user: that needs no message.
+        if (!extracted.cancelled)
+            Services().messageBox(extracted.error, MsgKind::Error, mbOK);
         return std::nullopt;
     }
     return extracted;
@@ -150,7 +154,8 @@ void restoreAccounts(const Extracted &extracted)
 
 } // namespace
 
-Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, const Limits &limits)
+Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, const Limits &limits,
+                             const ExtractProgress *progress)
 {
     Extracted result;
     int err = 0;
@@ -228,8 +233,18 @@ Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, con
     fresh.setAutoRemove(false);
     result.folder = fresh.path() + u'/';
 
+    if (progress && progress->started)
+        progress->started(int(candidates.size()), total);
+    const auto step = [&](const Candidate &c, qint64 done, qint64 allDone) {
+        return !progress || !progress->step || progress->step(c.name, done, c.size, allDone, total);
+    };
+    qint64 allWritten = 0;
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     for (const Candidate &c : candidates) {
+        if (!step(c, 0, allWritten)) {
+            result.cancelled = true;
+            return fail(QStringLiteral("Abgebrochen."));
+        }
         const QString target = result.folder + c.name;
         zip_file_t *entry = zip_fopen_index(zip, c.index, 0);
         if (!entry)
@@ -262,6 +277,13 @@ Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, con
             if (!Platform::writeWhole(fd, buffer.constData(), n)) {
                 ok = false;
                 why = QString::fromLocal8Bit(strerror(errno));
+                break;
+            }
+            allWritten += n;
+            if (!step(c, written, allWritten)) {
+                ok = false;
+                result.cancelled = true;
+                why = QStringLiteral("Abgebrochen.");
                 break;
             }
         }

@@ -24,14 +24,25 @@ struct Limits
 struct Extracted
 {
     bool ok = false;
+    bool cancelled = false; // the user stopped it (nothing is left extracted)
     QString folder;      // the new private folder, with trailing '/'
     QStringList files;   // full paths of the extracted files
     QString error;       // German text when not ok
 };
 
+// How an extraction is shown while it runs: the totals once, then each stretch written (the file in hand
+// and the whole); a step that returns false stops the extraction. ended comes however it ends.
+struct ExtractProgress
+{
+    std::function<void(int files, qint64 bytes)> started;
+    std::function<bool(const QString &file, qint64 fileDone, qint64 fileSize, qint64 allDone, qint64 allSize)> step;
+    std::function<void(bool ok)> ended;
+};
+
 // Extracts every regular entry whose file name matches the pattern (without regard to case) into a
 // new folder inside the private temp folder. When two entries carry the same file name the first wins.
-Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, const Limits &limits = {});
+Extracted ExtractBackupFiles(const QString &zipPath, const QString &pattern, const Limits &limits = {},
+                             const ExtractProgress *progress = nullptr);
 // Removes the folder that ExtractBackupFiles made (nothing outside the private temp folder).
 void RemoveExtracted(const Extracted &extracted);
 // The extracted file named fileName (without regard to case), or empty.
@@ -63,6 +74,7 @@ struct Ui
 {
     std::function<QString()> chooseZip;
     std::function<std::optional<QStringList>(const QStringList &files)> chooseFolders;
+    ExtractProgress extracting;
 };
 
 // The entry of the restore actions; always 1.

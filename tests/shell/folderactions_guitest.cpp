@@ -6,12 +6,15 @@
 #include "core/ListViewGroups.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageRefs.h"
+#include "shell/app/ShellServices.h"
 #include "shell/frame/ToolbarPager.h"
+#include "shell/settings/PasswordDialogs.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPAccountPage.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -256,6 +259,41 @@ TEST_F(FolderActionsWindow, LockAndUnlockRewriteTheFolderFile)
     action("cEntsperren")->setEnabled(true);
     action("cEntsperren")->trigger();
     EXPECT_TRUE(asked(QStringLiteral("Der Ordner ist schon entschlüsselt.")));
+}
+
+// "Sperren" on a folder of 50 messages: the status bar says how far the rewrite is while it runs (the
+// program's own services, the new password typed into its dialog).
+TEST_F(FolderActionsWindow, LockingShowsItsProgressWhileItRuns)
+{
+    ScopedShellServices shell;
+    // The list read again afterwards asks for the new password.
+    setFolderPasswordPrompt([]() -> std::optional<FolderPasswordAnswer> {
+        return FolderPasswordAnswer{QStringLiteral("geheim"), false};
+    });
+    for (int i = 0; i < 48; ++i)
+        AddMailToOrdner(OrdnerDataOf(project), datedMessage("Mehr", i % 20), QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(select(project));
+    onNextModal([](QWidget *modal) {
+        auto *dialog = qobject_cast<TfmXEDialogPasswNew *>(modal);
+        ASSERT_TRUE(dialog) << modal->metaObject()->className();
+        dialog->EditPassword->setText(QStringLiteral("geheim"));
+        dialog->EditPasswordAgain->setText(QStringLiteral("geheim"));
+        dialog->accept();
+    });
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = w->StatusLabel1->text();
+        if (text.startsWith(QStringLiteral("Bitte warten")) && !seen.contains(text))
+            seen << text;
+    });
+    watch.start();
+    action("cSperren")->trigger(); // only the event loop of the rewrite itself shows those texts
+    watch.stop();
+    ASSERT_TRUE(OrdnerDataOf(project)->bEnCrypted);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Bitte warten.... schreibe Mail 20"))) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Bitte warten.... schreibe Mail 40"))) << seen.join(u'|').toStdString();
 }
 
 TEST_F(FolderActionsWindow, RepairReindexAndUndeleteBringMessagesBack)

@@ -1185,11 +1185,12 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
     }
 }
 
-// "Backup ausführen" is kept above the other windows. Its question about the day's backup that exists
-// already ("Die Datei … existiert schon") and a message the main window shows while the finished backup
-// window is open lie above it, where the person sees them, and take the clicks (real X input); then the
-// backup window's own "Schließen" takes its click. Below it a question would block it unseen: the backup
-// would stand still and "Abbrechen" do nothing.
+// "Backup ausführen" is kept above the other windows. The question about the day's backup that exists
+// already ("Die Datei … existiert schon") comes before it (no empty backup window waits over it) and takes
+// its click; a message the main window shows while the finished backup window is open lies above it, where
+// the person sees it, and takes the click (real X input); then the backup window's own "Schließen" takes
+// its click. Below it a question would block it unseen: the backup would stand still and "Abbrechen" do
+// nothing.
 TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
 {
     XTestInput input;
@@ -1218,10 +1219,11 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     struct Step
     {
         QPointer<QWidget> window;
-        bool came = false, seen = false, stacked = false, clicked = false;
+        bool came = false, seen = false, stacked = false, clicked = false, underBackupWindow = false;
     };
     auto answer = [&](Step &step, const char *button, int fallback) {
         QWidget *onTop = progressWindow();
+        step.underBackupWindow = onTop != nullptr;
         const QString transientFor = step.window && onTop ? xProperty(step.window->winId(), "WM_TRANSIENT_FOR") : QString();
         step.stacked = onTop && transientFor.endsWith(QStringLiteral("0x") + QString::number(onTop->winId(), 16));
         if (managed && onTop) {
@@ -1273,8 +1275,8 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     look.stop();
     ASSERT_TRUE(saveClicked) << "no click on \"Sichern\"";
     ASSERT_TRUE(overwrite.came) << "no question about the existing backup";
-    EXPECT_TRUE(overwrite.stacked) << "the question is not stacked on the backup window";
-    EXPECT_TRUE(overwrite.seen) << "the question lies hidden below the backup window";
+    EXPECT_FALSE(overwrite.underBackupWindow) << "the backup window came before the question was answered";
+    EXPECT_TRUE(overwrite.seen) << "the question is not seen";
     EXPECT_TRUE(overwrite.clicked) << "the question took no click";
 
     // The backup has run; its window stays open with "Schließen". A message of the main window comes.

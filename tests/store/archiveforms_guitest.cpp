@@ -10,14 +10,17 @@
 #include "store/CDBurn.h"
 #include "store/MailIndex.h"
 #include "store/StorageFiles.h"
+#include "store/Tfm8DialogZip.h"
 #include "store/TfmXEDialogArchiveFolder.h"
 #include "store/TfmXEDialogArchiveFolderRestore.h"
 #include "store/TfmXEDialogCDBurn.h"
 #include "store/TfmXEDialogExportMail.h"
+#include "store/TfmXEDialogRestore.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
 #include "store/FolderTreeFile.h"
 #include "store/TfmXEDialogStorage.h"
 #include "store/TfmXEDialogStorageDlgImport.h"
+#include "store/ZipRestore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -525,4 +528,82 @@ TEST_F(ArchiveFormsTest, TheWizardHandsItsBurnToTheBurnDialogWhoseBoxesAct)
             QDir(staged).removeRecursively();
     }
     Platform::unregisterWindow(handle);
+}
+
+// A restore shows its extraction in "Backup ausführen" (file in hand, totals, moving bars), which closes
+// itself at the end; "Abbrechen" there stops the restore without an error box and touches no live file.
+TEST_F(ArchiveFormsTest, RestoreShowsItsExtractionAndCanBeStopped)
+{
+    // Two signature files that do not pack, written by Python's zipfile.
+    const QString zip = dir.filePath("Sicherung.zip");
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import os,sys,zipfile\n"
+                                            "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+                                            "z.writestr('u/Gruss.eml',os.urandom(3*1024*1024))\n"
+                                            "z.writestr('u/Kurz.eml',b'Kurz')\n"
+                                            "z.close()",
+                                      zip});
+    ASSERT_TRUE(python.waitForFinished(scaledMs(30000)));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    NkDlg::setTestHook([zip](const DialogQuestion &q) {
+        return q.kind == DialogQuestion::Kind::OpenFile ? DialogAnswer{mrOk, false, zip} : DialogAnswer{mrOk, false, {}};
+    });
+
+    struct Seen
+    {
+        QString title, files;
+        QStringList names; // the files named while they were extracted
+        int total = -1;
+        bool stop = false;
+    };
+    const auto restore = [&](bool stop) {
+        Seen seen;
+        seen.stop = stop;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *d = qobject_cast<Tfm8DialogZip *>(w);
+                if (!d || !d->isVisible() || d->FileBeingZipped->text().isEmpty())
+                    continue;
+                seen.title = d->windowTitle();
+                if (!seen.names.contains(d->FileBeingZipped->text())) {
+                    seen.names << d->FileBeingZipped->text();
+                    d->grab().save(TestShots::path(QStringLiteral("restore-extract-%1.png").arg(seen.names.size())));
+                }
+                seen.files = d->StatusPanel2->text();
+                seen.total = std::max(seen.total, d->ProgressBar2->value());
+                if (seen.stop && d->btnCancel->isVisible())
+                    d->btnCancel->click();
+            }
+        });
+        watch.start();
+        services->addMessageAnswer(mrOk); // "Alle vorhandenen Daten ... Wollen Sie fortfahren?"
+        RestoreBackupPart(ZipRestore::Signatures);
+        watch.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return seen;
+    };
+
+    const Seen stopped = restore(true);
+    EXPECT_EQ(stopped.title, QStringLiteral("Backup ausführen"));
+    EXPECT_EQ(stopped.names, QStringList{QStringLiteral("Gruss.eml")});
+    EXPECT_FALSE(QFileInfo::exists(root + "Gruss.eml")) << "a stopped restore puts nothing back";
+    EXPECT_FALSE(QFileInfo::exists(root + "Kurz.eml"));
+    QStringList shown;
+    for (const auto &call : services->callsOf("msg"))
+        shown << call.text;
+    EXPECT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+
+    const Seen whole = restore(false);
+    EXPECT_EQ(whole.names, (QStringList{QStringLiteral("Gruss.eml"), QStringLiteral("Kurz.eml")}));
+    EXPECT_EQ(whole.files, QStringLiteral("2 Dateien"));
+    EXPECT_GT(whole.total, 1) << "the whole's bar moves";
+    QFile restored(root + "Gruss.eml");
+    ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(restored.size(), 3 * 1024 * 1024);
+    EXPECT_TRUE(QFileInfo::exists(root + "Kurz.eml"));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<Tfm8DialogZip *>(w), nullptr) << "the window closes itself";
+    NkDlg::setTestHook({});
 }

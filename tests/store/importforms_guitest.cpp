@@ -150,6 +150,41 @@ TEST_F(ImportForms, BackupSelectionSavesAndTheProgressWindowStaysUntilClosed)
     EXPECT_TRUE(alive.isNull());
 }
 
+// A second backup on the same day asks first; "Backup ausführen" is not up (on top of everything) while
+// the question waits, and after "Nein" nothing is written and the selection stays open.
+TEST_F(ImportForms, OverwriteQuestionComesBeforeTheProgressWindow)
+{
+    put(mailRoot.root + "accounts.xml", "<accounts/>");
+    TfmXEDialogBackupSelect dialog("Anna", mailRoot.root);
+    dialog.rgMailItems[2]->setChecked(true);
+    const QString zip = dialog.eFileName->text() + ".zip";
+    put(zip, "older backup");
+    NkDlgServiceHook boxes(&*services);
+    SetServiceHook(&boxes);
+    QStringList asked;
+    int progressUp = 0;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        asked << q.text;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<Tfm8DialogZip *>(w) && w->isVisible())
+                ++progressUp;
+        return DialogAnswer{mrNo, false, {}};
+    });
+    dialog.show();
+    dialog.aSave->click();
+    NkDlg::setTestHook({});
+    SetServiceHook(&*services);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Die Datei " + zip + " existiert schon.")) << asked[0].toStdString();
+    EXPECT_EQ(progressUp, 0);
+    EXPECT_EQ(get(zip), "older backup");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.aSave->isEnabled());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<Tfm8DialogZip *>(w) && w->isVisible()) << "no progress window after \"Nein\"";
+    QFile::remove(zip);
+}
+
 TEST_F(ImportForms, RestoreWindowOffersOnlyFolderFiles)
 {
     TfmXEDialogRestore window({"/t/Posteingang.ms1", "/t/Alt.MS1", "/t/Rules.da1"});

@@ -16,9 +16,11 @@
 #include "platform/IniFile.h"
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -237,3 +239,23 @@ TEST_F(Picker, WindowsKeepTheirSizeInFormSize9)
 }
 
 } // namespace
+
+// Enter in a text criterion starts the search as "Starten" does; with nothing to search for it only beeps.
+TEST_F(Picker, EnterInATextCriterionStartsTheSearch)
+{
+    TfmXEDialogSearchAdvanced search;
+    search.show();
+    QLineEdit *subject = search.cbSubject->lineEdit();
+    ASSERT_NE(subject, nullptr);
+    subject->setFocus();
+    QTest::keyClick(subject, Qt::Key_Return);
+    EXPECT_TRUE(services->callsOf("msg").isEmpty()) << "nothing to search for";
+
+    QTest::keyClicks(subject, QStringLiteral("Gibt es nicht"));
+    QTest::keyClick(subject, Qt::Key_Return);
+    const auto shown = services->callsOf("msg");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("Keine Nachrichten gefunden"))) << shown[0].text.toStdString();
+    EXPECT_EQ(search.cbSubject->findText(QStringLiteral("Gibt es nicht")), 0) << "the searched text joins its list";
+    search.close();
+}

@@ -293,7 +293,7 @@ protected:
     }
     ZipRestore::Ui ui(const QString &zip)
     {
-        return {[zip] { return zip; }, {}};
+        return {[zip] { return zip; }, {}, {}};
     }
     // Every file below the private temp folder's parent and the test folder, but not in restore folders.
     QSet<QString> strayFiles(const QStringList &names)
@@ -457,7 +457,8 @@ TEST_F(ZipRestoreTest, BackupFoldersAreShownFromTheirExtractedFiles)
                                 if (f.endsWith("/Posteingang.ms1"))
                                     chosen << f;
                             return std::optional<QStringList>(chosen);
-                        }};
+                        },
+                        {}};
     services->addMessageAnswer(mrOk);
     ZipRestore::RestoreBackupPart(ZipRestore::MailFolders, pick, &tree);
     // Without the node (the main window has not made it) the restore makes it.
