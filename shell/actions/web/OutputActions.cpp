@@ -8,13 +8,18 @@
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "message/output/web/TranslatePanel.h"
 #include "message/render/MessageAttachments.h"
+#include "message/window/web/TfmMainFormEML.h"
+#include "store/MessageParts.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/app/MessageHub.h"
+#include "shell/pages/web/MessagePages.h"
 #include "shell/app/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "transport/rules/RuleDialogs.h"
+
+#include "core/GMimeInclude.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -103,6 +108,9 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
         connect(window->Preview, &TPreviewPane::messageShown, this, [this] { UpdateActions(); });
     if (TMailListPane *list = window->listPane())
         connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
+    // A message page in front is the message these actions work on.
+    if (window->PagerShow)
+        connect(window->PagerShow, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }
 
@@ -134,9 +142,14 @@ void TOutputActions::FillVoiceMenu()
     StickyPMVoice->setEnabled(m_speech->mayHaveVoices());
 }
 
+bool TOutputActions::messageShown() const
+{
+    return ActiveMessagePage(m_window) || (m_window->Preview && m_window->Preview->currentItem());
+}
+
 void TOutputActions::SetVoiceActionsVisible(bool visible)
 {
-    const bool enabled = m_window->Preview && m_window->Preview->currentItem() && m_speech->mayHaveVoices();
+    const bool enabled = messageShown() && m_speech->mayHaveVoices();
     for (QAction *a : {cVoiceStart, cVoicePause, cVoiceStop, cVoiceGet}) {
         a->setEnabled(enabled);
         a->setVisible(visible);
@@ -145,7 +158,7 @@ void TOutputActions::SetVoiceActionsVisible(bool visible)
 
 void TOutputActions::UpdateActions()
 {
-    const bool shown = m_window->Preview && m_window->Preview->currentItem();
+    const bool shown = messageShown();
     for (const char *name : {"cPrint", "cPrintPreview", "cShowRaw"})
         if (QAction *a = windowAction(name))
             a->setEnabled(shown);
@@ -155,6 +168,8 @@ void TOutputActions::UpdateActions()
 
 Platform::WebView *TOutputActions::shownView() const
 {
+    if (TfmMainFormEML *eml = ActiveMessagePage(m_window))
+        return qobject_cast<WebView *>(eml->pctexteml->currentWidget());
     TPreviewPane *p = m_window->Preview;
     if (!p)
         return nullptr;
@@ -166,6 +181,20 @@ Platform::WebView *TOutputActions::shownView() const
 
 void TOutputActions::PrintShownMail(bool preview)
 {
+    // A message page in front prints its own message, header and attachments.
+    if (TfmMainFormEML *eml = ActiveMessagePage(m_window)) {
+        GMimeMessage *message = nullptr;
+        if (!LoadMessageFromStrings(message, eml->rawLines()) || !message)
+            return;
+        QStringList attachments;
+        if (eml->PanelAttach->isVisibleTo(eml))
+            for (int i = 0; i < eml->lvAttach->count(); ++i)
+                attachments << eml->lvAttach->item(i)->text();
+        const QString header = BuildMailPrintHeader(message, attachments);
+        g_object_unref(message);
+        PrintShownDocument(shownView(), header, preview);
+        return;
+    }
     TPreviewPane *p = m_window->Preview;
     THeadersData *item = p ? p->currentItem() : nullptr;
     if (!item)
@@ -179,6 +208,11 @@ void TOutputActions::PrintShownMail(bool preview)
 
 void TOutputActions::ShowRawMail()
 {
+    if (TfmMainFormEML *eml = ActiveMessagePage(m_window)) {
+        if (!eml->rawLines().isEmpty())
+            ShowTextStream(m_window, QStringLiteral("Rohmail"), eml->rawLines());
+        return;
+    }
     TPreviewPane *p = m_window->Preview;
     THeadersData *item = p ? p->currentItem() : nullptr;
     if (!item || item->Lines.isEmpty())
