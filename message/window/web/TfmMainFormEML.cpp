@@ -168,6 +168,15 @@ void TfmMainFormEML::buildHeader()
     cSMimeIcon->setVisible(false);
     connect(cSMimeIcon, &QAction::triggered, this, &TfmMainFormEML::smimeExecute);
     Btnsmime->setDefaultAction(cSMimeIcon);
+    // Picture buttons as in the preview's header, when the main window gives the pictures.
+    if (const auto &picture = MessageWindowServices().toolbarPicture) {
+        cShowAsHTMLOrPlain->setIcon(picture(250));
+        cSMimeIcon->setIcon(picture(55));
+        for (QToolButton *button : {BtnHtmlOrPlain, Btnsmime}) {
+            button->setAutoRaise(true);
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+    }
 }
 
 void TfmMainFormEML::buildBody()
@@ -542,7 +551,10 @@ void TfmMainFormEML::UpdateFormatButton()
     const bool both = pctexteml->property("tag").toInt() != 0 && m_display->htmlShown() && m_display->textShown();
     cShowAsHTMLOrPlain->setVisible(both);
     BtnHtmlOrPlain->setVisible(both);
-    cShowAsHTMLOrPlain->setProperty("imageIndex", pctexteml->currentIndex() == 0 ? 250 : 9);
+    const int image = pctexteml->currentIndex() == 0 ? 250 : 9;
+    cShowAsHTMLOrPlain->setProperty("imageIndex", image);
+    if (const auto &picture = MessageWindowServices().toolbarPicture)
+        cShowAsHTMLOrPlain->setIcon(picture(image));
 }
 
 bool TfmMainFormEML::documentsComplete() const
