@@ -201,6 +201,28 @@ TEST_F(MessageWindowPages, HeaderButtonsShowPicturesAndTheSmimeButtonOpensTheSig
     EXPECT_EQ(signature.readAll(), QByteArray::fromBase64("MIIBAgYJKoZIhvcNAQcCoIIB8zCCAe8CAQExDzANBglghkgBZQMEAgEFADALBgkqhkiG9w0BBwE="));
 }
 
+// A message page opens at the previews' zoom and follows the zoom commands, both of its views.
+TEST_F(MessageWindowPages, PagesOpenAtTheZoomAndFollowIt)
+{
+    const QByteArray mail = "From: Anna Berg <anna@example.org>\r\nTo: Bob <bob@example.org>\r\nSubject: Zoom\r\n"
+                            "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <zoom@example.org>\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
+                            "--a\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nKleiner Text\r\n"
+                            "--a\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Kleiner Text</p>\r\n--a--\r\n";
+    pane->SetZoom(140);
+    TfmMainFormEML *eml = open(add(mail));
+    ASSERT_TRUE(eml);
+    auto both = [eml](double factor) {
+        return qFuzzyCompare(eml->EWBText->zoomFactor(), factor) && qFuzzyCompare(eml->EWBMSHTML->zoomFactor(), factor);
+    };
+    EXPECT_TRUE(waitScaled([&] { return both(1.4); }, 15000, QStringLiteral("both views of the page at 140 %")))
+        << eml->EWBText->zoomFactor() << " " << eml->EWBMSHTML->zoomFactor();
+    window->findChild<QAction *>(QStringLiteral("aZoomIn"))->trigger();
+    EXPECT_TRUE(both(1.6)) << eml->EWBText->zoomFactor() << " " << eml->EWBMSHTML->zoomFactor();
+    window->findChild<QAction *>(QStringLiteral("aZoom100"))->trigger();
+    EXPECT_TRUE(both(1.0)) << eml->EWBText->zoomFactor() << " " << eml->EWBMSHTML->zoomFactor();
+}
+
 // The page header shows the sender's letter picture: one per first letter of the name (else of the
 // address); a sender that starts with another character shows none.
 TEST_F(MessageWindowPages, HeaderShowsTheSendersLetterPicture)
@@ -558,7 +580,9 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();
+    // The sender as the print header shows it (by default the name alone).
+    EXPECT_TRUE(printed.contains(States.ShowOnlyMailname ? QStringLiteral("Anna Berg") : QStringLiteral("anna@example.org")))
+        << printed.toStdString();
 }
 
 // A message's PDF has the header "Drucken" prints: its rows in their order and the attachments listed.

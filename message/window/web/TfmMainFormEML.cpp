@@ -205,10 +205,14 @@ void TfmMainFormEML::buildBody()
             m_statusShowsLink = !url.isEmpty();
         });
     }
-    connect(EWBText, &WebView::documentLoaded, this, [this](bool) { m_textComplete = true; });
+    // A view takes its zoom once its document is there: the main window's zoom, asked for before.
+    connect(EWBText, &WebView::documentLoaded, this, [this](bool) {
+        m_textComplete = true;
+        ZoomMessageViews(m_zoom);
+    });
     connect(EWBMSHTML, &WebView::documentLoaded, this, [this](bool) {
         m_htmlComplete = true;
-        ZoomMessageViews(100);
+        ZoomMessageViews(m_zoom);
     });
 
     PanelAttach = new QFrame(this);
@@ -564,7 +568,8 @@ bool TfmMainFormEML::documentsComplete() const
 
 void TfmMainFormEML::ZoomMessageViews(int percent)
 {
-    const double factor = qBound(25, percent, 500) / 100.0;
+    m_zoom = qBound(25, percent, 500);
+    const double factor = m_zoom / 100.0;
     if (m_htmlComplete)
         EWBMSHTML->setZoomFactor(factor);
     if (m_textComplete)

@@ -150,6 +150,12 @@ void InstallMessagePages(TfmBrisel *window)
     updateTabRow(window);
     QObject::connect(pager, &QTabWidget::tabCloseRequested, window, [window](int index) { closePage(window, index); });
     QObject::connect(window, &TfmBrisel::contentPageChanged, pager, [window] { updateTabRow(window); });
+    // The zoom commands zoom the message pages as well as the preview.
+    QObject::connect(window, &TfmBrisel::zoomChanged, pager, [pager](int percent) {
+        for (int i = 1; i < pager->count(); ++i)
+            if (TfmMainFormEML *eml = pageWindow(pager->widget(i)))
+                eml->ZoomMessageViews(percent);
+    });
 
     TMessageWindowServices services = MessageWindowServices();
     if (!services.selectedIsSentLike)
