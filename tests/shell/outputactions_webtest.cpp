@@ -60,6 +60,30 @@ QString outputPdfText(const QString &pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// "Drucken" into a PDF file (the printer dialog answered as a person would choose "print to file"),
+// read back as text.
+QString printedToPdf(QAction *print, const QString &pdf)
+{
+    setPrintDialogHook([&](QPrinter *printer, bool) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    print->trigger();
+    setPrintDialogHook({});
+    return outputPdfText(pdf);
+}
+
+// The raw-text viewer on the screen, if any.
+TfmXEDialogShowText *shownRawViewer()
+{
+    TfmXEDialogShowText *viewer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
+            viewer = v;
+    return viewer;
+}
+
 class OutputActionsTest : public PreviewFixture
 {
 protected:
@@ -111,26 +135,15 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     EXPECT_TRUE(raws->isEnabled());
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
-    setPrintDialogHook([&](QPrinter *printer, bool) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
-    print->trigger();
-    setPrintDialogHook({});
+    const QString printed = printedToPdf(print, dir.filePath(QStringLiteral("druck.pdf")));
     QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
-    const QString printed = outputPdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Sehr geehrte Frau Müller")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Bob <bob@example.org>")));
 
     raws->trigger();
-    TfmXEDialogShowText *viewer = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
-            viewer = v;
+    TfmXEDialogShowText *viewer = shownRawViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Rohmail"));
     const QString saved = dir.filePath(QStringLiteral("raw.txt"));
@@ -209,28 +222,14 @@ TEST_F(OutputActionsTest, AMessagePageInFrontIsWhatIsPrintedShownRawAndRead)
     ASSERT_TRUE(pumpUntil([eml] { return eml->documentsComplete(); }, 15000)) << "the page's documents to load";
 
     QTemporaryDir dir;
-    auto printed = [&](const QString &name) {
-        const QString pdf = dir.filePath(name);
-        setPrintDialogHook([&](QPrinter *printer, bool) {
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return true;
-        });
-        print->trigger();
-        setPrintDialogHook({});
-        return outputPdfText(pdf);
-    };
-    const QString first = printed(QStringLiteral("seite.pdf"));
+    const QString first = printedToPdf(print, dir.filePath(QStringLiteral("seite.pdf")));
     EXPECT_TRUE(first.contains(QStringLiteral("Seite Alpha mündet"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("Grüße aus der Seite"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("< plan.pdf >"))) << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("Vorschau Beta"))) << first.toStdString();
 
     raws->trigger();
-    TfmXEDialogShowText *viewer = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
-            viewer = v;
+    TfmXEDialogShowText *viewer = shownRawViewer();
     ASSERT_NE(viewer, nullptr);
     const QString saved = dir.filePath(QStringLiteral("raw.txt"));
     ASSERT_TRUE(viewer->SaveToFile(saved));
@@ -246,7 +245,7 @@ TEST_F(OutputActionsTest, AMessagePageInFrontIsWhatIsPrintedShownRawAndRead)
     // The page closed: the preview's message again.
     CloseAllMessagePages(window.get());
     EXPECT_TRUE(print->isEnabled());
-    const QString second = printed(QStringLiteral("vorschau.pdf"));
+    const QString second = printedToPdf(print, dir.filePath(QStringLiteral("vorschau.pdf")));
     EXPECT_TRUE(second.contains(QStringLiteral("Vorschau Beta"))) << second.toStdString();
     EXPECT_FALSE(second.contains(QStringLiteral("Seite Alpha"))) << second.toStdString();
 }
