@@ -357,9 +357,13 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
     connect(insertVar, &QPushButton::clicked, this, [this] { InsertVariable(); });
     connect(lvTemplate, &QTreeWidget::itemDoubleClicked, this, [this] { InsertVariable(); });
     connect(lvTemplate, &QTreeWidget::itemClicked, this, [this] { pages->setCurrentIndex(0); });
-    connect(pages, &QTabWidget::currentChanged, this, [this, insertVar](int index) {
+    // "Variable einfügen" needs the edit page and a chosen variable.
+    auto insertEnabled = [this, insertVar] { insertVar->setEnabled(pages->currentIndex() == 0 && lvTemplate->currentItem()); };
+    insertEnabled();
+    connect(lvTemplate, &QTreeWidget::currentItemChanged, this, insertEnabled);
+    connect(pages, &QTabWidget::currentChanged, this, [this, insertEnabled](int index) {
         lvTemplate->setEnabled(index == 0);
-        insertVar->setEnabled(index == 0);
+        insertEnabled();
         UpdatePreview();
     });
     connect(wrap, &QCheckBox::toggled, this, [this](bool on) {

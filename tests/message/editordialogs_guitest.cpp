@@ -154,13 +154,25 @@ TEST_F(TemplateDialogs, EditorMarksPlaceholdersPreviewsAndAsksOnClose)
     EXPECT_LE(d.lvTemplate->header()->length(), d.lvTemplate->viewport()->width()) << "the names beyond the list's edge";
     d.pages->setCurrentIndex(1);
     EXPECT_EQ(d.reView->toPlainText(), QStringLiteral("Text Viele Grüße und %UNBEKANNT%"));
-    // Inserting a variable works on the edit page only.
+    // Inserting a variable works on the edit page only, with a variable chosen.
+    auto *insert = d.findChild<QPushButton *>(QStringLiteral("btnInsertVariable"));
+    ASSERT_NE(insert, nullptr);
+    EXPECT_FALSE(insert->isEnabled()) << "no variable chosen; preview page";
     d.pages->setCurrentIndex(0);
+    EXPECT_FALSE(insert->isEnabled()) << "no variable chosen";
+    QTreeWidgetItem *firma = nullptr;
     for (int i = 0; i < d.lvTemplate->topLevelItemCount(); ++i)
         if (d.lvTemplate->topLevelItem(i)->text(1) == QLatin1String("FIRMA"))
-            d.lvTemplate->setCurrentItem(d.lvTemplate->topLevelItem(i));
+            firma = d.lvTemplate->topLevelItem(i);
+    ASSERT_NE(firma, nullptr);
+    QTest::mouseClick(d.lvTemplate->viewport(), Qt::LeftButton, {}, d.lvTemplate->visualItemRect(firma).center());
+    EXPECT_EQ(d.lvTemplate->currentItem(), firma);
+    EXPECT_TRUE(insert->isEnabled());
+    d.pages->setCurrentIndex(1);
+    EXPECT_FALSE(insert->isEnabled()) << "preview page";
+    d.pages->setCurrentIndex(0);
     d.re->moveCursor(QTextCursor::End);
-    d.InsertVariable();
+    QTest::mouseClick(insert, Qt::LeftButton);
     EXPECT_TRUE(d.text().endsWith(QStringLiteral("%FIRMA%")));
     EXPECT_EQ(d.statusText(), QStringLiteral("Z 1   S %1 -%2").arg(d.text().size() + 1, -3).arg(d.text().size()));
     EXPECT_TRUE(d.isModified());
