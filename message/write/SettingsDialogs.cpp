@@ -233,6 +233,14 @@ TfmXEDialogFreeTextAdd::TfmXEDialogFreeTextAdd(QWidget *parent) : QDialog(parent
     layout->addWidget(reFreeText, 1);
     auto *insert = button(this, "btnInsertText", QStringLiteral("Text einfügen"));
     layout->addWidget(insert);
+    // The file goes in at the text's caret: offered while the text is the active control (the button
+    // takes no focus, so a click keeps the text active).
+    insert->setFocusPolicy(Qt::NoFocus);
+    insert->setEnabled(false);
+    connect(qApp, &QApplication::focusChanged, insert, [this, insert](QWidget *, QWidget *now) {
+        if (now && now->window() == this)
+            insert->setEnabled(now == reFreeText);
+    });
     connect(insert, &QPushButton::clicked, this, [this] {
         TMyOpenDialog dialog(this);
         dialog.setNameFilters({QStringLiteral("Textdatei (*.txt)"), QStringLiteral("Alle Dateien (*)")});

@@ -310,7 +310,19 @@ TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)
     });
     TfmXEDialogFreeTextAdd d;
     d.show();
-    d.findChild<QPushButton *>(QStringLiteral("btnInsertText"))->click();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto *insert = d.findChild<QPushButton *>(QStringLiteral("btnInsertText"));
+    // Offered while the text is the active control: the file goes in at its caret.
+    d.eBezeichnung->setFocus();
+    EXPECT_FALSE(insert->isEnabled());
+    QTest::mouseClick(d.reFreeText->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(d.reFreeText->hasFocus());
+    EXPECT_TRUE(insert->isEnabled());
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_TRUE(d.reFreeText->hasFocus()) << "the text stays the active control";
+    d.eBezeichnung->setFocus();
+    EXPECT_FALSE(insert->isEnabled());
     NkDlg::setTestHook({});
     EXPECT_EQ(QDir::cleanPath(startedIn), QDir::cleanPath(dir.path()));
     EXPECT_EQ(d.reFreeText->toPlainText(), QStringLiteral("Mit freundlichen Grüßen"));
