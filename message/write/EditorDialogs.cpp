@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -314,6 +316,23 @@ QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder)
                                           &placed);
     return tag.isEmpty() ? QString()
                          : QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped());
+}
+
+bool ReadInsertedTextFile(const QString &file, qint64 limit, QByteArray &bytes)
+{
+    QFile f(file);
+    const QString shown = QDir::toNativeSeparators(file);
+    if (f.size() > limit) {
+        NkDlg::Msg(QStringLiteral("Die Datei\n%1\nist zu groß zum Einfügen (höchstens %2 MB).").arg(shown).arg(limit / (1024 * 1024)),
+                   MsgDlgType::Warning, mbOK);
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        NkDlg::Msg(QStringLiteral("Die Datei\n%1\nkann nicht gelesen werden.").arg(shown), MsgDlgType::Error, mbOK);
+        return false;
+    }
+    bytes = f.read(limit);
+    return true;
 }
 
 void RememberInsertTextFolder(const QString &file)

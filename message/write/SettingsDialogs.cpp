@@ -42,6 +42,9 @@
 
 namespace {
 
+// The largest text file the dialogs insert.
+constexpr qint64 kMaxInsertedText = 16 * 1024 * 1024;
+
 QDialogButtonBox *okCancel(QDialog *d)
 {
     auto *box = new QDialogButtonBox(d);
@@ -249,10 +252,10 @@ TfmXEDialogFreeTextAdd::TfmXEDialogFreeTextAdd(QWidget *parent) : QDialog(parent
         if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
             return;
         const QString file = dialog.fileName();
-        QFile f(file);
-        if (f.size() > 16 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (!ReadInsertedTextFile(file, kMaxInsertedText, bytes))
             return;
-        reFreeText->insertPlainText(QString::fromLocal8Bit(f.readAll()));
+        reFreeText->insertPlainText(QString::fromLocal8Bit(bytes));
         RememberInsertTextFolder(file);
     });
     // A click on a web address in the text opens it.
@@ -390,9 +393,9 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
     connect(open, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), QString(),
                                                           QStringLiteral("Alle Dateien (*);;Textdatei (*.txt)"));
-        QFile f(file);
-        if (!file.isEmpty() && f.size() < 16 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
-            re->textCursor().insertText(QString::fromUtf8(f.readAll()));
+        QByteArray bytes;
+        if (!file.isEmpty() && ReadInsertedTextFile(file, kMaxInsertedText, bytes))
+            re->textCursor().insertText(QString::fromUtf8(bytes));
     });
     connect(saveAs, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter..."), QString(),

@@ -332,6 +332,36 @@ TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)
     OptionsIni = savedOptions;
     CurrentUser = savedUser;
 
+    // A file too large to insert, or one that cannot be read, is named in a message; the text stays.
+    const QString huge = dir.filePath(QStringLiteral("Texte/riesig.txt"));
+    const QString locked = dir.filePath(QStringLiteral("Texte/gesperrt.txt"));
+    {
+        QFile big(huge), closed(locked);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024)); // sparse
+        ASSERT_TRUE(closed.open(QIODevice::WriteOnly) && closed.write("x") == 1);
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const bool readable = QFile(locked).open(QIODevice::ReadOnly); // root reads it all the same
+    QTest::mouseClick(d.reFreeText->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(insert->isEnabled());
+    for (const QString &chosen : {huge, locked}) {
+        if (chosen == locked && readable)
+            continue;
+        QStringList told;
+        NkDlg::setTestHook([&](const DialogQuestion &q) {
+            if (q.kind != DialogQuestion::Kind::OpenFile)
+                told << q.text;
+            return DialogAnswer{mrOk, false, chosen};
+        });
+        QTest::mouseClick(insert, Qt::LeftButton);
+        NkDlg::setTestHook({});
+        ASSERT_EQ(told.size(), 1) << chosen.toStdString();
+        EXPECT_TRUE(told.first().contains(QDir::toNativeSeparators(chosen))) << told.first().toStdString();
+        EXPECT_TRUE(told.first().contains(chosen == huge ? QStringLiteral("zu groß") : QStringLiteral("nicht gelesen")))
+            << told.first().toStdString();
+        EXPECT_EQ(d.reFreeText->toPlainText(), QStringLiteral("Mit freundlichen Grüßen"));
+    }
+
     d.reFreeText->setPlainText(QStringLiteral("Siehe www.tolvar.de/faq, danke"));
     QTextCursor c(d.reFreeText->document());
     c.setPosition(10); // inside the address
