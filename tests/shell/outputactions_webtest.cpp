@@ -242,6 +242,13 @@ TEST_F(OutputActionsTest, AMessagePageInFrontIsWhatIsPrintedShownRawAndRead)
     ASSERT_FALSE(spy->said.isEmpty());
     EXPECT_TRUE(spy->said.last().contains(QStringLiteral("Grüße aus der Seite"))) << spy->said.last().toStdString();
 
+    // "Übersetzen" shows the page's text where it can be seen over the page.
+    actions->cTranslate->trigger();
+    TfmXEDialogGoogleTranslate *panel = TfmXEDialogGoogleTranslate::instance();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Grüße aus der Seite")));
+    delete panel;
+
     // The page closed: the preview's message again.
     CloseAllMessagePages(window.get());
     EXPECT_TRUE(print->isEnabled());

@@ -236,7 +236,10 @@ QString TOutputActions::GetTextToSpeak() const
 
 void TOutputActions::ShowTranslation()
 {
-    ShowTranslatePanel(shownView(), m_window->SplitterHeader);
+    // Beside the preview on the mail page; over a message page in front (whose column has no room beside
+    // it) as a tool window of its own.
+    TfmMainFormEML *eml = ActiveMessagePage(m_window);
+    ShowTranslatePanel(shownView(), eml ? eml->parentWidget() : m_window->SplitterHeader);
 }
 
 TOutputActions *InstallOutputActions(TfmBrisel *window)
