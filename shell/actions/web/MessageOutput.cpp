@@ -118,6 +118,11 @@ QPointer<WebView> &fullImage()
 
 } // namespace
 
+QString ShownMessagePrintHeader(TfmBrisel *window)
+{
+    return printHeader(outputSource(window));
+}
+
 QString BuildPrintDocument(TfmBrisel *window)
 {
     const TOutputSource source = outputSource(window);

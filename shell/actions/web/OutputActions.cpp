@@ -9,17 +9,15 @@
 #include "message/output/web/TranslatePanel.h"
 #include "message/render/MessageAttachments.h"
 #include "message/window/web/TfmMainFormEML.h"
-#include "store/MessageParts.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/app/MessageHub.h"
 #include "shell/pages/web/MessagePages.h"
+#include "shell/actions/web/MessageOutput.h"
 #include "shell/app/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "transport/rules/RuleDialogs.h"
-
-#include "core/GMimeInclude.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -181,29 +179,10 @@ Platform::WebView *TOutputActions::shownView() const
 
 void TOutputActions::PrintShownMail(bool preview)
 {
-    // A message page in front prints its own message, header and attachments.
-    if (TfmMainFormEML *eml = ActiveMessagePage(m_window)) {
-        GMimeMessage *message = nullptr;
-        if (!LoadMessageFromStrings(message, eml->rawLines()) || !message)
-            return;
-        QStringList attachments;
-        if (eml->PanelAttach->isVisibleTo(eml))
-            for (int i = 0; i < eml->lvAttach->count(); ++i)
-                attachments << eml->lvAttach->item(i)->text();
-        const QString header = BuildMailPrintHeader(message, attachments);
-        g_object_unref(message);
+    // The message page in front, else the preview's message: its header and attachments above its view.
+    const QString header = ShownMessagePrintHeader(m_window);
+    if (!header.isEmpty())
         PrintShownDocument(shownView(), header, preview);
-        return;
-    }
-    TPreviewPane *p = m_window->Preview;
-    THeadersData *item = p ? p->currentItem() : nullptr;
-    if (!item)
-        return;
-    QStringList attachments;
-    if (p->lvAttach && p->PanelAttach && p->PanelAttach->isVisibleTo(p))
-        for (int i = 0; i < p->lvAttach->count(); ++i)
-            attachments << p->lvAttach->item(i)->text();
-    PrintShownDocument(shownView(), BuildMailPrintHeader(item->Message, attachments), preview);
 }
 
 void TOutputActions::ShowRawMail()
