@@ -96,6 +96,7 @@ TfmInsertHyperlink::TfmInsertHyperlink(QWidget *parent) : QDialog(parent)
     form->addRow(buttons(this, QStringLiteral("Ok"), QStringLiteral("Abbrechen")));
     eLink->setText(cbTyp->currentText());
     connect(cbTyp, &QComboBox::currentTextChanged, eLink, &QLineEdit::setText);
+    StyleForm(this);
 }
 
 QString TfmInsertHyperlink::result() const
@@ -127,6 +128,7 @@ TfmXEDialogHTMLCode::TfmXEDialogHTMLCode(QWidget *parent) : QDialog(parent)
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(RichEdit1);
     layout->addWidget(buttons(this, QStringLiteral("OK"), QStringLiteral("Abbrechen")));
+    StyleForm(this);
     resize(520, 360);
 }
 
@@ -155,6 +157,7 @@ TfmXEDialogPassWordSynchron::TfmXEDialogPassWordSynchron(QWidget *parent) : QDia
             [this](bool on) { editPasswort->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
     layout->addWidget(showPlain);
     layout->addWidget(buttons(this, QStringLiteral("Ok"), QStringLiteral("Abbrechen")));
+    StyleForm(this);
 }
 
 void TfmXEDialogPassWordSynchron::accept()
@@ -197,6 +200,7 @@ TfmXEDialogAnswerAsk::TfmXEDialogAnswerAsk(const QString &sender, QWidget *paren
     rgAsk->button(0)->setChecked(true);
     layout->addWidget(group);
     layout->addWidget(buttons(this, QStringLiteral("OK"), QStringLiteral("Abbrechen")));
+    StyleForm(this);
 }
 
 int TfmXEDialogAnswerAsk::choice() const
@@ -302,6 +306,7 @@ QString InsertImageDialog(QWidget *parent, const QString &chosen, const std::fun
         image->setText(other);
         alt->setText(QFileInfo(other).fileName());
     });
+    StyleForm(&d);
     if (d.exec() != QDialog::Accepted || !QFileInfo(image->text()).isFile())
         return QString();
     if (used)

@@ -2,6 +2,7 @@
 // placeholders, spelling options, text blocks.
 #include "message/write/EditorDialogs.h"
 #include "message/write/SettingsDialogs.h"
+#include "message/write/TfmXEDialogWriteBackGround.h"
 
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -98,6 +99,44 @@ TEST(EditorDialogs, ReadReceiptQuestionCancelGivesMinusOne)
     ok.rgAsk->button(1)->setChecked(true);
     ok.accept();
     EXPECT_EQ(ok.choice(), 1);
+}
+
+// The small dialogs take the program's style, as its other windows do: with "Textgröße" "Grösser" their
+// font is the larger one.
+TEST(EditorDialogs, SmallDialogsTakeTheProgramsStyle)
+{
+    const int saved = States.DefaultFontSize;
+    States.DefaultFontSize = 3;
+    QDialog styled;
+    StyleForm(&styled);
+    ASSERT_NE(styled.font(), QApplication::font()) << "the larger text must differ from the plain font";
+    TfmInsertHyperlink link;
+    TfmXEDialogHTMLCode code;
+    TfmXEDialogPassWordSynchron password;
+    TfmXEDialogAnswerAsk receipt(QStringLiteral("eva@example.org"));
+    TfmXEDialogWriteBackGround background;
+    for (QDialog *d : std::initializer_list<QDialog *>{&link, &code, &password, &receipt, &background}) {
+        EXPECT_EQ(d->font(), styled.font()) << d->objectName().toStdString();
+        if (auto *button = d->findChild<QPushButton *>()) {
+            EXPECT_EQ(button->font().pointSizeF(), styled.font().pointSizeF()) << d->objectName().toStdString();
+        }
+    }
+    // The picture dialog, made when a picture is chosen.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bild.png"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(file));
+    QFont pictureFont;
+    QTimer::singleShot(0, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        pictureFont = d->font();
+        static_cast<QDialog *>(d)->reject();
+    });
+    InsertImageDialog(nullptr, file);
+    EXPECT_EQ(pictureFont, styled.font());
+    States.DefaultFontSize = saved;
 }
 
 class TemplateDialogs : public ::testing::Test
