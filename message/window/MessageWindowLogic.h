@@ -4,6 +4,7 @@
 // targets the window's own tokens), the address actions' addresses and the subject of a subject search.
 #include "core/TextHtml.h"
 
+#include <QIcon>
 #include <QString>
 #include <QList>
 #include <QPair>
@@ -98,6 +99,8 @@ struct TMessageWindowServices
     std::function<QString(int cloudId)> cloudName;
     std::function<void(QWidget *parent, const QList<QPair<QString, QString>> &files)> cloudSave;
     std::function<void(QWidget *parent)> cloudSettings;
+    // The tool-bar picture of that number (the header's format and S/MIME buttons show 250 or 9, and 55).
+    std::function<QIcon(int image)> toolbarPicture;
 };
 // Installed by the main window; the message windows (and the main window's sender actions) use them.
 void SetMessageWindowServices(TMessageWindowServices services);

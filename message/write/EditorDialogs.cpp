@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -94,6 +96,7 @@ TfmInsertHyperlink::TfmInsertHyperlink(QWidget *parent) : QDialog(parent)
     form->addRow(buttons(this, QStringLiteral("Ok"), QStringLiteral("Abbrechen")));
     eLink->setText(cbTyp->currentText());
     connect(cbTyp, &QComboBox::currentTextChanged, eLink, &QLineEdit::setText);
+    StyleForm(this);
 }
 
 QString TfmInsertHyperlink::result() const
@@ -125,6 +128,7 @@ TfmXEDialogHTMLCode::TfmXEDialogHTMLCode(QWidget *parent) : QDialog(parent)
     RichEdit1->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(RichEdit1);
     layout->addWidget(buttons(this, QStringLiteral("OK"), QStringLiteral("Abbrechen")));
+    StyleForm(this);
     resize(520, 360);
 }
 
@@ -153,6 +157,7 @@ TfmXEDialogPassWordSynchron::TfmXEDialogPassWordSynchron(QWidget *parent) : QDia
             [this](bool on) { editPasswort->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
     layout->addWidget(showPlain);
     layout->addWidget(buttons(this, QStringLiteral("Ok"), QStringLiteral("Abbrechen")));
+    StyleForm(this);
 }
 
 void TfmXEDialogPassWordSynchron::accept()
@@ -195,6 +200,7 @@ TfmXEDialogAnswerAsk::TfmXEDialogAnswerAsk(const QString &sender, QWidget *paren
     rgAsk->button(0)->setChecked(true);
     layout->addWidget(group);
     layout->addWidget(buttons(this, QStringLiteral("OK"), QStringLiteral("Abbrechen")));
+    StyleForm(this);
 }
 
 int TfmXEDialogAnswerAsk::choice() const
@@ -300,6 +306,7 @@ QString InsertImageDialog(QWidget *parent, const QString &chosen, const std::fun
         image->setText(other);
         alt->setText(QFileInfo(other).fileName());
     });
+    StyleForm(&d);
     if (d.exec() != QDialog::Accepted || !QFileInfo(image->text()).isFile())
         return QString();
     if (used)
@@ -314,6 +321,23 @@ QString PlacePictureDialog(QWidget *parent, TEditorFolder &folder)
                                           &placed);
     return tag.isEmpty() ? QString()
                          : QString(tag).replace(placed.toHtmlEscaped(), QUrl::fromLocalFile(placed).toString().toHtmlEscaped());
+}
+
+bool ReadInsertedTextFile(const QString &file, qint64 limit, QByteArray &bytes)
+{
+    QFile f(file);
+    const QString shown = QDir::toNativeSeparators(file);
+    if (f.size() > limit) {
+        NkDlg::Msg(QStringLiteral("Die Datei\n%1\nist zu groß zum Einfügen (höchstens %2 MB).").arg(shown).arg(limit / (1024 * 1024)),
+                   MsgDlgType::Warning, mbOK);
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        NkDlg::Msg(QStringLiteral("Die Datei\n%1\nkann nicht gelesen werden.").arg(shown), MsgDlgType::Error, mbOK);
+        return false;
+    }
+    bytes = f.read(limit);
+    return true;
 }
 
 void RememberInsertTextFolder(const QString &file)

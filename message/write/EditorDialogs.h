@@ -67,6 +67,9 @@ int AskReadReceipt(const QString &sender, QWidget *parent);
 // The folder of a file whose text was inserted becomes "Path Insert Text" (kept in Options9.ini), where
 // the next insertion of a text starts.
 void RememberInsertTextFolder(const QString &file);
+// The bytes of a text file chosen for inserting; false, after saying why, when it holds more than limit
+// bytes or cannot be read.
+bool ReadInsertedTextFile(const QString &file, qint64 limit, QByteArray &bytes);
 
 // The picture dialog: chooses a file, then the size; the picture tag or empty. place, when given, makes
 // a chosen file usable (a copy in the editor's folder) and gives the path to use; *used gets the path

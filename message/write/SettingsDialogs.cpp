@@ -42,6 +42,9 @@
 
 namespace {
 
+// The largest text file the dialogs insert.
+constexpr qint64 kMaxInsertedText = 16 * 1024 * 1024;
+
 QDialogButtonBox *okCancel(QDialog *d)
 {
     auto *box = new QDialogButtonBox(d);
@@ -233,6 +236,14 @@ TfmXEDialogFreeTextAdd::TfmXEDialogFreeTextAdd(QWidget *parent) : QDialog(parent
     layout->addWidget(reFreeText, 1);
     auto *insert = button(this, "btnInsertText", QStringLiteral("Text einfügen"));
     layout->addWidget(insert);
+    // The file goes in at the text's caret: offered while the text is the active control (the button
+    // takes no focus, so a click keeps the text active).
+    insert->setFocusPolicy(Qt::NoFocus);
+    insert->setEnabled(false);
+    connect(qApp, &QApplication::focusChanged, insert, [this, insert](QWidget *, QWidget *now) {
+        if (now && now->window() == this)
+            insert->setEnabled(now == reFreeText);
+    });
     connect(insert, &QPushButton::clicked, this, [this] {
         TMyOpenDialog dialog(this);
         dialog.setNameFilters({QStringLiteral("Textdatei (*.txt)"), QStringLiteral("Alle Dateien (*)")});
@@ -241,10 +252,10 @@ TfmXEDialogFreeTextAdd::TfmXEDialogFreeTextAdd(QWidget *parent) : QDialog(parent
         if (dialog.exec() != QDialog::Accepted || dialog.fileName().isEmpty())
             return;
         const QString file = dialog.fileName();
-        QFile f(file);
-        if (f.size() > 16 * 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (!ReadInsertedTextFile(file, kMaxInsertedText, bytes))
             return;
-        reFreeText->insertPlainText(QString::fromLocal8Bit(f.readAll()));
+        reFreeText->insertPlainText(QString::fromLocal8Bit(bytes));
         RememberInsertTextFolder(file);
     });
     // A click on a web address in the text opens it.
@@ -357,9 +368,13 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
     connect(insertVar, &QPushButton::clicked, this, [this] { InsertVariable(); });
     connect(lvTemplate, &QTreeWidget::itemDoubleClicked, this, [this] { InsertVariable(); });
     connect(lvTemplate, &QTreeWidget::itemClicked, this, [this] { pages->setCurrentIndex(0); });
-    connect(pages, &QTabWidget::currentChanged, this, [this, insertVar](int index) {
+    // "Variable einfügen" needs the edit page and a chosen variable.
+    auto insertEnabled = [this, insertVar] { insertVar->setEnabled(pages->currentIndex() == 0 && lvTemplate->currentItem()); };
+    insertEnabled();
+    connect(lvTemplate, &QTreeWidget::currentItemChanged, this, insertEnabled);
+    connect(pages, &QTabWidget::currentChanged, this, [this, insertEnabled](int index) {
         lvTemplate->setEnabled(index == 0);
-        insertVar->setEnabled(index == 0);
+        insertEnabled();
         UpdatePreview();
     });
     connect(wrap, &QCheckBox::toggled, this, [this](bool on) {
@@ -378,9 +393,9 @@ TfmXEDialogTemplateAdd::TfmXEDialogTemplateAdd(TPatterns &patterns, QWidget *par
     connect(open, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), QString(),
                                                           QStringLiteral("Alle Dateien (*);;Textdatei (*.txt)"));
-        QFile f(file);
-        if (!file.isEmpty() && f.size() < 16 * 1024 * 1024 && f.open(QIODevice::ReadOnly))
-            re->textCursor().insertText(QString::fromUtf8(f.readAll()));
+        QByteArray bytes;
+        if (!file.isEmpty() && ReadInsertedTextFile(file, kMaxInsertedText, bytes))
+            re->textCursor().insertText(QString::fromUtf8(bytes));
     });
     connect(saveAs, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter..."), QString(),

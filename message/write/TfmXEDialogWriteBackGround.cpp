@@ -54,6 +54,7 @@ TfmXEDialogWriteBackGround::TfmXEDialogWriteBackGround(QWidget *parent) : QDialo
         cb->addItem(dialog.fileName());
         cb->setCurrentIndex(cb->count() - 1);
     });
+    StyleForm(this);
 }
 
 QStringList TfmXEDialogWriteBackGround::BuiltInNames()

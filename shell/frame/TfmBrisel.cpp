@@ -953,6 +953,7 @@ void TfmBrisel::ApplyZoom()
 {
     m_zoom = States.Zoom > 0 ? States.Zoom : 100;
     BtnZoom->setText(QStringLiteral("%1 %").arg(m_zoom));
+    emit zoomChanged(m_zoom);
 }
 
 // ---- colour schemes ----

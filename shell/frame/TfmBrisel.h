@@ -244,6 +244,8 @@ public:
 
 signals:
     void contentPageChanged(int number);
+    // The shared zoom changed (percent): the message pages follow it.
+    void zoomChanged(int percent);
     // Enter in the search box (or its button) with a text: the message shown and the list are searched.
     void quickSearchRequested(const QString &text);
     // Files dropped on the window that are no messages: they go to a new mail as attachments.

@@ -2,6 +2,7 @@
 // placeholders, spelling options, text blocks.
 #include "message/write/EditorDialogs.h"
 #include "message/write/SettingsDialogs.h"
+#include "message/write/TfmXEDialogWriteBackGround.h"
 
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -100,6 +101,44 @@ TEST(EditorDialogs, ReadReceiptQuestionCancelGivesMinusOne)
     EXPECT_EQ(ok.choice(), 1);
 }
 
+// The small dialogs take the program's style, as its other windows do: with "Textgröße" "Grösser" their
+// font is the larger one.
+TEST(EditorDialogs, SmallDialogsTakeTheProgramsStyle)
+{
+    const int saved = States.DefaultFontSize;
+    States.DefaultFontSize = 3;
+    QDialog styled;
+    StyleForm(&styled);
+    ASSERT_NE(styled.font(), QApplication::font()) << "the larger text must differ from the plain font";
+    TfmInsertHyperlink link;
+    TfmXEDialogHTMLCode code;
+    TfmXEDialogPassWordSynchron password;
+    TfmXEDialogAnswerAsk receipt(QStringLiteral("eva@example.org"));
+    TfmXEDialogWriteBackGround background;
+    for (QDialog *d : std::initializer_list<QDialog *>{&link, &code, &password, &receipt, &background}) {
+        EXPECT_EQ(d->font(), styled.font()) << d->objectName().toStdString();
+        if (auto *button = d->findChild<QPushButton *>()) {
+            EXPECT_EQ(button->font().pointSizeF(), styled.font().pointSizeF()) << d->objectName().toStdString();
+        }
+    }
+    // The picture dialog, made when a picture is chosen.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bild.png"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(file));
+    QFont pictureFont;
+    QTimer::singleShot(0, [&] {
+        QWidget *d = QApplication::activeModalWidget();
+        ASSERT_NE(d, nullptr);
+        pictureFont = d->font();
+        static_cast<QDialog *>(d)->reject();
+    });
+    InsertImageDialog(nullptr, file);
+    EXPECT_EQ(pictureFont, styled.font());
+    States.DefaultFontSize = saved;
+}
+
 class TemplateDialogs : public ::testing::Test
 {
 protected:
@@ -154,13 +193,25 @@ TEST_F(TemplateDialogs, EditorMarksPlaceholdersPreviewsAndAsksOnClose)
     EXPECT_LE(d.lvTemplate->header()->length(), d.lvTemplate->viewport()->width()) << "the names beyond the list's edge";
     d.pages->setCurrentIndex(1);
     EXPECT_EQ(d.reView->toPlainText(), QStringLiteral("Text Viele Grüße und %UNBEKANNT%"));
-    // Inserting a variable works on the edit page only.
+    // Inserting a variable works on the edit page only, with a variable chosen.
+    auto *insert = d.findChild<QPushButton *>(QStringLiteral("btnInsertVariable"));
+    ASSERT_NE(insert, nullptr);
+    EXPECT_FALSE(insert->isEnabled()) << "no variable chosen; preview page";
     d.pages->setCurrentIndex(0);
+    EXPECT_FALSE(insert->isEnabled()) << "no variable chosen";
+    QTreeWidgetItem *firma = nullptr;
     for (int i = 0; i < d.lvTemplate->topLevelItemCount(); ++i)
         if (d.lvTemplate->topLevelItem(i)->text(1) == QLatin1String("FIRMA"))
-            d.lvTemplate->setCurrentItem(d.lvTemplate->topLevelItem(i));
+            firma = d.lvTemplate->topLevelItem(i);
+    ASSERT_NE(firma, nullptr);
+    QTest::mouseClick(d.lvTemplate->viewport(), Qt::LeftButton, {}, d.lvTemplate->visualItemRect(firma).center());
+    EXPECT_EQ(d.lvTemplate->currentItem(), firma);
+    EXPECT_TRUE(insert->isEnabled());
+    d.pages->setCurrentIndex(1);
+    EXPECT_FALSE(insert->isEnabled()) << "preview page";
+    d.pages->setCurrentIndex(0);
     d.re->moveCursor(QTextCursor::End);
-    d.InsertVariable();
+    QTest::mouseClick(insert, Qt::LeftButton);
     EXPECT_TRUE(d.text().endsWith(QStringLiteral("%FIRMA%")));
     EXPECT_EQ(d.statusText(), QStringLiteral("Z 1   S %1 -%2").arg(d.text().size() + 1, -3).arg(d.text().size()));
     EXPECT_TRUE(d.isModified());
@@ -298,7 +349,19 @@ TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)
     });
     TfmXEDialogFreeTextAdd d;
     d.show();
-    d.findChild<QPushButton *>(QStringLiteral("btnInsertText"))->click();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto *insert = d.findChild<QPushButton *>(QStringLiteral("btnInsertText"));
+    // Offered while the text is the active control: the file goes in at its caret.
+    d.eBezeichnung->setFocus();
+    EXPECT_FALSE(insert->isEnabled());
+    QTest::mouseClick(d.reFreeText->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(d.reFreeText->hasFocus());
+    EXPECT_TRUE(insert->isEnabled());
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_TRUE(d.reFreeText->hasFocus()) << "the text stays the active control";
+    d.eBezeichnung->setFocus();
+    EXPECT_FALSE(insert->isEnabled());
     NkDlg::setTestHook({});
     EXPECT_EQ(QDir::cleanPath(startedIn), QDir::cleanPath(dir.path()));
     EXPECT_EQ(d.reFreeText->toPlainText(), QStringLiteral("Mit freundlichen Grüßen"));
@@ -307,6 +370,36 @@ TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)
               dir.filePath(QStringLiteral("Texte")));
     OptionsIni = savedOptions;
     CurrentUser = savedUser;
+
+    // A file too large to insert, or one that cannot be read, is named in a message; the text stays.
+    const QString huge = dir.filePath(QStringLiteral("Texte/riesig.txt"));
+    const QString locked = dir.filePath(QStringLiteral("Texte/gesperrt.txt"));
+    {
+        QFile big(huge), closed(locked);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(17 * 1024 * 1024)); // sparse
+        ASSERT_TRUE(closed.open(QIODevice::WriteOnly) && closed.write("x") == 1);
+    }
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+    const bool readable = QFile(locked).open(QIODevice::ReadOnly); // root reads it all the same
+    QTest::mouseClick(d.reFreeText->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(insert->isEnabled());
+    for (const QString &chosen : {huge, locked}) {
+        if (chosen == locked && readable)
+            continue;
+        QStringList told;
+        NkDlg::setTestHook([&](const DialogQuestion &q) {
+            if (q.kind != DialogQuestion::Kind::OpenFile)
+                told << q.text;
+            return DialogAnswer{mrOk, false, chosen};
+        });
+        QTest::mouseClick(insert, Qt::LeftButton);
+        NkDlg::setTestHook({});
+        ASSERT_EQ(told.size(), 1) << chosen.toStdString();
+        EXPECT_TRUE(told.first().contains(QDir::toNativeSeparators(chosen))) << told.first().toStdString();
+        EXPECT_TRUE(told.first().contains(chosen == huge ? QStringLiteral("zu groß") : QStringLiteral("nicht gelesen")))
+            << told.first().toStdString();
+        EXPECT_EQ(d.reFreeText->toPlainText(), QStringLiteral("Mit freundlichen Grüßen"));
+    }
 
     d.reFreeText->setPlainText(QStringLiteral("Siehe www.tolvar.de/faq, danke"));
     QTextCursor c(d.reFreeText->document());

@@ -9,6 +9,7 @@
 #include "message/window/web/TfmMainFormEML.h"
 #include "shell/pages/web/MessagePages.h"
 #include "message/render/MessageAttachments.h"
+#include "message/render/TfmXEDialogVirus.h"
 #include "shell/tree/FolderTreePane.h"
 #include "core/ListViewGroups.h"
 #include "shell/list/MailListPane.h"
@@ -23,6 +24,9 @@
 #include "core/TextHtml.h"
 #include "store/Compaction.h"
 #include "store/MailFolder.h"
+#include "store/MailListModel.h"
+#include "store/OrdnerFile.h"
+#include "shell/base/TfmDataModule.h"
 #include "transport/HRules.h"
 
 #include <QApplication>
@@ -127,6 +131,96 @@ TEST_F(MessageWindowPages, PageShowsMessageAndAnswersUntilTheFolderIsCompacted)
     EXPECT_EQ(window->PagerShow->count(), 1);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     EXPECT_EQ(window->PagerShow->count(), 1);
+}
+
+// A page's tab shows the message's picture of the list (new, answered ...); a message file has none.
+TEST_F(MessageWindowPages, TabShowsTheMessagesListPicture)
+{
+    const qint32 fresh = add(textMail("Neu", "Text"));
+    const qint32 answered = add(textMail("Beantwortet", "Text"), msRead | msAnswered);
+    auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const struct
+    {
+        qint32 position;
+        int image;
+    } cases[] = {{fresh, kNewMailImage}, {answered, 36}};
+    for (const auto &c : cases) {
+        TfmMainFormEML *eml = open(c.position);
+        ASSERT_TRUE(eml);
+        const int tab = window->PagerShow->currentIndex();
+        ASSERT_GT(tab, 0);
+        EXPECT_FALSE(window->PagerShow->tabIcon(tab).isNull()) << c.image;
+        EXPECT_EQ(picture(window->PagerShow->tabIcon(tab)), picture(fmDataModule->MailListImages.icon(c.image))) << c.image;
+    }
+    EXPECT_NE(picture(window->PagerShow->tabIcon(1)), picture(window->PagerShow->tabIcon(2)));
+    TfmMainFormEML *file = ShowMailInPage(window.get(), nullptr, nullptr, textMail("Datei", "Text"));
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(window->PagerShow->tabIcon(window->PagerShow->currentIndex()).isNull());
+    window->PagerShow->tabBar()->grab().save(TestShots::path(QStringLiteral("tolvar-message-tab-pictures.png")));
+}
+
+// The header's buttons are pictures as in the preview: the format button shows the other form's
+// picture and switches; the S/MIME button opens the signature as a double click on it does.
+TEST_F(MessageWindowPages, HeaderButtonsShowPicturesAndTheSmimeButtonOpensTheSignature)
+{
+    const QByteArray mail = "From: Anna Berg <anna@example.org>\r\nTo: Bob <bob@example.org>\r\nSubject: Signiert\r\n"
+                            "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <sig@example.org>\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; micalg=sha-256; "
+                            "boundary=\"s\"\r\n\r\n--s\r\nContent-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
+                            "--a\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nGr\xC3\xBC\xC3\x9F" "e als Text\r\n"
+                            "--a\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Gr\xC3\xBC\xC3\x9F" "e als HTML</p>\r\n--a--\r\n"
+                            "--s\r\nContent-Type: application/pkcs7-signature; name=\"smime.p7s\"\r\n"
+                            "Content-Disposition: attachment; filename=\"smime.p7s\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                            "MIIBAgYJKoZIhvcNAQcCoIIB8zCCAe8CAQExDzANBglghkgBZQMEAgEFADALBgkqhkiG9w0BBwE=\r\n--s--\r\n";
+    QStringList opened;
+    SetAttachmentOpener([&opened](const QString &file) {
+        opened << file;
+        return true;
+    });
+    TfmMainFormEML *eml = open(add(mail));
+    ASSERT_TRUE(eml);
+    auto picture = [](const QIcon &icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const TImageList &images = fmDataModule->ToolbarImages;
+    ASSERT_TRUE(eml->BtnHtmlOrPlain->isVisible());
+    ASSERT_TRUE(eml->Btnsmime->isVisible());
+    EXPECT_EQ(eml->BtnHtmlOrPlain->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(eml->pctexteml->currentIndex(), 1);
+    EXPECT_EQ(picture(eml->BtnHtmlOrPlain->icon()), picture(images.icon(9)));
+    EXPECT_EQ(picture(eml->Btnsmime->icon()), picture(images.icon(55)));
+    QTest::mouseClick(eml->BtnHtmlOrPlain, Qt::LeftButton);
+    EXPECT_EQ(eml->pctexteml->currentIndex(), 0);
+    EXPECT_EQ(picture(eml->BtnHtmlOrPlain->icon()), picture(images.icon(250)));
+    eml->PHeader9->grab().save(TestShots::path(QStringLiteral("tolvar-message-header-buttons.png")));
+
+    QTest::mouseClick(eml->Btnsmime, Qt::LeftButton);
+    SetAttachmentOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened.first()).fileName(), QStringLiteral("smime.p7s"));
+    QFile signature(opened.first());
+    ASSERT_TRUE(signature.open(QIODevice::ReadOnly));
+    EXPECT_EQ(signature.readAll(), QByteArray::fromBase64("MIIBAgYJKoZIhvcNAQcCoIIB8zCCAe8CAQExDzANBglghkgBZQMEAgEFADALBgkqhkiG9w0BBwE="));
+}
+
+// A message page opens at the previews' zoom and follows the zoom commands, both of its views.
+TEST_F(MessageWindowPages, PagesOpenAtTheZoomAndFollowIt)
+{
+    const QByteArray mail = "From: Anna Berg <anna@example.org>\r\nTo: Bob <bob@example.org>\r\nSubject: Zoom\r\n"
+                            "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <zoom@example.org>\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
+                            "--a\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nKleiner Text\r\n"
+                            "--a\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Kleiner Text</p>\r\n--a--\r\n";
+    pane->SetZoom(140);
+    TfmMainFormEML *eml = open(add(mail));
+    ASSERT_TRUE(eml);
+    auto both = [eml](double factor) {
+        return qFuzzyCompare(eml->EWBText->zoomFactor(), factor) && qFuzzyCompare(eml->EWBMSHTML->zoomFactor(), factor);
+    };
+    EXPECT_TRUE(waitScaled([&] { return both(1.4); }, 15000, QStringLiteral("both views of the page at 140 %")))
+        << eml->EWBText->zoomFactor() << " " << eml->EWBMSHTML->zoomFactor();
+    window->findChild<QAction *>(QStringLiteral("aZoomIn"))->trigger();
+    EXPECT_TRUE(both(1.6)) << eml->EWBText->zoomFactor() << " " << eml->EWBMSHTML->zoomFactor();
+    window->findChild<QAction *>(QStringLiteral("aZoom100"))->trigger();
+    EXPECT_TRUE(both(1.0)) << eml->EWBText->zoomFactor() << " " << eml->EWBMSHTML->zoomFactor();
 }
 
 // The page header shows the sender's letter picture: one per first letter of the name (else of the
@@ -486,7 +580,37 @@ TEST_F(MessageWindowPages, PrintedSelectionStaysText)
     ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
     const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Preis <b>99</b> & <img src=x> Euro"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("anna@example.org"))) << printed.toStdString();
+    // The sender as the print header shows it (by default the name alone).
+    EXPECT_TRUE(printed.contains(States.ShowOnlyMailname ? QStringLiteral("Anna Berg") : QStringLiteral("anna@example.org")))
+        << printed.toStdString();
+}
+
+// A message's PDF has the header "Drucken" prints: its rows in their order and the attachments listed.
+TEST_F(MessageWindowPages, PdfHeaderIsThePrintHeaderWithTheAttachments)
+{
+    const QByteArray raw = "From: Anna Berg <anna@example.org>\r\nTo: Bob <bob@example.org>\r\nCc: Carla <carla@example.org>\r\n"
+                           "Subject: Angebot\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <pdfatt@example.org>\r\n"
+                           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                           "Content-Type: text/plain; charset=utf-8\r\n\r\nSiehe Anhang\r\n--b\r\n"
+                           "Content-Type: application/pdf; name=\"plan & preis.pdf\"\r\n"
+                           "Content-Disposition: attachment; filename=\"plan & preis.pdf\"\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n";
+    TfmMainFormEML *eml = open(add(raw));
+    ASSERT_TRUE(eml);
+    ASSERT_TRUE(eml->PanelAttach->isVisible());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("angebot.pdf"));
+    ASSERT_TRUE(PrintMessageToPdf(window.get(), pdf));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(finishProcess(pdftotext, {}, 20000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const QString &row : {QStringLiteral("Betreff:"), QStringLiteral("Datum:"), QStringLiteral("Von:"), QStringLiteral("An:"),
+                               QStringLiteral("Kopie:"), QStringLiteral("Anhang:")})
+        EXPECT_TRUE(printed.contains(row)) << row.toStdString() << "\n" << printed.toStdString();
+    EXPECT_LT(printed.indexOf(QStringLiteral("Betreff:")), printed.indexOf(QStringLiteral("Von:"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("< plan & preis.pdf >"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Siehe Anhang"))) << printed.toStdString();
 }
 
 TEST_F(MessageWindowPages, DoubleClickInTheListOpensAPageAndAllPagesClose)

@@ -9,6 +9,8 @@
 #include "message/output/web/PrintJob.h"
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "shell/actions/web/OutputActions.h"
+#include "shell/pages/web/MessagePages.h"
+#include "message/window/web/TfmMainFormEML.h"
 #include "transport/rules/RuleDialogs.h"
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
@@ -56,6 +58,30 @@ QString outputPdfText(const QString &pdf)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     finishProcess(p, {}, 30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// "Drucken" into a PDF file (the printer dialog answered as a person would choose "print to file"),
+// read back as text.
+QString printedToPdf(QAction *print, const QString &pdf)
+{
+    setPrintDialogHook([&](QPrinter *printer, bool) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    print->trigger();
+    setPrintDialogHook({});
+    return outputPdfText(pdf);
+}
+
+// The raw-text viewer on the screen, if any.
+TfmXEDialogShowText *shownRawViewer()
+{
+    TfmXEDialogShowText *viewer = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
+            viewer = v;
+    return viewer;
 }
 
 class OutputActionsTest : public PreviewFixture
@@ -109,26 +135,15 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     EXPECT_TRUE(raws->isEnabled());
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
-    setPrintDialogHook([&](QPrinter *printer, bool) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return true;
-    });
-    print->trigger();
-    setPrintDialogHook({});
+    const QString printed = printedToPdf(print, dir.filePath(QStringLiteral("druck.pdf")));
     QTest::qWait(scaledMs(300));
     EXPECT_EQ(connections, 0);
-    const QString printed = outputPdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Sehr geehrte Frau Müller")));
     EXPECT_TRUE(printed.contains(QStringLiteral("Bob <bob@example.org>")));
 
     raws->trigger();
-    TfmXEDialogShowText *viewer = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *v = qobject_cast<TfmXEDialogShowText *>(w); v && v->isVisible())
-            viewer = v;
+    TfmXEDialogShowText *viewer = shownRawViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Rohmail"));
     const QString saved = dir.filePath(QStringLiteral("raw.txt"));
@@ -163,6 +178,83 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
     window->resize(1200, 800);
     window->grab().save(TestShots::path(QStringLiteral("output_mainwindow.png")));
     delete panel;
+}
+
+// With a message page in front, printing, the raw mail and reading aloud take that page's message, not
+// the one the preview shows behind it; closing the page gives them back to the preview.
+TEST_F(OutputActionsTest, AMessagePageInFrontIsWhatIsPrintedShownRawAndRead)
+{
+    const QByteArray behind = "From: Vera <vera@example.org>\r\nTo: Bob <bob@example.org>\r\nSubject: Vorschau Beta\r\n"
+                              "Date: Mon, 14 Dec 2026 09:00:00 +0100\r\nMessage-ID: <beta@example.org>\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: text/plain; charset=utf-8\r\n\r\nText hinter der Seite\r\n";
+    const QByteArray page = "From: =?iso-8859-1?q?J=FCrgen?= <j@example.org>\r\nTo: Bob <bob@example.org>\r\n"
+                            "Subject: =?utf-8?b?U2VpdGUgQWxwaGEgbcO8bmRldA==?=\r\n"
+                            "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <alpha@example.org>\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+                            "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                            "Gr\xFC\xDF" "e aus der Seite\r\n--b\r\n"
+                            "Content-Type: application/pdf; name=\"plan.pdf\"\r\nContent-Disposition: attachment; filename=\"plan.pdf\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--b--\r\n";
+    const qint32 behindPos = add(behind);
+    const qint32 pagePos = add(page);
+    ASSERT_EQ(fill(), 2);
+    auto engine = std::make_unique<OutputSpyEngine>(QStringList{QStringLiteral("Deutsch (German)")});
+    OutputSpyEngine *spy = engine.get();
+    auto *actions = new TOutputActions(window.get(), std::move(engine));
+    InstallMessagePages(window.get());
+    QAction *print = window->findChild<QAction *>(QStringLiteral("cPrint"));
+    QAction *raws = window->findChild<QAction *>(QStringLiteral("cShowRaw"));
+    ASSERT_TRUE(print && raws);
+
+    // Only a page open, nothing in the preview: the actions serve the page.
+    TfmMainFormEML *eml = ShowMailInPage(window.get(), NodeInbox, itemAt(pagePos));
+    ASSERT_NE(eml, nullptr);
+    ASSERT_TRUE(pumpUntil([eml] { return eml->documentsComplete(); }, 15000)) << "the page's documents to load";
+    EXPECT_TRUE(print->isEnabled());
+    EXPECT_TRUE(raws->isEnabled());
+    EXPECT_TRUE(actions->cVoiceStart->isEnabled());
+    CloseAllMessagePages(window.get());
+    EXPECT_FALSE(print->isEnabled());
+
+    ASSERT_TRUE(show(itemAt(behindPos)));
+    eml = ShowMailInPage(window.get(), NodeInbox, itemAt(pagePos));
+    ASSERT_NE(eml, nullptr);
+    ASSERT_TRUE(pumpUntil([eml] { return eml->documentsComplete(); }, 15000)) << "the page's documents to load";
+
+    QTemporaryDir dir;
+    const QString first = printedToPdf(print, dir.filePath(QStringLiteral("seite.pdf")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Seite Alpha mündet"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Grüße aus der Seite"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("< plan.pdf >"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Vorschau Beta"))) << first.toStdString();
+
+    raws->trigger();
+    TfmXEDialogShowText *viewer = shownRawViewer();
+    ASSERT_NE(viewer, nullptr);
+    const QString saved = dir.filePath(QStringLiteral("raw.txt"));
+    ASSERT_TRUE(viewer->SaveToFile(saved));
+    viewer->close();
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), page);
+
+    actions->cVoiceStart->trigger();
+    ASSERT_FALSE(spy->said.isEmpty());
+    EXPECT_TRUE(spy->said.last().contains(QStringLiteral("Grüße aus der Seite"))) << spy->said.last().toStdString();
+
+    // "Übersetzen" shows the page's text where it can be seen over the page.
+    actions->cTranslate->trigger();
+    TfmXEDialogGoogleTranslate *panel = TfmXEDialogGoogleTranslate::instance();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Grüße aus der Seite")));
+    delete panel;
+
+    // The page closed: the preview's message again.
+    CloseAllMessagePages(window.get());
+    EXPECT_TRUE(print->isEnabled());
+    const QString second = printedToPdf(print, dir.filePath(QStringLiteral("vorschau.pdf")));
+    EXPECT_TRUE(second.contains(QStringLiteral("Vorschau Beta"))) << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("Seite Alpha"))) << second.toStdString();
 }
 
 // The system's speech engine (and with it the speech service) is made at the first reading, not when

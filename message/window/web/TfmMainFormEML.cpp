@@ -168,6 +168,15 @@ void TfmMainFormEML::buildHeader()
     cSMimeIcon->setVisible(false);
     connect(cSMimeIcon, &QAction::triggered, this, &TfmMainFormEML::smimeExecute);
     Btnsmime->setDefaultAction(cSMimeIcon);
+    // Picture buttons as in the preview's header, when the main window gives the pictures.
+    if (const auto &picture = MessageWindowServices().toolbarPicture) {
+        cShowAsHTMLOrPlain->setIcon(picture(250));
+        cSMimeIcon->setIcon(picture(55));
+        for (QToolButton *button : {BtnHtmlOrPlain, Btnsmime}) {
+            button->setAutoRaise(true);
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+    }
 }
 
 void TfmMainFormEML::buildBody()
@@ -196,10 +205,14 @@ void TfmMainFormEML::buildBody()
             m_statusShowsLink = !url.isEmpty();
         });
     }
-    connect(EWBText, &WebView::documentLoaded, this, [this](bool) { m_textComplete = true; });
+    // A view takes its zoom once its document is there: the main window's zoom, asked for before.
+    connect(EWBText, &WebView::documentLoaded, this, [this](bool) {
+        m_textComplete = true;
+        ZoomMessageViews(m_zoom);
+    });
     connect(EWBMSHTML, &WebView::documentLoaded, this, [this](bool) {
         m_htmlComplete = true;
-        ZoomMessageViews(100);
+        ZoomMessageViews(m_zoom);
     });
 
     PanelAttach = new QFrame(this);
@@ -542,7 +555,10 @@ void TfmMainFormEML::UpdateFormatButton()
     const bool both = pctexteml->property("tag").toInt() != 0 && m_display->htmlShown() && m_display->textShown();
     cShowAsHTMLOrPlain->setVisible(both);
     BtnHtmlOrPlain->setVisible(both);
-    cShowAsHTMLOrPlain->setProperty("imageIndex", pctexteml->currentIndex() == 0 ? 250 : 9);
+    const int image = pctexteml->currentIndex() == 0 ? 250 : 9;
+    cShowAsHTMLOrPlain->setProperty("imageIndex", image);
+    if (const auto &picture = MessageWindowServices().toolbarPicture)
+        cShowAsHTMLOrPlain->setIcon(picture(image));
 }
 
 bool TfmMainFormEML::documentsComplete() const
@@ -552,7 +568,8 @@ bool TfmMainFormEML::documentsComplete() const
 
 void TfmMainFormEML::ZoomMessageViews(int percent)
 {
-    const double factor = qBound(25, percent, 500) / 100.0;
+    m_zoom = qBound(25, percent, 500);
+    const double factor = m_zoom / 100.0;
     if (m_htmlComplete)
         EWBMSHTML->setZoomFactor(factor);
     if (m_textComplete)

@@ -38,6 +38,7 @@ public:
     void ShowMessageItem(TTreeNode *node, THeadersData *item, const QByteArray &text);
     // kind: 1 answer, 2 answer to all, 3 forward; false when refused.
     bool OpenAnswerEditor(int kind);
+    // The zoom of both views (percent); a view whose document is still loading takes it when loaded.
     void ZoomMessageViews(int percent);
     void UpdateFormatButton();
 
@@ -128,4 +129,5 @@ private:
     int m_menuTag = 1;
     bool m_textComplete = false;
     bool m_htmlComplete = false;
+    int m_zoom = 100; // the zoom asked for last; a document that completes later takes it
 };

@@ -324,10 +324,10 @@ void TfmXEDialogSignatureAdd::insertTextFile()
                                                       QStringLiteral("Textdatei (*.txt);;Alle Dateien (*)"));
     if (file.isEmpty())
         return;
-    QFile f(file);
-    if (f.size() > kMaxInsertedText || !f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadInsertedTextFile(file, kMaxInsertedText, bytes))
         return;
-    InsertHtml(PlainTextToHtml(QString::fromLocal8Bit(f.readAll())));
+    InsertHtml(PlainTextToHtml(QString::fromLocal8Bit(bytes)));
     RememberInsertTextFolder(file);
 }
 

@@ -4,6 +4,8 @@
 #include "core/TextHtml.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
+#include "message/output/PrintPage.h"
+#include "message/render/MessageAttachments.h"
 #include "message/window/web/TfmMainFormEML.h"
 #include "platform/Folders.h"
 #include "platform/web/WebView.h"
@@ -17,6 +19,8 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QFrame>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -32,7 +36,17 @@ struct TOutputSource
 {
     WebView *view = nullptr;
     QByteArray raw;
+    QStringList attachments; // the names the attachment panel shows
 };
+
+QStringList listedAttachments(const QWidget *panel, const QListWidget *list)
+{
+    QStringList names;
+    if (panel && list && panel->isVisibleTo(panel->parentWidget()))
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+    return names;
+}
 
 TOutputSource outputSource(TfmBrisel *window)
 {
@@ -40,45 +54,25 @@ TOutputSource outputSource(TfmBrisel *window)
     if (TfmMainFormEML *eml = ActiveMessagePage(window)) {
         s.view = qobject_cast<WebView *>(eml->pctexteml->currentWidget());
         s.raw = eml->rawLines();
+        s.attachments = listedAttachments(eml->PanelAttach, eml->lvAttach);
     } else if (window->Preview && window->Preview->currentItem()) {
         s.view = qobject_cast<WebView *>(window->Preview->pctext->currentWidget());
         s.raw = window->Preview->currentItem()->Lines;
+        s.attachments = listedAttachments(window->Preview->PanelAttach, window->Preview->lvAttach);
     }
     return s;
 }
 
-QString addressLine(InternetAddressList *list)
-{
-    if (!list)
-        return {};
-    char *text = internet_address_list_to_string(list, nullptr, FALSE);
-    const QString s = QString::fromUtf8(text ? text : "");
-    g_free(text);
-    return s;
-}
-
-QString printHeader(const QByteArray &raw)
+// The print header of the message (the one "Drucken" puts above it), with the attachments its panel lists.
+QString printHeader(const TOutputSource &source)
 {
     GMimeMessage *message = nullptr;
-    LoadMessageFromStrings(message, raw);
+    LoadMessageFromStrings(message, source.raw);
     if (!message)
         return {};
-    QList<std::pair<QString, QString>> rows;
-    rows.append({QStringLiteral("Von:"), addressLine(g_mime_message_get_from(message))});
-    rows.append({QStringLiteral("An:"), addressLine(g_mime_message_get_to(message))});
-    const QString cc = addressLine(g_mime_message_get_cc(message));
-    if (!cc.isEmpty())
-        rows.append({QStringLiteral("Kopie:"), cc});
-    const char *subject = g_mime_message_get_subject(message);
-    rows.append({QStringLiteral("Betreff:"), DecodedHeaderText(subject)});
-    if (GDateTime *d = g_mime_message_get_date(message))
-        rows.append({QStringLiteral("Datum:"), FormatMailDateLong(QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(d)).toLocalTime())});
+    const QString header = BuildMailPrintHeader(message, source.attachments);
     g_object_unref(message);
-    QString html = QStringLiteral("<table style=\"font-family:sans-serif;font-size:10pt;border-bottom:1px solid #888;"
-                                  "margin-bottom:8px\">");
-    for (const auto &[label, value] : rows)
-        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label.toHtmlEscaped(), value.toHtmlEscaped());
-    return html + QStringLiteral("</table>");
+    return header;
 }
 
 QUrl baseOf(const WebView *view)
@@ -124,6 +118,11 @@ QPointer<WebView> &fullImage()
 
 } // namespace
 
+QString ShownMessagePrintHeader(TfmBrisel *window)
+{
+    return printHeader(outputSource(window));
+}
+
 QString BuildPrintDocument(TfmBrisel *window)
 {
     const TOutputSource source = outputSource(window);
@@ -132,7 +131,7 @@ QString BuildPrintDocument(TfmBrisel *window)
     // Asked for by the user: a busy machine's renderer may take longer than a quick look would wait, and
     // an empty answer would print or save nothing without a word.
     const WebView::Snapshot snap = source.view->snapshot(30000);
-    const QString header = printHeader(source.raw);
+    const QString header = printHeader(source);
     QString body;
     if (snap.selectionType == QLatin1String("Range") && !snap.selectionText.isEmpty()) {
         // A selection is text: nothing in it becomes markup of the print document.

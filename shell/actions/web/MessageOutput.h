@@ -9,6 +9,9 @@ class TfmBrisel;
 
 void InstallMessageOutput(TfmBrisel *window);
 
+// The print header of the shown message (a message page's in front, else the preview's) with the
+// attachments its panel lists; empty without a message.
+QString ShownMessagePrintHeader(TfmBrisel *window);
 // The print document: the message header (escaped) above the body, which is the selection of the
 // active view as text (escaped) when it has one, else the view's whole document. Empty without a message.
 QString BuildPrintDocument(TfmBrisel *window);

@@ -8,10 +8,13 @@
 #include "message/output/web/TfmXEDialogShowText.h"
 #include "message/output/web/TranslatePanel.h"
 #include "message/render/MessageAttachments.h"
+#include "message/window/web/TfmMainFormEML.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/frame/ToolbarPager.h"
 #include "shell/list/MailListPane.h"
 #include "shell/app/MessageHub.h"
+#include "shell/pages/web/MessagePages.h"
+#include "shell/actions/web/MessageOutput.h"
 #include "shell/app/UpdateCheck.h"
 #include "shell/preview/web/PreviewPane.h"
 #include "transport/rules/RuleDialogs.h"
@@ -103,6 +106,9 @@ TOutputActions::TOutputActions(TfmBrisel *window, std::unique_ptr<TSpeechEngine>
         connect(window->Preview, &TPreviewPane::messageShown, this, [this] { UpdateActions(); });
     if (TMailListPane *list = window->listPane())
         connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
+    // A message page in front is the message these actions work on.
+    if (window->PagerShow)
+        connect(window->PagerShow, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }
 
@@ -134,9 +140,14 @@ void TOutputActions::FillVoiceMenu()
     StickyPMVoice->setEnabled(m_speech->mayHaveVoices());
 }
 
+bool TOutputActions::messageShown() const
+{
+    return ActiveMessagePage(m_window) || (m_window->Preview && m_window->Preview->currentItem());
+}
+
 void TOutputActions::SetVoiceActionsVisible(bool visible)
 {
-    const bool enabled = m_window->Preview && m_window->Preview->currentItem() && m_speech->mayHaveVoices();
+    const bool enabled = messageShown() && m_speech->mayHaveVoices();
     for (QAction *a : {cVoiceStart, cVoicePause, cVoiceStop, cVoiceGet}) {
         a->setEnabled(enabled);
         a->setVisible(visible);
@@ -145,7 +156,7 @@ void TOutputActions::SetVoiceActionsVisible(bool visible)
 
 void TOutputActions::UpdateActions()
 {
-    const bool shown = m_window->Preview && m_window->Preview->currentItem();
+    const bool shown = messageShown();
     for (const char *name : {"cPrint", "cPrintPreview", "cShowRaw"})
         if (QAction *a = windowAction(name))
             a->setEnabled(shown);
@@ -155,6 +166,8 @@ void TOutputActions::UpdateActions()
 
 Platform::WebView *TOutputActions::shownView() const
 {
+    if (TfmMainFormEML *eml = ActiveMessagePage(m_window))
+        return qobject_cast<WebView *>(eml->pctexteml->currentWidget());
     TPreviewPane *p = m_window->Preview;
     if (!p)
         return nullptr;
@@ -166,19 +179,19 @@ Platform::WebView *TOutputActions::shownView() const
 
 void TOutputActions::PrintShownMail(bool preview)
 {
-    TPreviewPane *p = m_window->Preview;
-    THeadersData *item = p ? p->currentItem() : nullptr;
-    if (!item)
-        return;
-    QStringList attachments;
-    if (p->lvAttach && p->PanelAttach && p->PanelAttach->isVisibleTo(p))
-        for (int i = 0; i < p->lvAttach->count(); ++i)
-            attachments << p->lvAttach->item(i)->text();
-    PrintShownDocument(shownView(), BuildMailPrintHeader(item->Message, attachments), preview);
+    // The message page in front, else the preview's message: its header and attachments above its view.
+    const QString header = ShownMessagePrintHeader(m_window);
+    if (!header.isEmpty())
+        PrintShownDocument(shownView(), header, preview);
 }
 
 void TOutputActions::ShowRawMail()
 {
+    if (TfmMainFormEML *eml = ActiveMessagePage(m_window)) {
+        if (!eml->rawLines().isEmpty())
+            ShowTextStream(m_window, QStringLiteral("Rohmail"), eml->rawLines());
+        return;
+    }
     TPreviewPane *p = m_window->Preview;
     THeadersData *item = p ? p->currentItem() : nullptr;
     if (!item || item->Lines.isEmpty())
@@ -202,7 +215,10 @@ QString TOutputActions::GetTextToSpeak() const
 
 void TOutputActions::ShowTranslation()
 {
-    ShowTranslatePanel(shownView(), m_window->SplitterHeader);
+    // Beside the preview on the mail page; over a message page in front (whose column has no room beside
+    // it) as a tool window of its own.
+    TfmMainFormEML *eml = ActiveMessagePage(m_window);
+    ShowTranslatePanel(shownView(), eml ? eml->parentWidget() : m_window->SplitterHeader);
 }
 
 TOutputActions *InstallOutputActions(TfmBrisel *window)

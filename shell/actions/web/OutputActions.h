@@ -45,6 +45,8 @@ public:
     QAction *cTranslate = nullptr;
 
 private:
+    // The message the actions work on: the message page in front, else the preview's message.
+    bool messageShown() const;
     Platform::WebView *shownView() const;
     QAction *windowAction(const char *name) const;
 

@@ -17,6 +17,8 @@
 #include "shell/actions/SearchResults.h"
 #include "shell/actions/web/MessageOutput.h"
 #include "store/MailList.h"
+#include "store/MailListModel.h"
+#include "shell/base/TfmDataModule.h"
 
 #include <QAction>
 #include <QShortcut>
@@ -53,6 +55,19 @@ void closePage(TfmBrisel *window, int index)
     pager->removeTab(index);
     delete page;
     updateTabRow(window);
+}
+
+// The message's picture in the list (new, read, answered, forwarded ...), which its page shows on its tab.
+QIcon listPicture(THeadersData *item)
+{
+    if (!item || !MailList || !fmDataModule)
+        return {};
+    TMailListModel &model = MailList->model();
+    const int row = model.rowOfPosition(item->Position);
+    if (row < 0 || MailList->item(row) != item)
+        return {};
+    const int image = model.data(model.index(row, 0), TMailListModel::ImageRole).toInt();
+    return image >= 0 && fmDataModule->MailListImages.has(image) ? fmDataModule->MailListImages.icon(image) : QIcon();
 }
 
 } // namespace
@@ -110,7 +125,7 @@ TfmMainFormEML *ShowMailInPage(TfmBrisel *window, TTreeNode *node, THeadersData 
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(eml);
-    const int index = pager->addTab(page, QStringLiteral("Tolvar Viewer"));
+    const int index = pager->addTab(page, listPicture(item), QStringLiteral("Tolvar Viewer"));
     pager->setCurrentIndex(index);
     updateTabRow(window);
     QObject::connect(eml, &TfmMainFormEML::titleChanged, pager, [pager, page](const QString &caption) {
@@ -135,6 +150,12 @@ void InstallMessagePages(TfmBrisel *window)
     updateTabRow(window);
     QObject::connect(pager, &QTabWidget::tabCloseRequested, window, [window](int index) { closePage(window, index); });
     QObject::connect(window, &TfmBrisel::contentPageChanged, pager, [window] { updateTabRow(window); });
+    // The zoom commands zoom the message pages as well as the preview.
+    QObject::connect(window, &TfmBrisel::zoomChanged, pager, [pager](int percent) {
+        for (int i = 1; i < pager->count(); ++i)
+            if (TfmMainFormEML *eml = pageWindow(pager->widget(i)))
+                eml->ZoomMessageViews(percent);
+    });
 
     TMessageWindowServices services = MessageWindowServices();
     if (!services.selectedIsSentLike)
@@ -180,6 +201,8 @@ void InstallMessagePages(TfmBrisel *window)
             if (wizard.exec() == QDialog::Accepted)
                 RulesChanged = true; // the next receive run reads the rules again
         };
+    if (!services.toolbarPicture)
+        services.toolbarPicture = [](int image) { return EnsureDataModule()->ToolbarImages.icon(image); };
     SetMessageWindowServices(services);
 
     // A double click on a message opens it in a page of its own.
