@@ -1253,7 +1253,8 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
                 // Clicked where it lies once the window manager has framed and placed it, with the keyboard.
                 if (managed) {
                     EXPECT_TRUE(waitScaled([&] { return select && select->frameGeometry() != select->geometry(); }, 30000))
-                        << "timed out waiting for the window manager's frame";
+                        << "timed out waiting for the window manager's frame"
+                        << qPrintable(select ? xProperty(select->winId(), "_NET_FRAME_EXTENTS") + QStringLiteral(" / ") + xProperty(select->winId(), "WM_STATE") + QStringLiteral(" / ") + xProperty(select->winId(), "_NET_WM_STATE") : QString());
                 }
                 EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 30000))
                     << "the backup dialog did not get the keyboard";
