@@ -1,0 +1,80 @@
+#include "calendar/editor/FieldEditMenu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextEdit>
+
+#include <type_traits>
+
+namespace {
+
+struct TEditState
+{
+    bool undo, selection, paste, any, editable;
+};
+
+template <typename Field>
+void popupFor(Field *field, const QPoint &pos, const TEditState &s, QMenu *menu)
+{
+    const auto add = [menu](const QString &caption, bool enabled, auto &&run) {
+        QAction *a = menu->addAction(caption);
+        a->setEnabled(enabled);
+        QObject::connect(a, &QAction::triggered, menu, run);
+    };
+    add(QStringLiteral("&Rückgängig"), s.editable && s.undo, [field] { field->undo(); });
+    menu->addSeparator();
+    add(QStringLiteral("&Ausschneiden"), s.editable && s.selection, [field] { field->cut(); });
+    add(QStringLiteral("&Kopieren"), s.selection, [field] { field->copy(); });
+    add(QStringLiteral("&Einfügen"), s.editable && s.paste, [field] { field->paste(); });
+    menu->addSeparator();
+    add(QStringLiteral("Alles &markieren"), s.any, [field] { field->selectAll(); });
+    add(QStringLiteral("&Löschen"), s.editable && s.selection, [field] {
+        if constexpr (std::is_same_v<Field, QLineEdit>)
+            field->del();
+        else
+            field->textCursor().removeSelectedText();
+    });
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // A text edit names the place in its viewport.
+    if constexpr (std::is_same_v<Field, QLineEdit>)
+        menu->popup(field->mapToGlobal(pos));
+    else
+        menu->popup(field->viewport()->mapToGlobal(pos));
+}
+
+bool clipboardHasText()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+} // namespace
+
+void UseFieldEditMenu(QLineEdit *field)
+{
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint &pos) {
+        auto *menu = new QMenu(field);
+        menu->setObjectName(QStringLiteral("FieldEditMenu"));
+        popupFor(field, pos,
+                 {field->isUndoAvailable(), field->hasSelectedText(), clipboardHasText(), !field->text().isEmpty(),
+                  !field->isReadOnly()},
+                 menu);
+    });
+}
+
+void UseFieldEditMenu(QTextEdit *field)
+{
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint &pos) {
+        auto *menu = new QMenu(field);
+        menu->setObjectName(QStringLiteral("FieldEditMenu"));
+        popupFor(field, pos,
+                 {field->document()->isUndoAvailable(), field->textCursor().hasSelection(), field->canPaste(),
+                  !field->document()->isEmpty(), !field->isReadOnly()},
+                 menu);
+    });
+}
