@@ -4,6 +4,7 @@
 #include "calendar/page/AppointmentQuery.h"
 
 #include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,6 +49,8 @@ QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExcept
         rule += QStringLiteral(";UNTIL=") + c.until.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959");
     if (c.interval > 1)
         rule += QStringLiteral(";INTERVAL=%1").arg(c.interval);
+    if (c.frequency == 1 && (c.dailyDays == 1 || c.dailyDays == 2))
+        rule += c.dailyDays == 1 ? QStringLiteral(";BYDAY=MO,TU,WE,TH,FR") : QStringLiteral(";BYDAY=SA,SU");
     if (c.frequency == 2 && !c.weekdays.isEmpty()) {
         QStringList d;
         for (int w : c.weekdays)
@@ -99,6 +103,12 @@ TRecurrenceChoice RecurrenceChoiceOf(const QString &text)
                     }
         }
     }
+    // A daily rule on days of the week: the working days or the weekend.
+    if (c.frequency == 1 && !c.weekdays.isEmpty()) {
+        std::sort(c.weekdays.begin(), c.weekdays.end());
+        c.dailyDays = c.weekdays == QList<int>{1, 2, 3, 4, 5} ? 1 : c.weekdays == QList<int>{6, 7} ? 2 : 0;
+        c.weekdays.clear();
+    }
     return c;
 }
 
@@ -127,7 +137,24 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     spInterval->setObjectName(QStringLiteral("spInterval"));
     spInterval->setRange(1, 999);
     spInterval->setValue(c.interval);
+    spInterval->setPrefix(caption(QStringLiteral("every"), QStringLiteral("Immer")) + u' ');
     form->addRow(caption(QStringLiteral("interval"), QStringLiteral("Intervall")) + u':', spInterval);
+    // Daily: every day, the working days or the weekend.
+    auto *daily = new QHBoxLayout;
+    rbEveryDay = new QRadioButton(caption(QStringLiteral("everyDay"), QStringLiteral("Jeden Tag")), this);
+    rbEveryDay->setObjectName(QStringLiteral("rbEveryDay"));
+    rbWeekdays = new QRadioButton(caption(QStringLiteral("everyWeekday"), QStringLiteral("Jeden Wochentag")), this);
+    rbWeekdays->setObjectName(QStringLiteral("rbWeekdays"));
+    rbWeekend = new QRadioButton(caption(QStringLiteral("weekend"), QStringLiteral("Wochenende")), this);
+    rbWeekend->setObjectName(QStringLiteral("rbWeekend"));
+    auto *dailyGroup = new QButtonGroup(this);
+    for (QRadioButton *b : {rbEveryDay, rbWeekdays, rbWeekend}) {
+        dailyGroup->addButton(b);
+        daily->addWidget(b);
+    }
+    daily->addStretch();
+    (c.dailyDays == 1 ? rbWeekdays : c.dailyDays == 2 ? rbWeekend : rbEveryDay)->setChecked(true);
+    form->addRow(QString(), daily);
     auto *days = new QHBoxLayout;
     const QStringList dayRoles = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
     for (int i = 0; i < 7; ++i) {
@@ -136,7 +163,7 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
         cbDays << box;
         days->addWidget(box);
     }
-    form->addRow(QString(), days);
+    form->addRow(caption(QStringLiteral("dayOfWeek"), QStringLiteral("Tag der Woche")) + u':', days);
     // Monthly and yearly: on the start's date, or on the first to fourth weekday of the month.
     auto *position = new QHBoxLayout;
     cbMonthWeek = new QComboBox(this);
@@ -154,7 +181,11 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     position->addWidget(cbMonthWeekday);
     form->addRow(caption(QStringLiteral("details"), QStringLiteral("Detail")) + u':', position);
 
-    auto *range = new QGroupBox(caption(QStringLiteral("range"), QStringLiteral("Bereich")), this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    auto *settings = new QWidget;
+    settings->setObjectName(QStringLiteral("TabSettings"));
+    auto *range = new QGroupBox(caption(QStringLiteral("range"), QStringLiteral("Bereich")), settings);
     auto *rl = new QFormLayout(range);
     rbInfinite = new QRadioButton(caption(QStringLiteral("infinite"), QStringLiteral("immer")), range);
     rbTimes = new QRadioButton(caption(QStringLiteral("times"), QStringLiteral("Für")), range);
@@ -171,7 +202,8 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     (c.end == 1 ? rbTimes : c.end == 2 ? rbUntil : rbInfinite)->setChecked(true);
 
     // "Ausnahme": dates of the series left out.
-    auto *exceptions = new QGroupBox(caption(QStringLiteral("exceptions"), QStringLiteral("Ausnahme")), this);
+    auto *exceptions = new QWidget;
+    exceptions->setObjectName(QStringLiteral("TabExceptions"));
     auto *el = new QGridLayout(exceptions);
     lbExceptions = new QListWidget(exceptions);
     lbExceptions->setObjectName(QStringLiteral("lbExceptions"));
@@ -213,15 +245,22 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     aCancel = buttons->addButton(caption(QStringLiteral("cancel"), QStringLiteral("Abbrechen")), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *settingsColumn = new QVBoxLayout(settings);
+    settingsColumn->addLayout(form);
+    settingsColumn->addWidget(range);
+    Pages->addTab(settings, caption(QStringLiteral("settings"), QStringLiteral("Einstellung")));
+    Pages->addTab(exceptions, caption(QStringLiteral("exceptions"), QStringLiteral("Ausnahme")));
     auto *column = new QVBoxLayout(this);
-    column->addLayout(form);
-    column->addWidget(range);
-    column->addWidget(exceptions);
+    column->addWidget(Pages, 1);
     column->addWidget(buttons);
     const auto update = [this] {
         const int frequency = cbFrequency->currentData().toInt();
         for (QCheckBox *b : cbDays)
             b->setEnabled(frequency == 2);
+        for (QRadioButton *b : {rbEveryDay, rbWeekdays, rbWeekend})
+            b->setEnabled(frequency == 1);
+        // The first choice of the pattern: on the start's date, of the month or of the year.
+        cbMonthWeek->setItemText(0, caption(frequency == 4 ? QStringLiteral("everyYearDay") : QStringLiteral("everyMonthDay"), {}));
         spInterval->setEnabled(frequency > 0);
         cbMonthWeek->setEnabled(frequency == 3 || frequency == 4);
         cbMonthWeekday->setEnabled((frequency == 3 || frequency == 4) && cbMonthWeek->currentIndex() > 0);
@@ -239,6 +278,7 @@ QString TRecurrenceDialog::rule() const
     c.monthWeekday = cbMonthWeekday->currentIndex() + 1;
     c.month = m_start.date().month();
     c.interval = spInterval->value();
+    c.dailyDays = rbWeekdays->isChecked() ? 1 : rbWeekend->isChecked() ? 2 : 0;
     c.end = rbTimes->isChecked() ? 1 : rbUntil->isChecked() ? 2 : 0;
     c.count = spCount->value();
     c.until = deUntil->date();

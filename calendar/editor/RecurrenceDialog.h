@@ -1,6 +1,7 @@
 #pragma once
-// "Wiederholung": chooses a planner rule (none, daily, weekly on chosen days, monthly, yearly; an
-// interval; endless, a number of times or until a date). The excepted dates of the rule are kept.
+// "Wiederholung": chooses a planner rule (none, hourly, daily on every day, working days or the weekend,
+// weekly on chosen days, monthly, yearly; an interval; endless, a number of times or until a date) and
+// the dates the series leaves out.
 #include <QDateTime>
 #include <QDialog>
 
@@ -11,6 +12,7 @@ class QDateEdit;
 class QCheckBox;
 class QPushButton;
 class QListWidget;
+class QTabWidget;
 
 // The rule text from the choices; empty for "nie".
 struct TRecurrenceChoice
@@ -21,6 +23,7 @@ struct TRecurrenceChoice
     int count = 10;
     QDate until;
     QList<int> weekdays; // 1 Monday … 7 Sunday, for weekly rules
+    int dailyDays = 0;   // daily rules: 0 every day, 1 Monday to Friday, 2 Saturday and Sunday
     // Monthly and yearly: 0 on the start's date, else on the n-th (1 to 4) weekday of the month.
     int monthWeek = 0;
     int monthWeekday = 1; // 1 Monday … 7 Sunday
@@ -36,7 +39,9 @@ public:
     TRecurrenceDialog(const QString &rule, const QDateTime &start, QWidget *parent = nullptr);
     QString rule() const;
 
+    QTabWidget *Pages; // "Einstellung" and "Ausnahme"
     QComboBox *cbFrequency;
+    QRadioButton *rbEveryDay, *rbWeekdays, *rbWeekend; // daily: "Jeden Tag", "Jeden Wochentag", "Wochenende"
     QSpinBox *spInterval, *spCount;
     QRadioButton *rbInfinite, *rbTimes, *rbUntil;
     QDateEdit *deUntil;

@@ -748,6 +748,7 @@ TEST_F(CalendarPage, RecurrenceDialogFirstMondayWithAnException)
             d->cbMonthWeekday->setCurrentIndex(d->cbMonthWeekday->findText("Montag"));
             d->rbTimes->setChecked(true);
             d->spCount->setValue(4);
+            d->Pages->setCurrentIndex(1); // "Ausnahme"
             d->deException->setDate(QDate(2027, 2, 1));
             QTest::mouseClick(d->aAddException, Qt::LeftButton);
             QTest::mouseClick(d->aOk, Qt::LeftButton);
@@ -762,4 +763,55 @@ TEST_F(CalendarPage, RecurrenceDialogFirstMondayWithAnException)
     for (const TOccurrence &o : page->query().occurrences(pageAt(2027, 1, 1), pageAt(2027, 6, 1)))
         days << o.start.toString("yyyy-MM-dd HH:mm");
     EXPECT_EQ(days, (QStringList{"2027-01-04 09:00", "2027-03-01 09:00", "2027-04-05 09:00"}));
+}
+
+// "Wiederholung" on its two pages "Einstellung" and "Ausnahme": a daily series on the working days only
+// ("Jeden Wochentag") meets Monday to Friday and comes back chosen when the editor is opened again.
+TEST_F(CalendarPage, RecurrenceDialogDailyOnWorkingDays)
+{
+    QStringList pages, daily, firstChoice;
+    QString interval;
+    page->SetDate(pageAt(2027, 1, 4, 9));
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        QTest::keyClicks(e.EdSubject, "Stand-up");
+        e.DTPBegin->setDate(QDate(2027, 1, 6)); // a Wednesday
+        e.cbFromTime->setCurrentIndex(36);     // 09:00
+        e.cbToTime->setCurrentIndex(37);
+        onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
+            for (int i = 0; i < d->Pages->count(); ++i)
+                pages << d->Pages->tabText(i);
+            for (const char *f : {"jährlich", "monatlich"}) {
+                d->cbFrequency->setCurrentIndex(d->cbFrequency->findText(QString::fromUtf8(f)));
+                firstChoice << d->cbMonthWeek->itemText(0);
+            }
+            d->cbFrequency->setCurrentIndex(d->cbFrequency->findText(QStringLiteral("täglich")));
+            for (QRadioButton *b : {d->rbEveryDay, d->rbWeekdays, d->rbWeekend})
+                daily << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+            interval = d->spInterval->text();
+            QTest::mouseClick(d->rbWeekdays, Qt::LeftButton);
+            QTest::mouseClick(d->aOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(e.cRecurrency, Qt::LeftButton);
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    page->action("cCalNewLong")->trigger();
+    page->beforeEditor = nullptr;
+    EXPECT_EQ(pages, (QStringList{"Einstellung", "Ausnahme"}));
+    EXPECT_EQ(firstChoice, (QStringList{"Jeden Tag im Jahr", "Jeden Tag im Monat"}));
+    EXPECT_EQ(daily, (QStringList{"Jeden Tag", "Jeden Wochentag", "Wochenende"}));
+    EXPECT_EQ(interval, QStringLiteral("Immer 1"));
+    QStringList days;
+    QString rule;
+    for (const TOccurrence &o : page->query().occurrences(pageAt(2027, 1, 6), pageAt(2027, 1, 13))) {
+        days << o.start.toString("ddd dd.MM.");
+        rule = page->query().item(o.item).Recurrency;
+    }
+    const QLocale c = QLocale::c();
+    QStringList expected;
+    for (int d : {6, 7, 8, 11, 12})
+        expected << c.toString(QDate(2027, 1, d), "ddd dd.MM.");
+    EXPECT_EQ(days, expected);
+    TRecurrenceDialog again(rule, pageAt(2027, 1, 6, 9));
+    EXPECT_TRUE(again.rbWeekdays->isChecked()) << rule.toStdString();
+    EXPECT_EQ(again.cbFrequency->currentText(), QStringLiteral("täglich"));
 }
