@@ -1365,6 +1365,61 @@ TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
         w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-after-close-question.png"));
 }
 
+// The same as a person meets it on a desktop: the reminder falls due by the program's own timer while
+// the close question is open, and the person answers "Nein" with its key (Alt+N). The reminder then lies
+// above the main window with the keyboard.
+TEST_F(UiWalk, AReminderTheTimerBringsDuringTheCloseQuestionComesToTheFrontAfterAltN)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
+    ASSERT_TRUE(w->timers());
+    DueToDoWithCloseQuestion due("{T}", "Fenster putzen");
+    QPointer<TfmXEDialogCalAlarm> &reminder = due.reminder;
+    w->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    NkDlg::setTestHook({});
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000))
+        << "the main window has not the keyboard";
+
+    QPointer<QWidget> question;
+    bool reminderCame = false, answered = false, done = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || question || !m->isVisible())
+            return;
+        question = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000))
+                << "the close question did not get the keyboard";
+            w->timers()->TimerCalAlarmTimer(); // the reminder's own timer comes round
+            reminder = fmXEDialogCalAlarm;
+            reminderCame = reminder && QTest::qWaitForWindowExposed(reminder);
+            // The person answers with the key of "Nein"; the keyboard is the question's.
+            if (question && QApplication::activeWindow() == question.data())
+                input.keys({"Alt_L", "n"});
+            answered = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
+            if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
+                d->done(mrNo);
+            done = true;
+        });
+    });
+    look.start(20);
+    ASSERT_TRUE(input.keys({"Alt_L", "F4"}));
+    ASSERT_TRUE(waitScaled([&] { return done; }, 20000)) << "the close question did not come and go";
+    EXPECT_TRUE(reminderCame) << "no reminder came";
+    EXPECT_TRUE(answered) << "the close question did not take Alt+N";
+    EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
+    ASSERT_TRUE(reminder);
+    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000))
+        << "the reminder stayed below the main window";
+    EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+        << "the reminder did not get the keyboard";
+}
+
 // Where windows open: "Konteneinstellungen" (a window of its own, placed nowhere by the program) centred on
 // the main window, not where a window manager finds room (a corner); a window whose kept place lies off
 // this screen (from a larger one) centred on its owner, not pushed into the corner; a window that grows
