@@ -25,6 +25,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
+#include <QSaveFile>
 #include <QPdfWriter>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -104,6 +106,25 @@ QString askOpenFile(QWidget *owner, const QString &title, const QString &filters
     dialog.setDirectory(States.PathInsertCal);
     dialog.setNameFilters(filters.split(QStringLiteral(";;")));
     return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+}
+
+// The program's save dialog in the calendar's export folder, proposing "Tolvar Calendar" with the
+// extension; it asks before a file is overwritten. Empty when cancelled.
+QString askSaveFile(QWidget *owner, const QString &title, const QString &filter, const QString &suffix)
+{
+    TMySaveDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setDirectory(States.PathInsertCal);
+    dialog.selectFile(QStringLiteral("Tolvar Calendar.") + suffix);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    return dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+}
+
+void sayNotWritten(const QString &file)
+{
+    Services().messageBox(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)),
+                          MsgKind::Error, mbOK);
 }
 
 // The list's mark of an appointment with its reminder on: the desktop theme's, else a small clock.
@@ -440,19 +461,14 @@ void TfmMainCalendar::buildActions()
     connect(mail, &QAction::triggered, this, [this] { cCalMailExecute(); });
     connect(addAction(QStringLiteral("cExportHTML"), QStringLiteral("HTML-Export"), extra), &QAction::triggered, this, [this] { cExportHTMLExecute(); });
     connect(addAction(QStringLiteral("cExportBMP"), QStringLiteral("BMP-Format"), extra), &QAction::triggered, this, [this] {
-        TMySaveDialog dialog(this);
-        dialog.setWindowTitle(QStringLiteral("BMP-Format"));
-        dialog.setDirectory(States.PathInsertCal);
-        dialog.selectFile(QStringLiteral("Tolvar Calendar.bmp"));
-        dialog.setNameFilter(QStringLiteral("BMP-Datei (*.bmp)"));
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        const QString file = dialog.exec() == QDialog::Accepted ? dialog.fileName() : QString();
+        const QString file = askSaveFile(this, QStringLiteral("BMP-Format"), QStringLiteral("BMP-Datei (*.bmp)"), QStringLiteral("bmp"));
         if (file.isEmpty())
             return;
         QWidget *view = AOP->currentIndex() == 1   ? static_cast<QWidget *>(PlannerMonthView)
                         : AOP->currentIndex() == 2 ? static_cast<QWidget *>(ListView)
                                                    : MainPlanner;
-        view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP");
+        if (!view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+            sayNotWritten(file);
         UpdateCalendarExportFolder(file);
     });
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
@@ -1106,9 +1122,7 @@ void TfmMainCalendar::cExportExchangeExecute()
         SendAppointmentsByMail(items);
         return;
     }
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("In Datei"),
-                                                      States.PathInsertCal + QStringLiteral("/Tolvar Calendar.vcs"),
-                                                      QStringLiteral("vKalender (*.vcs)"));
+    const QString file = askSaveFile(this, QStringLiteral("In Datei"), QStringLiteral("vKalender (*.vcs)"), QStringLiteral("vcs"));
     if (file.isEmpty())
         return;
     QString why;
@@ -1126,17 +1140,15 @@ void TfmMainCalendar::cCalMailExecute()
 
 void TfmMainCalendar::cExportHTMLExecute()
 {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("HTML-Export"),
-                                                      States.PathInsertCal + QStringLiteral("/Tolvar Calendar.html"),
-                                                      QStringLiteral("HTML-Datei (*.html *.htm)"));
+    const QString file = askSaveFile(this, QStringLiteral("HTML-Export"), QStringLiteral("HTML-Datei (*.html *.htm)"), QStringLiteral("html"));
     if (file.isEmpty())
         return;
     const QString html = AOP->currentIndex() == 2
                              ? ListHtml(AppointmentListRows(m_query, AllDates()))
                              : DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM);
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(html.toUtf8());
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(html.toUtf8()) < 0 || !f.commit())
+        sayNotWritten(file);
     UpdateCalendarExportFolder(file);
 }
 

@@ -700,6 +700,42 @@ TEST_F(CalendarPage, AppointmentListMarksRemindersAndExportsABitmap)
     EXPECT_FALSE(QImage(file).isNull());
 }
 
+// "HTML-Export" and "In Datei" ask in the program's save dialog; a file that cannot be written is said,
+// not passed over in silence.
+TEST_F(CalendarPage, ExportsAskInTheSaveDialogAndSayWhatCouldNotBeWritten)
+{
+    newAppointment("Zahnarzt", QDate(2026, 12, 9), 40, 44);
+    page->SetDate(pageAt(2026, 12, 9));
+    page->action("cModeDay")->trigger();
+    page->AOP->setCurrentIndex(0);
+    page->UpdateActions();
+    const QString html = env.rootPath() + "/tag.html";
+    chooseFile(html);
+    env.services().clear();
+    page->action("cExportHTML")->trigger();
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("Zahnarzt"));
+    EXPECT_TRUE(env.services().callsOf("msg").isEmpty());
+
+    const QString nowhere = env.rootPath() + "/fehlt/tag.html";
+    chooseFile(nowhere);
+    page->action("cExportHTML")->trigger();
+    const QList<HeadlessServices::Call> said = env.services().callsOf("msg");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first().text, "Die Datei " + QDir::toNativeSeparators(nowhere) + " konnte nicht geschrieben werden.");
+
+    // "In Datei" with "Alle Einträge".
+    const QString vcs = env.rootPath() + "/alle.vcs";
+    onNextDialog<TfmXEDialogCalExportSelect>([](TfmXEDialogCalExportSelect *d) {
+        d->rbAll->setChecked(true);
+        d->aOk->click();
+    });
+    chooseFile(vcs);
+    page->action("cExportExchange")->trigger();
+    EXPECT_EQ(vobjectEvents(vcs), "Zahnarzt|2026-12-09 10:00:00|2026-12-09 11:00:00||");
+}
+
 // The lower edge of an appointment in the day view, dragged down by the mouse, makes it longer.
 TEST_F(CalendarPage, DayViewAppointmentResizedByTheMouse)
 {
