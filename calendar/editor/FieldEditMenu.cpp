@@ -1,5 +1,7 @@
 #include "calendar/editor/FieldEditMenu.h"
 
+#include "core/Translation.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -20,7 +22,7 @@ template <typename Field>
 void popupFor(Field *field, const QPoint &pos, const TEditState &s, QMenu *menu)
 {
     const auto add = [menu](const QString &caption, bool enabled, auto &&run) {
-        QAction *a = menu->addAction(caption);
+        QAction *a = menu->addAction(ShownText(caption));
         a->setEnabled(enabled);
         QObject::connect(a, &QAction::triggered, menu, run);
     };
