@@ -10,13 +10,16 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <atomic>
 #include <optional>
@@ -287,6 +290,24 @@ int xwininfoValue(const QString &report, const QString &label)
     return at < 0 ? -1 : report.mid(at + label.size() + 1).section(u'\n', 0, 0).trimmed().toInt();
 }
 
+// Waits until the check of the X display holds. What it looks at is another program's, so the test's own
+// event loop is not needed; with `what` a time-out also fails the test.
+bool waitOnDisplay(const std::function<bool()> &check, int ms, const QString &what = {})
+{
+    const int ceiling = scaledMs(ms);
+    QElapsedTimer clock;
+    clock.start();
+    while (!check()) {
+        if (clock.elapsed() > ceiling) {
+            if (!what.isEmpty())
+                ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 // The windows the window manager manages (bottom to top when stacking).
 QStringList managedWindows(bool stacking = false)
 {
@@ -346,7 +367,7 @@ QString stackTitles()
 QString mailFolderAfterAKill(Instances &run)
 {
     QProcess *first = run.start({}, {}, QStringLiteral("xcb"));
-    if (!waitScaled([] { return !mainWindowFrame().isEmpty(); }, 60000, QStringLiteral("the first run's main window")))
+    if (!waitOnDisplay([] { return !mainWindowFrame().isEmpty(); }, 60000, QStringLiteral("the first run's main window")))
         return {};
     first->kill();
     finishProcess(*first, {}, 5000);
@@ -403,7 +424,7 @@ TEST(Instance, TheMainWindowComesBackOnTheScreenAfterAKill)
         }
         QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
         QRect frame;
-        const bool shown = waitScaled(
+        const bool shown = waitOnDisplay(
             [&] {
                 frame = mainWindowFrame();
                 return !frame.isEmpty() && screen.contains(frame)
@@ -414,7 +435,7 @@ TEST(Instance, TheMainWindowComesBackOnTheScreenAfterAKill)
                            << " on a screen of " << qPrintable(rectText(screen));
         p->kill();
         ASSERT_TRUE(finishProcess(*p, {}, 5000));
-        ASSERT_TRUE(waitScaled([] { return mainWindowFrame().isEmpty(); }, 10000, QStringLiteral("the killed window gone")));
+        ASSERT_TRUE(waitOnDisplay([] { return mainWindowFrame().isEmpty(); }, 10000, QStringLiteral("the killed window gone")));
     }
 }
 
@@ -454,22 +475,22 @@ TEST(Instance, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
     QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
     const auto activeTitle = [] { return activeWindow().title; };
     // Without an account the start offers the account wizard: "Nein".
-    ASSERT_TRUE(waitScaled([&] { return activeTitle() == QLatin1String("Information"); }, 60000, QStringLiteral("the first-start question")));
+    ASSERT_TRUE(waitOnDisplay([&] { return activeTitle() == QLatin1String("Information"); }, 60000, QStringLiteral("the first-start question")));
     const bool earlyReminder = !managedWindow(QStringLiteral("Erinnerung")).isEmpty();
     ASSERT_TRUE(input.keys({"Alt_L", "n"}));
-    ASSERT_TRUE(waitScaled([&] { return activeTitle().startsWith(QLatin1String("Tolvar")); }, 30000, QStringLiteral("the main window active")));
+    ASSERT_TRUE(waitOnDisplay([&] { return activeTitle().startsWith(QLatin1String("Tolvar")); }, 30000, QStringLiteral("the main window active")));
     const QString main = activeWindow().id;
     // A press the window manager takes while the program still starts up is pressed again, as a person does.
     bool asked = false;
     for (int press = 0; press < 3 && !asked; ++press) {
         ASSERT_TRUE(input.keys({"Alt_L", "F4"}));
-        asked = waitScaled([&] { return activeTitle() == QStringLiteral("Bestätigung"); }, 5000);
+        asked = waitOnDisplay([&] { return activeTitle() == QStringLiteral("Bestätigung"); }, 5000);
     }
     ASSERT_TRUE(asked) << "no close question; active: " << qPrintable(activeTitle()) << ", the program " << (p->state() == QProcess::Running ? "runs" : "ended")
         << "; stack from the bottom: " << qPrintable(stackTitles());
     const bool beforeQuestion = earlyReminder || !managedWindow(QStringLiteral("Erinnerung")).isEmpty();
     QString reminder;
-    ASSERT_TRUE(waitScaled(
+    ASSERT_TRUE(waitOnDisplay(
         [&] {
             reminder = managedWindow(QStringLiteral("Erinnerung"));
             return !reminder.isEmpty() && runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), reminder}).contains(QLatin1String("IsViewable"));
@@ -477,10 +498,10 @@ TEST(Instance, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
         60000, QStringLiteral("the reminder shown")));
     ASSERT_EQ(activeTitle(), QStringLiteral("Bestätigung")) << "the close question lost the keyboard";
     ASSERT_TRUE(input.keys({"Alt_L", "n"}));
-    ASSERT_TRUE(waitScaled([&] { return managedWindow(QStringLiteral("Bestätigung")).isEmpty(); }, 30000, QStringLiteral("the close question gone")));
+    ASSERT_TRUE(waitOnDisplay([&] { return managedWindow(QStringLiteral("Bestätigung")).isEmpty(); }, 30000, QStringLiteral("the close question gone")));
     EXPECT_EQ(p->state(), QProcess::Running) << "\"Nein\" ended the program";
     QStringList stack;
-    const bool front = waitScaled(
+    const bool front = waitOnDisplay(
         [&] {
             stack = managedWindows(true);
             return activeWindow().id == reminder && stack.indexOf(reminder) > stack.indexOf(main);
