@@ -5,10 +5,14 @@
 #include "calendar/page/AppointmentQuery.h"
 
 #include <QDate>
+#include <QIcon>
 #include <QScrollArea>
 #include <QWidget>
 
 class TDayCanvas;
+
+// The lists' mark of an appointment with its reminder on: the desktop theme's, else a small clock.
+QIcon ReminderMark();
 
 class TPlannerDayView : public QWidget
 {

@@ -7,6 +7,7 @@
 #include "calendar/VCalendar.h"
 #include "calendar/editor/RecurrenceDialog.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
+#include "calendar/online/TfmXEDialogCalSync.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
 #include "calendar/page/SmallMonthCalendar.h"
@@ -16,7 +17,9 @@
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -734,6 +737,34 @@ TEST_F(CalendarPage, ExportsAskInTheSaveDialogAndSayWhatCouldNotBeWritten)
     chooseFile(vcs);
     page->action("cExportExchange")->trigger();
     EXPECT_EQ(vobjectEvents(vcs), "Zahnarzt|2026-12-09 10:00:00|2026-12-09 11:00:00||");
+}
+
+// "Kalender Synchronisieren" in the direction "Exportieren" lists the period's local appointments; one
+// with its reminder on carries the reminder mark, as in the appointment list.
+TEST_F(CalendarPage, SyncDialogMarksAppointmentsWithAReminder)
+{
+    TPlannerItem with;
+    with.Subject = QStringLiteral("Mit Erinnerung");
+    with.Start = QDateTime(QDate::currentDate().addDays(2), QTime(10, 0));
+    with.End = with.Start.addSecs(3600);
+    with.Alarm = true;
+    with.AlarmTime = with.Start.addSecs(-900);
+    TPlannerItem without = with;
+    without.Subject = QStringLiteral("Ohne");
+    without.Alarm = false;
+    ASSERT_GE(CalDM->StoreAppointment(with), 0);
+    ASSERT_GE(CalDM->StoreAppointment(without), 0);
+    TfmXEDialogCalSync dialog(1, page);
+    QAbstractButton *exporting = dialog.RadioGroup1->button(1);
+    ASSERT_TRUE(exporting);
+    QTest::mouseClick(exporting, Qt::LeftButton);
+    QStringList marked;
+    for (int i = 0; i < dialog.lvLocal->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = dialog.lvLocal->topLevelItem(i);
+        marked << row->text(3) + (row->icon(0).isNull() ? "" : " *");
+    }
+    marked.sort();
+    EXPECT_EQ(marked, (QStringList{"Mit Erinnerung *", "Ohne"}));
 }
 
 // The lower edge of an appointment in the day view, dragged down by the mouse, makes it longer.
