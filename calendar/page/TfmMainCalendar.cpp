@@ -446,9 +446,10 @@ void TfmMainCalendar::buildActions()
         QWidget *view = AOP->currentIndex() == 1   ? static_cast<QWidget *>(PlannerMonthView)
                         : AOP->currentIndex() == 2 ? static_cast<QWidget *>(ListView)
                                                    : MainPlanner;
-        if (!view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+        if (view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+            UpdateCalendarExportFolder(file);
+        else
             sayNotWritten(file);
-        UpdateCalendarExportFolder(file);
     });
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 650, 653);
@@ -1126,9 +1127,10 @@ void TfmMainCalendar::cExportHTMLExecute()
                              ? ListHtml(AppointmentListRows(m_query, AllDates()))
                              : DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM);
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(html.toUtf8()) < 0 || !f.commit())
+    if (f.open(QIODevice::WriteOnly) && f.write(html.toUtf8()) >= 0 && f.commit())
+        UpdateCalendarExportFolder(file);
+    else
         sayNotWritten(file);
-    UpdateCalendarExportFolder(file);
 }
 
 void TfmMainCalendar::cImportFileExecute()

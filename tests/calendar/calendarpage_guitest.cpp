@@ -727,6 +727,7 @@ TEST_F(CalendarPage, ExportsAskInTheSaveDialogAndSayWhatCouldNotBeWritten)
     const QList<HeadlessServices::Call> said = env.services().callsOf("msg");
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said.first().text, "Die Datei " + QDir::toNativeSeparators(nowhere) + " konnte nicht geschrieben werden.");
+    EXPECT_EQ(States.PathInsertCal, env.rootPath()) << "the export folder follows a file that was not written";
 
     // "In Datei" with "Alle Einträge".
     const QString vcs = env.rootPath() + "/alle.vcs";
