@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTextEdit>
 
+#include <functional>
 #include <type_traits>
 
 namespace {
@@ -53,30 +54,32 @@ bool clipboardHasText()
     return data && data->hasText();
 }
 
+// The menu made anew at each right click, with the field's state of that moment.
+template <typename Field>
+void useMenu(Field *field, const std::function<TEditState()> &state)
+{
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field, state](const QPoint &pos) {
+        auto *menu = new QMenu(field);
+        menu->setObjectName(QStringLiteral("FieldEditMenu"));
+        popupFor(field, pos, state(), menu);
+    });
+}
+
 } // namespace
 
 void UseFieldEditMenu(QLineEdit *field)
 {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint &pos) {
-        auto *menu = new QMenu(field);
-        menu->setObjectName(QStringLiteral("FieldEditMenu"));
-        popupFor(field, pos,
-                 {field->isUndoAvailable(), field->hasSelectedText(), clipboardHasText(), !field->text().isEmpty(),
-                  !field->isReadOnly()},
-                 menu);
+    useMenu(field, [field] {
+        return TEditState{field->isUndoAvailable(), field->hasSelectedText(), clipboardHasText(), !field->text().isEmpty(),
+                          !field->isReadOnly()};
     });
 }
 
 void UseFieldEditMenu(QTextEdit *field)
 {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](const QPoint &pos) {
-        auto *menu = new QMenu(field);
-        menu->setObjectName(QStringLiteral("FieldEditMenu"));
-        popupFor(field, pos,
-                 {field->document()->isUndoAvailable(), field->textCursor().hasSelection(), field->canPaste(),
-                  !field->document()->isEmpty(), !field->isReadOnly()},
-                 menu);
+    useMenu(field, [field] {
+        return TEditState{field->document()->isUndoAvailable(), field->textCursor().hasSelection(), field->canPaste(),
+                          !field->document()->isEmpty(), !field->isReadOnly()};
     });
 }
