@@ -3,8 +3,8 @@
 #include "calendar/CalendarCaptions.h"
 #include "calendar/page/AppointmentQuery.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -48,11 +49,11 @@ QString RecurrenceRuleText(const TRecurrenceChoice &c, const QString &keptExcept
         rule += QStringLiteral(";COUNT=%1").arg(std::max(1, c.count));
     else if (c.end == 2 && c.until.isValid())
         rule += QStringLiteral(";UNTIL=") + c.until.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("T235959");
-    const bool weekdaysOnly = c.frequency == 1 && c.everyWeekday;
-    if (c.interval > 1 && !weekdaysOnly)
+    // Working days or the weekend take no interval: the series is each such day.
+    if (c.interval > 1 && !(c.frequency == 1 && c.dailyDays != 0))
         rule += QStringLiteral(";INTERVAL=%1").arg(c.interval);
-    if (weekdaysOnly)
-        rule += QStringLiteral(";BYDAY=") + WorkDays;
+    if (c.frequency == 1 && (c.dailyDays == 1 || c.dailyDays == 2))
+        rule += QStringLiteral(";BYDAY=") + (c.dailyDays == 1 ? WorkDays : WeekendDays);
     if (c.frequency == 2 && !c.weekdays.isEmpty()) {
         QStringList d;
         for (int w : c.weekdays)
@@ -113,13 +114,17 @@ TRecurrenceChoice RecurrenceChoiceOf(const QString &text)
                     }
         }
     }
+    // A daily rule on days of the week: the working days or the weekend.
+    if (c.frequency == 1 && !c.weekdays.isEmpty()) {
+        std::sort(c.weekdays.begin(), c.weekdays.end());
+        c.dailyDays = c.weekdays == QList<int>{1, 2, 3, 4, 5} ? 1 : c.weekdays == QList<int>{6, 7} ? 2 : 0;
+        c.weekdays.clear();
+    }
+    // Monthly and yearly on the n-th or last of the working days or weekend days.
     std::sort(c.weekdays.begin(), c.weekdays.end());
     const QList<int> workDays = {1, 2, 3, 4, 5}, weekendDays = {6, 7};
-    if (c.frequency == 1 && c.weekdays == workDays) {
-        c.everyWeekday = true;
-        c.weekdays.clear();
-    } else if ((c.frequency == 3 || c.frequency == 4) && ((setPosition >= 1 && setPosition <= 4) || setPosition == -1)
-               && (c.weekdays == workDays || c.weekdays == weekendDays)) {
+    if ((c.frequency == 3 || c.frequency == 4) && ((setPosition >= 1 && setPosition <= 4) || setPosition == -1)
+        && (c.weekdays == workDays || c.weekdays == weekendDays)) {
         c.monthWeek = setPosition == -1 ? 5 : setPosition;
         c.monthWeekday = c.weekdays == workDays ? 8 : 9;
         c.weekdays.clear();
@@ -152,7 +157,24 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     spInterval->setObjectName(QStringLiteral("spInterval"));
     spInterval->setRange(1, 999);
     spInterval->setValue(c.interval);
+    spInterval->setPrefix(caption(QStringLiteral("every"), QStringLiteral("Immer")) + u' ');
     form->addRow(caption(QStringLiteral("interval"), QStringLiteral("Intervall")) + u':', spInterval);
+    // Daily: every day, the working days or the weekend.
+    auto *daily = new QHBoxLayout;
+    rbEveryDay = new QRadioButton(caption(QStringLiteral("everyDay"), QStringLiteral("Jeden Tag")), this);
+    rbEveryDay->setObjectName(QStringLiteral("rbEveryDay"));
+    rbWeekdays = new QRadioButton(caption(QStringLiteral("everyWeekday"), QStringLiteral("Jeden Wochentag")), this);
+    rbWeekdays->setObjectName(QStringLiteral("rbWeekdays"));
+    rbWeekend = new QRadioButton(caption(QStringLiteral("weekend"), QStringLiteral("Wochenende")), this);
+    rbWeekend->setObjectName(QStringLiteral("rbWeekend"));
+    auto *dailyGroup = new QButtonGroup(this);
+    for (QRadioButton *b : {rbEveryDay, rbWeekdays, rbWeekend}) {
+        dailyGroup->addButton(b);
+        daily->addWidget(b);
+    }
+    daily->addStretch();
+    (c.dailyDays == 1 ? rbWeekdays : c.dailyDays == 2 ? rbWeekend : rbEveryDay)->setChecked(true);
+    form->addRow(QString(), daily);
     auto *days = new QHBoxLayout;
     const QStringList dayRoles = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
     for (int i = 0; i < 7; ++i) {
@@ -161,22 +183,8 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
         cbDays << box;
         days->addWidget(box);
     }
-    form->addRow(QString(), days);
-    // Daily: every day, or Monday to Friday only.
-    auto *daily = new QHBoxLayout;
-    rbEveryDay = new QRadioButton(caption(QStringLiteral("everyDay"), QStringLiteral("Jeden Tag")), this);
-    rbEveryDay->setObjectName(QStringLiteral("rbEveryDay"));
-    rbWeekdays = new QRadioButton(caption(QStringLiteral("everyWeekday"), QStringLiteral("Jeden Wochentag")), this);
-    rbWeekdays->setObjectName(QStringLiteral("rbWeekdays"));
-    (c.everyWeekday ? rbWeekdays : rbEveryDay)->setChecked(true);
-    auto *dailyGroup = new QButtonGroup(this); // apart from the range's radio buttons
-    dailyGroup->addButton(rbEveryDay);
-    dailyGroup->addButton(rbWeekdays);
-    daily->addWidget(rbEveryDay);
-    daily->addWidget(rbWeekdays);
-    daily->addStretch();
-    form->addRow(QString(), daily);
-    // Monthly and yearly: on the start's date, or on the first to fourth or the last day of a kind.
+    form->addRow(caption(QStringLiteral("dayOfWeek"), QStringLiteral("Tag der Woche")) + u':', days);
+    // Monthly and yearly: on the start's date, or on the first to fourth weekday of the month.
     auto *position = new QHBoxLayout;
     cbMonthWeek = new QComboBox(this);
     cbMonthWeek->setObjectName(QStringLiteral("cbMonthWeek"));
@@ -195,7 +203,11 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     position->addWidget(cbMonthWeekday);
     form->addRow(caption(QStringLiteral("details"), QStringLiteral("Detail")) + u':', position);
 
-    auto *range = new QGroupBox(caption(QStringLiteral("range"), QStringLiteral("Bereich")), this);
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    auto *settings = new QWidget;
+    settings->setObjectName(QStringLiteral("TabSettings"));
+    auto *range = new QGroupBox(caption(QStringLiteral("range"), QStringLiteral("Bereich")), settings);
     auto *rl = new QFormLayout(range);
     rbInfinite = new QRadioButton(caption(QStringLiteral("infinite"), QStringLiteral("immer")), range);
     rbTimes = new QRadioButton(caption(QStringLiteral("times"), QStringLiteral("Für")), range);
@@ -212,7 +224,8 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     (c.end == 1 ? rbTimes : c.end == 2 ? rbUntil : rbInfinite)->setChecked(true);
 
     // "Ausnahme": dates of the series left out.
-    auto *exceptions = new QGroupBox(caption(QStringLiteral("exceptions"), QStringLiteral("Ausnahme")), this);
+    auto *exceptions = new QWidget;
+    exceptions->setObjectName(QStringLiteral("TabExceptions"));
     auto *el = new QGridLayout(exceptions);
     lbExceptions = new QListWidget(exceptions);
     lbExceptions->setObjectName(QStringLiteral("lbExceptions"));
@@ -254,25 +267,28 @@ TRecurrenceDialog::TRecurrenceDialog(const QString &rule, const QDateTime &start
     aCancel = buttons->addButton(caption(QStringLiteral("cancel"), QStringLiteral("Abbrechen")), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *settingsColumn = new QVBoxLayout(settings);
+    settingsColumn->addLayout(form);
+    settingsColumn->addWidget(range);
+    Pages->addTab(settings, caption(QStringLiteral("settings"), QStringLiteral("Einstellung")));
+    Pages->addTab(exceptions, caption(QStringLiteral("exceptions"), QStringLiteral("Ausnahme")));
     auto *column = new QVBoxLayout(this);
-    column->addLayout(form);
-    column->addWidget(range);
-    column->addWidget(exceptions);
+    column->addWidget(Pages, 1);
     column->addWidget(buttons);
     const auto update = [this] {
         const int frequency = cbFrequency->currentData().toInt();
         for (QCheckBox *b : cbDays)
             b->setEnabled(frequency == 2);
-        rbEveryDay->setEnabled(frequency == 1);
-        rbWeekdays->setEnabled(frequency == 1);
-        // Every weekday has no interval: it is each working day.
-        spInterval->setEnabled(frequency > 0 && !(frequency == 1 && rbWeekdays->isChecked()));
-        cbMonthWeek->setItemText(0, frequency == 4 ? caption(QStringLiteral("everyYearDay"), {})
-                                                   : caption(QStringLiteral("everyMonthDay"), {}));
+        for (QRadioButton *b : {rbEveryDay, rbWeekdays, rbWeekend})
+            b->setEnabled(frequency == 1);
+        // The first choice of the pattern: on the start's date, of the month or of the year.
+        cbMonthWeek->setItemText(0, caption(frequency == 4 ? QStringLiteral("everyYearDay") : QStringLiteral("everyMonthDay"), {}));
+        spInterval->setEnabled(frequency > 0 && !(frequency == 1 && (rbWeekdays->isChecked() || rbWeekend->isChecked())));
         cbMonthWeek->setEnabled(frequency == 3 || frequency == 4);
         cbMonthWeekday->setEnabled((frequency == 3 || frequency == 4) && cbMonthWeek->currentIndex() > 0);
     };
     connect(rbWeekdays, &QRadioButton::toggled, this, update);
+    connect(rbWeekend, &QRadioButton::toggled, this, update);
     connect(cbMonthWeek, &QComboBox::currentIndexChanged, this, update);
     connect(cbFrequency, &QComboBox::currentIndexChanged, this, update);
     update();
@@ -282,11 +298,11 @@ QString TRecurrenceDialog::rule() const
 {
     TRecurrenceChoice c;
     c.frequency = cbFrequency->currentData().toInt();
-    c.everyWeekday = rbWeekdays->isChecked();
     c.monthWeek = cbMonthWeek->currentIndex();
     c.monthWeekday = cbMonthWeekday->currentIndex() + 1;
     c.month = m_start.date().month();
     c.interval = spInterval->value();
+    c.dailyDays = rbWeekdays->isChecked() ? 1 : rbWeekend->isChecked() ? 2 : 0;
     c.end = rbTimes->isChecked() ? 1 : rbUntil->isChecked() ? 2 : 0;
     c.count = spCount->value();
     c.until = deUntil->date();

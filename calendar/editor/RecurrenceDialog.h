@@ -1,7 +1,8 @@
 #pragma once
-// "Wiederholung": chooses a planner rule (none, hourly, daily or every weekday, weekly on chosen days,
-// monthly or yearly on the start's date or on the first to fourth or last day of a kind; an interval;
-// endless, a number of times or until a date) and the dates left out of it.
+// "Wiederholung": chooses a planner rule (none, hourly, daily on every day, working days or the weekend,
+// weekly on chosen days, monthly or yearly on the start's date or on the first to fourth or last day of a
+// kind; an interval; endless, a number of times or until a date) and
+// the dates the series leaves out.
 #include <QDateTime>
 #include <QDialog>
 
@@ -12,6 +13,7 @@ class QDateEdit;
 class QCheckBox;
 class QPushButton;
 class QListWidget;
+class QTabWidget;
 
 // The rule text from the choices; empty for "nie".
 struct TRecurrenceChoice
@@ -22,7 +24,7 @@ struct TRecurrenceChoice
     int count = 10;
     QDate until;
     QList<int> weekdays; // 1 Monday … 7 Sunday, for weekly rules
-    bool everyWeekday = false; // daily: Monday to Friday only ("Jeden Wochentag")
+    int dailyDays = 0;   // daily rules: 0 every day, 1 Monday to Friday, 2 Saturday and Sunday
     // Monthly and yearly: 0 on the start's date, else on the first to fourth (1 to 4) or the last (5) day
     // of the kind monthWeekday names in the month.
     int monthWeek = 0;
@@ -39,12 +41,13 @@ public:
     TRecurrenceDialog(const QString &rule, const QDateTime &start, QWidget *parent = nullptr);
     QString rule() const;
 
+    QTabWidget *Pages; // "Einstellung" and "Ausnahme"
     QComboBox *cbFrequency;
+    QRadioButton *rbEveryDay, *rbWeekdays, *rbWeekend; // daily: "Jeden Tag", "Jeden Wochentag", "Wochenende"
     QSpinBox *spInterval, *spCount;
     QRadioButton *rbInfinite, *rbTimes, *rbUntil;
     QDateEdit *deUntil;
     QList<QCheckBox *> cbDays;
-    QRadioButton *rbEveryDay, *rbWeekdays; // daily: "Jeden Tag" or "Jeden Wochentag"
     // "Jeden Tag im Monat" (im Jahr) or "erste" … "vierte", "letzte"; then the day: a weekday,
     // "Tag der Woche" (Monday to Friday) or "Wochenende".
     QComboBox *cbMonthWeek, *cbMonthWeekday;

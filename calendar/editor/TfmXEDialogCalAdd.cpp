@@ -4,6 +4,7 @@
 
 #include "calendar/VCalendar.h"
 #include "calendar/editor/AppointmentEditing.h"
+#include "calendar/editor/FieldEditMenu.h"
 #include "calendar/editor/RecurrenceDialog.h"
 #include "core/NkIniComboBox.h"
 #include "core/UnitStates.h"
@@ -146,6 +147,8 @@ TfmXEDialogCalAdd::TfmXEDialogCalAdd(QWidget *parent) : QDialog(parent)
     Notes = new QTextEdit;
     Notes->setObjectName(QStringLiteral("Notes"));
     Notes->setAcceptRichText(false);
+    UseFieldEditMenu(EdSubject);
+    UseFieldEditMenu(Notes);
     Pages->addTab(Notes, QStringLiteral("Notiz"));
 
     auto *buttons = new QDialogButtonBox(this);

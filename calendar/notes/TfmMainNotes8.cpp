@@ -390,7 +390,10 @@ void TfmMainNotes8::buildActions()
     for (const char *n : formats)
         saveAs->addAction(m_actions.value(QString::fromLatin1(n)));
     LVNotes->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char *n : {"aNotesNew", "aNotesProperty", "aNotesDelete", "aNotesSave", "aNotesPrint", "aNote2Message"})
+    for (const char *n : {"aNotesNew", "aNotesProperty", "aNotesDelete", "aNotesSave"})
+        LVNotes->addAction(m_actions.value(QString::fromLatin1(n)));
+    LVNotes->addAction(saveAs->menuAction());
+    for (const char *n : {"aNotesPrint", "aNote2Message"})
         LVNotes->addAction(m_actions.value(QString::fromLatin1(n)));
 }
 
@@ -434,13 +437,14 @@ void TfmMainNotes8::refreshItem(QTreeWidgetItem *item)
     const TNoteData *n = noteOf(item);
     if (!n)
         return;
-    const QString date = n->Changed.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    // Dates as the mail list gives them ("Heute 09:12", "Mo 14.12", "01.10.2026").
+    const QString date = FormatMailDate(n->Changed);
     item->setText(0, NoteCaption(*n));
     item->setData(0, PartRole, n->NotesPart);
     item->setText(1, date);
     if (!m_detailView) {
         item->setText(2, n->Tags);
-        item->setText(3, n->Created.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        item->setText(3, FormatMailDate(n->Created));
     } else {
         item->setText(2, QString());
         item->setText(3, QString());

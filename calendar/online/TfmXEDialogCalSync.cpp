@@ -365,6 +365,8 @@ void TfmXEDialogCalSync::fillList(QTreeWidget *list, const QList<TPlannerItem> &
         row->setText(2, german.toString(item.Start.time(), QStringLiteral("HH:mm")));
         row->setText(3, item.Subject);
         row->setText(4, notesColumn(item.Notes));
+        if (item.Alarm)
+            row->setIcon(0, ReminderMark()); // as the appointment list marks a reminder
         row->setCheckState(0, Qt::Checked);
         row->setData(0, Qt::UserRole, i);
         row->setData(1, Qt::UserRole, item.Start);

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -751,4 +752,24 @@ void TPlannerMonthView::mouseDoubleClickEvent(QMouseEvent *e)
         emit emptyDoubleClicked(day);
     }
     update();
+}
+
+QIcon ReminderMark()
+{
+    static const QIcon mark = [] {
+        const QIcon themed = QIcon::fromTheme(QStringLiteral("appointment-soon"));
+        if (!themed.isNull())
+            return themed;
+        QPixmap clock(16, 16);
+        clock.fill(Qt::transparent);
+        QPainter p(&clock);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x80, 0x20, 0x20), 1.5));
+        p.setBrush(QColor(0xFF, 0xF4, 0xD0));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.drawLine(QPointF(8, 8), QPointF(8, 4));
+        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
+        return QIcon(clock);
+    }();
+    return mark;
 }

@@ -7,6 +7,7 @@
 #include "calendar/page/AppointmentQuery.h"
 
 #include <QDate>
+#include <QIcon>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -14,6 +15,9 @@
 
 class QLabel;
 class TDayCanvas;
+
+// The lists' mark of an appointment with its reminder on: the desktop theme's, else a small clock.
+QIcon ReminderMark();
 
 class TPlannerDayView : public QWidget
 {

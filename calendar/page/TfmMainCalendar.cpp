@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
+#include <QSaveFile>
 #include <QPdfWriter>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -126,27 +127,6 @@ void sayNotWritten(const QString &file)
 {
     Services().messageBox(QStringLiteral("Die Datei %1 konnte nicht geschrieben werden.").arg(QDir::toNativeSeparators(file)),
                           MsgKind::Error, mbOK);
-}
-
-// The list's mark of an appointment with its reminder on: the desktop theme's, else a small clock.
-QIcon ReminderMark()
-{
-    static const QIcon mark = [] {
-        const QIcon themed = QIcon::fromTheme(QStringLiteral("appointment-soon"));
-        if (!themed.isNull())
-            return themed;
-        QPixmap clock(16, 16);
-        clock.fill(Qt::transparent);
-        QPainter p(&clock);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x80, 0x20, 0x20), 1.5));
-        p.setBrush(QColor(0xFF, 0xF4, 0xD0));
-        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
-        p.drawLine(QPointF(8, 8), QPointF(8, 4));
-        p.drawLine(QPointF(8, 8), QPointF(11, 9.5));
-        return QIcon(clock);
-    }();
-    return mark;
 }
 
 QString openInViewer(const QString &html, const QString &title)
@@ -469,9 +449,10 @@ void TfmMainCalendar::buildActions()
         QWidget *view = AOP->currentIndex() == 1   ? static_cast<QWidget *>(PlannerMonthView)
                         : AOP->currentIndex() == 2 ? static_cast<QWidget *>(ListView)
                                                    : MainPlanner;
-        if (!view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+        if (view->grab().scaled(1024, 768, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(file, "BMP"))
+            UpdateCalendarExportFolder(file);
+        else
             sayNotWritten(file);
-        UpdateCalendarExportFolder(file);
     });
     connect(addAction(QStringLiteral("aPreviewHelpFAQ"), QStringLiteral("FAQ"), extra), &QAction::triggered, this, [] {
         Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmBrisel")), Platform::WM_MAINCOMMAND, 650, 653);
@@ -1188,9 +1169,10 @@ void TfmMainCalendar::cExportHTMLExecute()
                              ? ListHtml(AppointmentListRows(m_query, AllDates()))
                              : DayViewHtml(m_query, MainPlanner->firstDay(), MainPlanner->dayCount(), CalDM);
     QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(html.toUtf8()) < 0 || !f.commit())
+    if (f.open(QIODevice::WriteOnly) && f.write(html.toUtf8()) >= 0 && f.commit())
+        UpdateCalendarExportFolder(file);
+    else
         sayNotWritten(file);
-    UpdateCalendarExportFolder(file);
 }
 
 void TfmMainCalendar::cImportFileExecute()

@@ -13,7 +13,12 @@
 #include <QSpinBox>
 #include <QImage>
 #include <QPixmap>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -312,5 +317,70 @@ TEST_F(AppointmentEditor, PastWarningFollowsATypedTime)
     EXPECT_TRUE(e.headerHtml().contains("liegt in der Vergangenheit")) << e.headerHtml().toStdString();
     retype("23:59");
     EXPECT_FALSE(e.headerHtml().contains("liegt in der Vergangenheit")) << e.headerHtml().toStdString();
+    e.aCancel->click();
+}
+
+// The subject's and the notes' context menus: the six edit commands in the program's words, each on
+// only when it can act, and acting on the field they were opened on.
+TEST_F(AppointmentEditor, SubjectAndNotesHaveTheEditMenu)
+{
+    TPlannerItem item;
+    item.Start = at(2030, 5, 6, 10);
+    TfmXEDialogCalAdd e;
+    e.FillForMode(0, &item);
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    // Opens the field's menu as a right click does and answers its entries: caption → enabled.
+    const auto openMenu = [](QWidget *target, QMenu *&menu) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(target, &click);
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QStringList entries;
+        for (QAction *a : menu ? menu->actions() : QList<QAction *>())
+            if (!a->isSeparator())
+                entries << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+        return entries;
+    };
+    const auto pick = [](QMenu *menu, const QString &caption) {
+        for (QAction *a : menu->actions())
+            if (a->text() == caption) {
+                a->trigger();
+                menu->close();
+                return;
+            }
+        ADD_FAILURE() << "no entry " << caption.toStdString();
+    };
+    QApplication::clipboard()->setText(QStringLiteral("Praxis"));
+    QMenu *menu = nullptr;
+    EXPECT_EQ(openMenu(e.EdSubject, menu),
+              (QStringList{"&Rückgängig (aus)", "&Ausschneiden (aus)", "&Kopieren (aus)", "&Einfügen", "Alles &markieren (aus)",
+                           "&Löschen (aus)"}));
+    ASSERT_TRUE(menu);
+    menu->close();
+    QTest::keyClicks(e.EdSubject, QStringLiteral("Zahnarzt"));
+    openMenu(e.EdSubject, menu);
+    ASSERT_TRUE(menu);
+    pick(menu, QStringLiteral("Alles &markieren"));
+    EXPECT_EQ(e.EdSubject->selectedText(), QStringLiteral("Zahnarzt"));
+    EXPECT_EQ(openMenu(e.EdSubject, menu),
+              (QStringList{"&Rückgängig", "&Ausschneiden", "&Kopieren", "&Einfügen", "Alles &markieren", "&Löschen"}));
+    ASSERT_TRUE(menu);
+    pick(menu, QStringLiteral("&Löschen"));
+    EXPECT_TRUE(e.EdSubject->text().isEmpty());
+    openMenu(e.EdSubject, menu);
+    ASSERT_TRUE(menu);
+    pick(menu, QStringLiteral("&Rückgängig"));
+    EXPECT_EQ(e.EdSubject->text(), QStringLiteral("Zahnarzt"));
+
+    // The notes: the menu of the page "Notiz" acts on the notes, not on the subject.
+    e.Pages->setCurrentWidget(e.Notes);
+    e.Notes->setPlainText(QStringLiteral("Karte mitbringen"));
+    e.Notes->selectAll();
+    const QStringList notes = openMenu(e.Notes->viewport(), menu);
+    EXPECT_EQ(notes.size(), 6) << notes.join(u'|').toStdString();
+    ASSERT_TRUE(menu);
+    pick(menu, QStringLiteral("&Löschen"));
+    EXPECT_TRUE(e.Notes->toPlainText().isEmpty());
+    EXPECT_EQ(e.EdSubject->text(), QStringLiteral("Zahnarzt"));
     e.aCancel->click();
 }

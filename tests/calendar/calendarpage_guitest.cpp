@@ -7,6 +7,7 @@
 #include "calendar/VCalendar.h"
 #include "calendar/editor/RecurrenceDialog.h"
 #include "calendar/editor/TfmXEDialogCalAdd.h"
+#include "calendar/online/TfmXEDialogCalSync.h"
 #include "calendar/page/CalendarPageLogic.h"
 #include "calendar/page/PlannerViews.h"
 #include "calendar/page/SmallMonthCalendar.h"
@@ -17,7 +18,9 @@
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -701,6 +704,71 @@ TEST_F(CalendarPage, AppointmentListMarksRemindersAndExportsABitmap)
     EXPECT_FALSE(QImage(file).isNull());
 }
 
+// "HTML-Export" and "In Datei" ask in the program's save dialog; a file that cannot be written is said,
+// not passed over in silence.
+TEST_F(CalendarPage, ExportsAskInTheSaveDialogAndSayWhatCouldNotBeWritten)
+{
+    newAppointment("Zahnarzt", QDate(2026, 12, 9), 40, 44);
+    page->SetDate(pageAt(2026, 12, 9));
+    page->action("cModeDay")->trigger();
+    page->AOP->setCurrentIndex(0);
+    page->UpdateActions();
+    const QString html = env.rootPath() + "/tag.html";
+    chooseFile(html);
+    env.services().clear();
+    page->action("cExportHTML")->trigger();
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("Zahnarzt"));
+    EXPECT_TRUE(env.services().callsOf("msg").isEmpty());
+
+    const QString nowhere = env.rootPath() + "/fehlt/tag.html";
+    chooseFile(nowhere);
+    page->action("cExportHTML")->trigger();
+    const QList<HeadlessServices::Call> said = env.services().callsOf("msg");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first().text, "Die Datei " + QDir::toNativeSeparators(nowhere) + " konnte nicht geschrieben werden.");
+    EXPECT_EQ(States.PathInsertCal, env.rootPath()) << "the export folder follows a file that was not written";
+
+    // "In Datei" with "Alle Einträge".
+    const QString vcs = env.rootPath() + "/alle.vcs";
+    onNextDialog<TfmXEDialogCalExportSelect>([](TfmXEDialogCalExportSelect *d) {
+        d->rbAll->setChecked(true);
+        d->aOk->click();
+    });
+    chooseFile(vcs);
+    page->action("cExportExchange")->trigger();
+    EXPECT_EQ(vobjectEvents(vcs), "Zahnarzt|2026-12-09 10:00:00|2026-12-09 11:00:00||");
+}
+
+// "Kalender Synchronisieren" in the direction "Exportieren" lists the period's local appointments; one
+// with its reminder on carries the reminder mark, as in the appointment list.
+TEST_F(CalendarPage, SyncDialogMarksAppointmentsWithAReminder)
+{
+    TPlannerItem with;
+    with.Subject = QStringLiteral("Mit Erinnerung");
+    with.Start = QDateTime(QDate::currentDate().addDays(2), QTime(10, 0));
+    with.End = with.Start.addSecs(3600);
+    with.Alarm = true;
+    with.AlarmTime = with.Start.addSecs(-900);
+    TPlannerItem without = with;
+    without.Subject = QStringLiteral("Ohne");
+    without.Alarm = false;
+    ASSERT_GE(CalDM->StoreAppointment(with), 0);
+    ASSERT_GE(CalDM->StoreAppointment(without), 0);
+    TfmXEDialogCalSync dialog(1, page);
+    QAbstractButton *exporting = dialog.RadioGroup1->button(1);
+    ASSERT_TRUE(exporting);
+    QTest::mouseClick(exporting, Qt::LeftButton);
+    QStringList marked;
+    for (int i = 0; i < dialog.lvLocal->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = dialog.lvLocal->topLevelItem(i);
+        marked << row->text(3) + (row->icon(0).isNull() ? "" : " *");
+    }
+    marked.sort();
+    EXPECT_EQ(marked, (QStringList{"Mit Erinnerung *", "Ohne"}));
+}
+
 // The lower edge of an appointment in the day view, dragged down by the mouse, makes it longer.
 TEST_F(CalendarPage, DayViewAppointmentResizedByTheMouse)
 {
@@ -749,6 +817,7 @@ TEST_F(CalendarPage, RecurrenceDialogFirstMondayWithAnException)
             d->cbMonthWeekday->setCurrentIndex(d->cbMonthWeekday->findText("Montag"));
             d->rbTimes->setChecked(true);
             d->spCount->setValue(4);
+            d->Pages->setCurrentIndex(1); // "Ausnahme"
             d->deException->setDate(QDate(2027, 2, 1));
             QTest::mouseClick(d->aAddException, Qt::LeftButton);
             QTest::mouseClick(d->aOk, Qt::LeftButton);
@@ -990,4 +1059,55 @@ TEST_F(CalendarPage, MonthViewCaptionStepsByMonthAndYear)
     Platform::sendMessage(page->handle(), Platform::WM_CALENDARCOMMAND, 402);
     EXPECT_EQ(view->captionText(), "März 2026");
     view->grab().save(TestShots::path("tolvar_calendar_month_caption.png"));
+}
+
+// "Wiederholung" on its two pages "Einstellung" and "Ausnahme": a daily series on the working days only
+// ("Jeden Wochentag") meets Monday to Friday and comes back chosen when the editor is opened again.
+TEST_F(CalendarPage, RecurrenceDialogDailyOnWorkingDays)
+{
+    QStringList pages, daily, firstChoice;
+    QString interval;
+    page->SetDate(pageAt(2027, 1, 4, 9));
+    page->beforeEditor = [&](TfmXEDialogCalAdd &e) {
+        QTest::keyClicks(e.EdSubject, "Stand-up");
+        e.DTPBegin->setDate(QDate(2027, 1, 6)); // a Wednesday
+        e.cbFromTime->setCurrentIndex(36);     // 09:00
+        e.cbToTime->setCurrentIndex(37);
+        onNextDialog<TRecurrenceDialog>([&](TRecurrenceDialog *d) {
+            for (int i = 0; i < d->Pages->count(); ++i)
+                pages << d->Pages->tabText(i);
+            for (const char *f : {"jährlich", "monatlich"}) {
+                d->cbFrequency->setCurrentIndex(d->cbFrequency->findText(QString::fromUtf8(f)));
+                firstChoice << d->cbMonthWeek->itemText(0);
+            }
+            d->cbFrequency->setCurrentIndex(d->cbFrequency->findText(QStringLiteral("täglich")));
+            for (QRadioButton *b : {d->rbEveryDay, d->rbWeekdays, d->rbWeekend})
+                daily << b->text() + (b->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+            interval = d->spInterval->text();
+            QTest::mouseClick(d->rbWeekdays, Qt::LeftButton);
+            QTest::mouseClick(d->aOk, Qt::LeftButton);
+        });
+        QTest::mouseClick(e.cRecurrency, Qt::LeftButton);
+        QTimer::singleShot(0, &e, [&e] { e.aOk->click(); });
+    };
+    page->action("cCalNewLong")->trigger();
+    page->beforeEditor = nullptr;
+    EXPECT_EQ(pages, (QStringList{"Einstellung", "Ausnahme"}));
+    EXPECT_EQ(firstChoice, (QStringList{"Jeden Tag im Jahr", "Jeden Tag im Monat"}));
+    EXPECT_EQ(daily, (QStringList{"Jeden Tag", "Jeden Wochentag", "Wochenende"}));
+    EXPECT_EQ(interval, QStringLiteral("Immer 1"));
+    QStringList days;
+    QString rule;
+    for (const TOccurrence &o : page->query().occurrences(pageAt(2027, 1, 6), pageAt(2027, 1, 13))) {
+        days << o.start.toString("ddd dd.MM.");
+        rule = page->query().item(o.item).Recurrency;
+    }
+    const QLocale c = QLocale::c();
+    QStringList expected;
+    for (int d : {6, 7, 8, 11, 12})
+        expected << c.toString(QDate(2027, 1, d), "ddd dd.MM.");
+    EXPECT_EQ(days, expected);
+    TRecurrenceDialog again(rule, pageAt(2027, 1, 6, 9));
+    EXPECT_TRUE(again.rbWeekdays->isChecked()) << rule.toStdString();
+    EXPECT_EQ(again.cbFrequency->currentText(), QStringLiteral("täglich"));
 }

@@ -1,5 +1,6 @@
 #include "support/TestTime.h"
 #include "support/TestShots.h"
+#include "support/NextDialog.h"
 #include "calendar/notes/NotesPageLogic.h"
 #include "calendar/notes/TfmMainNotes8.h"
 
@@ -9,11 +10,15 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QTextDocument>
@@ -285,4 +290,79 @@ TEST_F(NotesPage, FormatBarMakesBoldCentredBulletsThatStay)
     page->RENotes->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(page->AdvDockPanel1->isVisible());
+}
+
+// The list's context menu offers the note's commands with "Speichern als ...": the formats there
+// write the note into the file the person names.
+TEST_F(NotesPage, TheListMenuSavesTheNoteAs)
+{
+    page->action("aNotesNew")->trigger();
+    typeNote("Einkauf", "Milch und Brot");
+    QStringList entries, formats;
+    QAction *text = nullptr;
+    onNextDialog<QMenu>([&](QMenu *menu) {
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            entries << a->text();
+            if (a->menu())
+                for (QAction *f : a->menu()->actions()) {
+                    formats << f->text();
+                    if (f->text() == QStringLiteral("reiner Text (TXT)"))
+                        text = f;
+                }
+        }
+        menu->close();
+    });
+    const QRect row = page->LVNotes->visualItemRect(page->LVNotes->currentItem());
+    QContextMenuEvent click(QContextMenuEvent::Mouse, row.center(), page->LVNotes->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(page->LVNotes->viewport(), &click);
+    ASSERT_TRUE(waitScaled([&] { return !entries.isEmpty(); }, 10000, QStringLiteral("the list's context menu")));
+    EXPECT_EQ(entries, (QStringList{"Neue Notiz", "Notiz bearbeiten", "Notiz löschen", "Speichern", "Speichern als ...", "Drucken",
+                                    "Nachricht erstellen"}));
+    EXPECT_EQ(formats, (QStringList{"reiner Text (TXT)", "RTE Format", "HTML Format", "Richtext Format (RTF)", "PDF Format"}));
+    ASSERT_TRUE(text);
+
+    QTemporaryDir out;
+    const QString path = out.filePath(QStringLiteral("Einkauf.txt"));
+    onNextDialog<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept"); // "Speichern", as the person clicks it
+    });
+    text->trigger();
+    EXPECT_EQ(readBytes(path), QByteArray("Milch und Brot"));
+}
+
+// The list's dates read as the mail list's do: "Heute" and the time for today, the date for older notes;
+// with the list on top "Gesendet" too.
+TEST_F(NotesPage, DatesReadAsInTheMailList)
+{
+    if (QTime::currentTime() >= QTime(23, 59, 30))
+        GTEST_SKIP() << "today ends during the test";
+    delete page;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime old(QDate::currentDate().addDays(-30), QTime(8, 5));
+    for (const auto &[title, changed] : {std::pair{"Heutig", now}, std::pair{"Alt", old}}) {
+        TNoteData n;
+        n.Group = QStringLiteral("Alle");
+        n.Title = QString::fromLatin1(title);
+        n.Created = old;
+        n.Changed = changed;
+        StoreNoteEntry(n);
+    }
+    page = ShowNotes();
+    page->resize(1000, 640);
+    page->show();
+    const auto row = [&](const QString &title) -> QTreeWidgetItem * {
+        for (int i = 0; i < page->LVNotes->topLevelItemCount(); ++i)
+            if (page->LVNotes->topLevelItem(i)->text(0).endsWith(title))
+                return page->LVNotes->topLevelItem(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(row("Heutig") && row("Alt"));
+    EXPECT_EQ(row("Heutig")->text(1), QStringLiteral("Heute ") + now.toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(row("Alt")->text(1), old.toString(QStringLiteral("dd.MM.yyyy")));
+    page->action("aNotesDetailView")->trigger(); // the list on top, with "Gesendet"
+    ASSERT_EQ(page->LVNotes->columnCount(), 4);
+    EXPECT_EQ(row("Heutig")->text(3), old.toString(QStringLiteral("dd.MM.yyyy")));
 }

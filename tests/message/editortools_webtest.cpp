@@ -892,3 +892,44 @@ TEST_F(EditorTools, CloseQuestionNamesTheTypedSubject)
     EXPECT_TRUE(questions[0].startsWith(QString::fromUtf8("Die Nachricht \"Angebot Mai\" ist geändert worden.")))
         << questions[0].toStdString();
 }
+
+// In a narrow editor the "S/MIME" page of the ribbon scrolls sideways as the other pages do: the window
+// stays as narrow as the person made it, and every button of the page's bars is shown in the page (none
+// hidden behind a bar's overflow arrow) and can be scrolled to.
+TEST_F(EditorTools, TheSmimePageScrollsInANarrowEditor)
+{
+    TfmMainWrite7 *e = openEditor();
+    int page = -1;
+    for (int i = 0; i < e->MenuPager->count(); ++i)
+        if (e->MenuPager->tabText(i) == QStringLiteral("S/MIME"))
+            page = i;
+    ASSERT_GE(page, 0);
+    e->MenuPager->setCurrentIndex(page);
+    e->resize(420, e->height());
+    QTest::qWait(scaledMs(50));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(e->width(), 420) << "the page widens the editor";
+    auto *scroll = qobject_cast<QScrollArea *>(e->MenuPager->widget(page));
+    ASSERT_TRUE(scroll && scroll->widget()) << "the page does not scroll";
+    EXPECT_LE(scroll->mapTo(e, QPoint(scroll->width(), 0)).x(), e->width()) << "the page runs past the window";
+    QWidget *content = scroll->widget();
+    const QList<QToolBar *> bars = content->findChildren<QToolBar *>();
+    ASSERT_EQ(bars.size(), 3);
+    int right = 0;
+    for (QToolBar *bar : bars)
+        for (QAction *a : bar->actions()) {
+            QWidget *shown = bar->widgetForAction(a);
+            if (!a->isVisible() || !shown)
+                continue;
+            const QRect at(shown->mapTo(content, QPoint(0, 0)), shown->size());
+            EXPECT_TRUE(shown->isVisible() && content->rect().contains(at))
+                << qPrintable(a->text().simplified()) << " at " << at.x() << ".." << at.right() << " of a page "
+                << content->width() << " wide";
+            right = std::max(right, at.right());
+        }
+    EXPECT_GE(scroll->horizontalScrollBar()->maximum(), right + 1 - scroll->viewport()->width())
+        << "the page's last button cannot be scrolled to";
+    QPointer<TfmMainWrite7> closing = e;
+    e->close();
+    ASSERT_TRUE(waitFor([&] { return closing.isNull(); }));
+}

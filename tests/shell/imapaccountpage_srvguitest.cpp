@@ -13,6 +13,7 @@
 #include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
+#include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "platform/IniFile.h"
@@ -29,6 +30,8 @@
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPThreads.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
+#include "transport/accounts/TfmXESettingsAccount7.h"
+#include "transport/accounts/TfmXESettingsAccountEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -589,4 +592,57 @@ TEST_F(ImapAccountPage, CloseWhileTheAccountWorksWaitsUntilTheUserCutsIt)
 
     EXPECT_TRUE(w->close());
     w.reset();
+}
+
+// "Konten" with an IMAP and a POP3 account: after the account window was used (each account opened with
+// "Konto bearbeiten" and left again), the local inbox the POP3 account fills shows its list, not the IMAP
+// account page, and the IMAP account's root shows the page again; in German, after the switch to English
+// and back.
+TEST_F(ImapAccountPage, AfterTheAccountWindowTheLocalInboxShowsItsList)
+{
+    if (!srv)
+        GTEST_SKIP() << "no test servers";
+    TKonto pop = Konten.front();
+    pop.AccountName = QStringLiteral("Pop Konto");
+    pop.ServerType = 0;
+    pop.HostPop3 = srv->address;
+    pop.HostPop3Port = QStringLiteral("110");
+    pop.Standard = false;
+    Konten.push_back(pop);
+    ASSERT_TRUE(SaveAccountsXML());
+    listAccount();
+
+    TTreeNode *inbox = FolderTree->getFirstNode() ? FolderTree->getFirstNode()->getFirstChild() : nullptr;
+    ASSERT_TRUE(inbox);
+    const auto walk = [&](const char *when) {
+        SCOPED_TRACE(when);
+        w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
+        TfmXESettingsAccount7 *accounts = fmXESettingsAccount7;
+        ASSERT_TRUE(accounts && accounts->isVisible());
+        for (const char *name : {"Pop Konto", "Imap Konto"}) {
+            const QList<QTreeWidgetItem *> rows = accounts->lvAccounts->findItems(QString::fromLatin1(name), Qt::MatchExactly, 0);
+            ASSERT_EQ(rows.size(), 1) << name;
+            accounts->lvAccounts->setCurrentItem(rows.first());
+            whenShown<QDialog>([](QDialog *d) { d->reject(); }); // "Abbrechen"
+            accounts->EditAccount();
+        }
+        accounts->close();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(w->treePane()->selectNode(inbox));
+            EXPECT_FALSE(page->isVisible()) << "the IMAP account page over the local inbox (round " << round << ")";
+            EXPECT_TRUE(w->SplitterHeader->isVisible()) << "no list for the local inbox (round " << round << ")";
+            ASSERT_TRUE(w->treePane()->selectNode(account()));
+            EXPECT_TRUE(page->isVisible()) << "no account page on the IMAP account's root (round " << round << ")";
+        }
+    };
+    walk("German");
+    QAction *english = w->findChild<QAction *>(QStringLiteral("aLanguageEnglish"));
+    QAction *german = w->findChild<QAction *>(QStringLiteral("aLanguageGerman"));
+    ASSERT_TRUE(english && german);
+    english->trigger();
+    ASSERT_EQ(LanguageIndex, 1);
+    walk("English");
+    german->trigger();
+    ASSERT_EQ(LanguageIndex, 0);
+    walk("German again");
 }

@@ -10,11 +10,16 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <atomic>
 #include <optional>
@@ -65,6 +70,8 @@ public:
         m_processes.push_back(std::move(p));
         return m_processes.back().get();
     }
+
+    QString dataFolder() const { return m_dir.filePath(QStringLiteral("data")); }
 
     static bool instanceRunning() { return Platform::isInstanceRunning(QStringLiteral("TfmBrisel"), 500); }
 
@@ -265,4 +272,244 @@ TEST(Instance, SessionEndBySigterm)
     // The lock went with it: the next start runs.
     run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
+}
+
+namespace {
+
+QString runX(const QString &tool, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(tool, arguments);
+    return p.waitForFinished(scaledMs(5000)) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+}
+
+// The number after "<label>:" in xwininfo's report.
+int xwininfoValue(const QString &report, const QString &label)
+{
+    const qsizetype at = report.indexOf(label + u':');
+    return at < 0 ? -1 : report.mid(at + label.size() + 1).section(u'\n', 0, 0).trimmed().toInt();
+}
+
+// Waits until the check of the X display holds. What it looks at is another program's, so the test's own
+// event loop is not needed; with `what` a time-out also fails the test.
+bool waitOnDisplay(const std::function<bool()> &check, int ms, const QString &what = {})
+{
+    const int ceiling = scaledMs(ms);
+    QElapsedTimer clock;
+    clock.start();
+    while (!check()) {
+        if (clock.elapsed() > ceiling) {
+            if (!what.isEmpty())
+                ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The windows the window manager manages (bottom to top when stacking).
+QStringList managedWindows(bool stacking = false)
+{
+    const QString list = runX(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                        stacking ? QStringLiteral("_NET_CLIENT_LIST_STACKING") : QStringLiteral("_NET_CLIENT_LIST")})
+                             .section(u'#', 1);
+    QStringList ids;
+    for (const QString &id : list.split(u',', Qt::SkipEmptyParts))
+        ids << id.trimmed();
+    return ids;
+}
+QString windowTitle(const QString &id)
+{
+    return runX(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}).section(u'"', 1, 1);
+}
+// The first managed window whose title begins with the text, or an empty text.
+QString managedWindow(const QString &titleStart)
+{
+    for (const QString &id : managedWindows())
+        if (windowTitle(id).startsWith(titleStart))
+            return id;
+    return {};
+}
+
+// The program's main window on the display as the window manager frames it (its frame's place and
+// size), found among the managed windows by its title; an empty rectangle while there is none.
+QRect mainWindowFrame()
+{
+    const QString id = managedWindow(QStringLiteral("Tolvar"));
+    if (id.isEmpty())
+        return {};
+    const QString info = runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    if (!info.contains(QLatin1String("IsViewable")))
+        return {};
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 22, 4": left, right, top, bottom.
+    const QStringList frame =
+        runX(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}).section(u'=', 1).split(u',');
+    const int left = frame.value(0).trimmed().toInt(), right = frame.value(1).trimmed().toInt(),
+              top = frame.value(2).trimmed().toInt(), bottom = frame.value(3).trimmed().toInt();
+    const QRect client(xwininfoValue(info, QStringLiteral("Absolute upper-left X")),
+                       xwininfoValue(info, QStringLiteral("Absolute upper-left Y")), xwininfoValue(info, QStringLiteral("Width")),
+                       xwininfoValue(info, QStringLiteral("Height")));
+    return client.adjusted(-left, -top, right, bottom);
+}
+
+// The titles of the managed windows from the bottom of the stack to its top.
+QString stackTitles()
+{
+    QStringList titles;
+    for (const QString &id : managedWindows(true))
+        titles << windowTitle(id);
+    return titles.join(QStringLiteral(" | "));
+}
+
+// A first run of the program makes its mail folder; a kill leaves it as a crash does. The folder's path,
+// or an empty text.
+QString mailFolderAfterAKill(Instances &run)
+{
+    QProcess *first = run.start({}, {}, QStringLiteral("xcb"));
+    if (!waitOnDisplay([] { return !mainWindowFrame().isEmpty(); }, 60000, QStringLiteral("the first run's main window")))
+        return {};
+    first->kill();
+    finishProcess(*first, {}, 5000);
+    QString mails;
+    for (QDirIterator it(run.dataFolder(), {QStringLiteral("Tolvar.lock")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        mails = QFileInfo(it.next()).absolutePath();
+    return mails;
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+// After a kill the main window comes back where its kept place says, when that lies on the screen, and
+// on the screen when the place lies beside or partly below it: the program started for real under a
+// window manager, its kept place written into FormSize9.ini as the last run left it. Each place is one
+// start of the program (a few seconds each).
+TEST(Instance, TheMainWindowComesBackOnTheScreenAfterAKill)
+{
+    if (qEnvironmentVariable("TOLVAR_WINDOW_MANAGER").isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "needs an X display with a window manager (with_window_manager.sh) and xwininfo";
+    const QString root = runX(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QRect screen(0, 0, xwininfoValue(root, QStringLiteral("Width")), xwininfoValue(root, QStringLiteral("Height")));
+    ASSERT_GT(screen.width(), 700);
+    Instances run;
+    const QString mails = mailFolderAfterAKill(run);
+    ASSERT_FALSE(mails.isEmpty()) << "no mail folder under " << qPrintable(run.dataFolder());
+
+    const struct
+    {
+        const char *what;
+        QRect stored;
+        bool kept; // the stored place stands
+    } cases[] = {
+        {"on the screen", QRect(60, 50, 700, 500), true},
+        {"beside the screen", QRect(screen.width() + 400, 80, 700, 500), false},
+        {"below the screen's edge by 15 pixels", QRect(screen.width() - 700, screen.height() - 500 + 15, 700, 500), false},
+        {"over the screen's top", QRect(100, -40, 700, 500), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile ini(mails + QStringLiteral("/FormSize9.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(QStringLiteral("[fmMain]\r\nLeft=%1\r\nTop=%2\r\nWidth=%3\r\nHeight=%4\r\nMaximized=0\r\n")
+                          .arg(c.stored.x())
+                          .arg(c.stored.y())
+                          .arg(c.stored.width())
+                          .arg(c.stored.height())
+                          .toLatin1());
+        }
+        QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
+        QRect frame;
+        const bool shown = waitOnDisplay(
+            [&] {
+                frame = mainWindowFrame();
+                return !frame.isEmpty() && screen.contains(frame)
+                       && (!c.kept || (std::abs(frame.x() - c.stored.x()) <= 40 && std::abs(frame.y() - c.stored.y()) <= 40));
+            },
+            60000, QStringLiteral("the main window wholly on the screen"));
+        EXPECT_TRUE(shown) << "kept place " << qPrintable(rectText(c.stored)) << ", frame at " << qPrintable(rectText(frame))
+                           << " on a screen of " << qPrintable(rectText(screen));
+        p->kill();
+        ASSERT_TRUE(finishProcess(*p, {}, 5000));
+        ASSERT_TRUE(waitOnDisplay([] { return mainWindowFrame().isEmpty(); }, 10000, QStringLiteral("the killed window gone")));
+    }
+}
+
+// A to-do falls due while "Wollen Sie das Programm beenden?" is open, in the program started for real
+// under a window manager with its window maximised: the person answers the first-start question and the close question (Alt+F4)
+// with the key of "Nein" (Alt+N). The reminder then lies above the main window with the keyboard. The
+// reminder comes by the program's own timers, about 15 seconds after the start.
+TEST(Instance, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
+{
+    XTestInput input;
+    if (!input.ok() || qEnvironmentVariable("TOLVAR_WINDOW_MANAGER").isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "needs an X display with a window manager (with_window_manager.sh), XTEST and xwininfo";
+    Instances run;
+    const QString mails = mailFolderAfterAKill(run);
+    ASSERT_FALSE(mails.isEmpty()) << "no mail folder under " << qPrintable(run.dataFolder());
+    // A to-do due yesterday, in the to-do file as the calendar writes it.
+    ASSERT_TRUE(QDir().mkpath(mails + QStringLiteral("/Calendar")));
+    {
+        QFile todo(mails + QStringLiteral("/Calendar/Todo4.xml"));
+        ASSERT_TRUE(todo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        todo.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                   "<FIELD attrname=\"KEY\" fieldtype=\"string\" WIDTH=\"40\"/>"
+                   "<FIELD attrname=\"SUBJECT\" fieldtype=\"string\" WIDTH=\"40\"/>"
+                   "<FIELD attrname=\"DUEDATE\" fieldtype=\"dateTime\"/>"
+                   "<FIELD attrname=\"COMPLETE\" fieldtype=\"boolean\"/>"
+                   "</FIELDS><PARAMS/></METADATA><ROWDATA><ROW KEY=\"{T}\" SUBJECT=\"Fenster putzen\" DUEDATE=\""
+                   + QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd")).toLatin1()
+                   + "T09:00:00000\" COMPLETE=\"FALSE\"/></ROWDATA></DATAPACKET>\r\n");
+    }
+    // The main window comes back maximised, as a person keeps it.
+    {
+        QFile ini(mails + QStringLiteral("/FormSize9.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[fmMain]\r\nLeft=40\r\nTop=40\r\nWidth=900\r\nHeight=600\r\nMaximized=1\r\n");
+    }
+    QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
+    const auto activeTitle = [] { return activeWindow().title; };
+    // Without an account the start offers the account wizard: "Nein".
+    ASSERT_TRUE(waitOnDisplay([&] { return activeTitle() == QLatin1String("Information"); }, 60000, QStringLiteral("the first-start question")));
+    const bool earlyReminder = !managedWindow(QStringLiteral("Erinnerung")).isEmpty();
+    ASSERT_TRUE(input.keys({"Alt_L", "n"}));
+    ASSERT_TRUE(waitOnDisplay([&] { return activeTitle().startsWith(QLatin1String("Tolvar")); }, 30000, QStringLiteral("the main window active")));
+    const QString main = activeWindow().id;
+    // A press the window manager takes while the program still starts up is pressed again, as a person does.
+    bool asked = false;
+    for (int press = 0; press < 3 && !asked; ++press) {
+        ASSERT_TRUE(input.keys({"Alt_L", "F4"}));
+        asked = waitOnDisplay([&] { return activeTitle() == QStringLiteral("Bestätigung"); }, 5000);
+    }
+    ASSERT_TRUE(asked) << "no close question; active: " << qPrintable(activeTitle()) << ", the program " << (p->state() == QProcess::Running ? "runs" : "ended")
+        << "; stack from the bottom: " << qPrintable(stackTitles());
+    const bool beforeQuestion = earlyReminder || !managedWindow(QStringLiteral("Erinnerung")).isEmpty();
+    QString reminder;
+    ASSERT_TRUE(waitOnDisplay(
+        [&] {
+            reminder = managedWindow(QStringLiteral("Erinnerung"));
+            return !reminder.isEmpty() && runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), reminder}).contains(QLatin1String("IsViewable"));
+        },
+        60000, QStringLiteral("the reminder shown")));
+    ASSERT_EQ(activeTitle(), QStringLiteral("Bestätigung")) << "the close question lost the keyboard";
+    ASSERT_TRUE(input.keys({"Alt_L", "n"}));
+    ASSERT_TRUE(waitOnDisplay([&] { return managedWindow(QStringLiteral("Bestätigung")).isEmpty(); }, 30000, QStringLiteral("the close question gone")));
+    EXPECT_EQ(p->state(), QProcess::Running) << "\"Nein\" ended the program";
+    QStringList stack;
+    const bool front = waitOnDisplay(
+        [&] {
+            stack = managedWindows(true);
+            return activeWindow().id == reminder && stack.indexOf(reminder) > stack.indexOf(main);
+        },
+        10000, QStringLiteral("the reminder in front with the keyboard"));
+    RecordProperty("reminder", beforeQuestion ? "before the close question" : "while the close question was open");
+    EXPECT_TRUE(front) << "the reminder came " << (beforeQuestion ? "before" : "while") << " the question; active: "
+                       << qPrintable(activeTitle()) << "; stack from the bottom: " << qPrintable(stackTitles());
+    p->kill();
+    finishProcess(*p, {}, 5000);
 }

@@ -1309,26 +1309,26 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
         progress->close();
 }
 
-// A reminder falls due while "Wollen Sie das Programm beenden?" is open (the window closed with Alt+F4
-// through the window manager). Once the person answers "Nein" with a click, the reminder comes to the
-// front of the maximised window with the keyboard, as one that falls due with no question open.
-TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
+namespace {
+
+// The person closes the maximised window with Alt+F4 (through the window manager); while "Wollen Sie das
+// Programm beenden?" is open a reminder falls due, by a look at the reminders or by the reminder's own
+// timer. Once the person answers "Nein" (with a click or with Alt+N), the reminder lies in front of the
+// main window with the keyboard, as one that falls due with no question open.
+enum class ReminderCause { Check, Timer };
+enum class NoAnswer { Click, Key };
+void reminderDuringCloseQuestion(TfmBrisel *w, XTestInput &input, ReminderCause cause, NoAnswer answer)
 {
-    XTestInput input;
-    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
-        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
     DueToDoWithCloseQuestion due("{N}", "Blumen gießen");
-    const QDateTime &now = due.now;
     QPointer<TfmXEDialogCalAlarm> &reminder = due.reminder;
     w->showMaximized();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     NkDlg::setTestHook({}); // the questions as a user gets them
     w->activateWindow();
-    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000))
-        << "the main window has not the keyboard";
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w; }, 5000)) << "the main window has not the keyboard";
 
     QPointer<QWidget> question;
-    bool reminderCame = false, questionSeen = false, questionClicked = false, done = false;
+    bool reminderCame = false, questionSeen = false, questionAnswered = false, done = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
         QWidget *m = QApplication::activeModalWidget();
@@ -1339,14 +1339,20 @@ TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
         QTimer::singleShot(0, [&] {
             EXPECT_TRUE(waitScaled([&] { return question && QApplication::activeWindow() == question.data(); }, 5000))
                 << "the close question did not get the keyboard";
-            CheckAlarms(*CalDM, now); // falls due now
+            if (cause == ReminderCause::Timer && w->timers())
+                w->timers()->TimerCalAlarmTimer(); // the reminder's own timer comes round
+            else
+                CheckAlarms(*CalDM, due.now); // falls due now
             reminder = fmXEDialogCalAlarm;
             reminderCame = reminder && QTest::qWaitForWindowExposed(reminder);
             questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
-            QPushButton *no = question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr;
-            if (no)
+            if (answer == NoAnswer::Key) {
+                if (question && QApplication::activeWindow() == question.data())
+                    input.keys({"Alt_L", "n"}); // the keyboard is the question's
+            } else if (QPushButton *no = question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr) {
                 input.click(no->mapToGlobal(no->rect().center()));
-            questionClicked = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
+            }
+            questionAnswered = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
             if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
                 d->done(mrNo); // the test goes on to say so
             done = true;
@@ -1357,15 +1363,34 @@ TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
     ASSERT_TRUE(waitScaled([&] { return done; }, 20000)) << "the close question did not come and go";
     EXPECT_TRUE(reminderCame) << "no reminder came";
     EXPECT_TRUE(questionSeen) << "the close question is not seen whole";
-    EXPECT_TRUE(questionClicked) << "the close question took no click";
+    EXPECT_TRUE(questionAnswered) << "the close question took no " << (answer == NoAnswer::Key ? "Alt+N" : "click");
     EXPECT_TRUE(w->isVisible()) << "\"Nein\" closed the program";
     ASSERT_TRUE(reminder);
-    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000))
-        << "the reminder stayed below the main window";
+    EXPECT_TRUE(waitScaled([&] { return reminder && seenOnScreen(reminder); }, 5000)) << "the reminder stayed below the main window";
     EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
         << "the reminder did not get the keyboard";
     if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
         w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-after-close-question.png"));
+}
+
+} // namespace
+
+TEST_F(UiWalk, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
+    reminderDuringCloseQuestion(w.get(), input, ReminderCause::Check, NoAnswer::Click);
+}
+
+// As a person meets it on a desktop: the reminder's own timer brings it, and "Nein" is answered with its key.
+TEST_F(UiWalk, AReminderTheTimerBringsDuringTheCloseQuestionComesToTheFrontAfterAltN)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that closes a window on Alt+F4";
+    ASSERT_TRUE(w->timers());
+    reminderDuringCloseQuestion(w.get(), input, ReminderCause::Timer, NoAnswer::Key);
 }
 
 // Where windows open: "Konteneinstellungen" (a window of its own, placed nowhere by the program) centred on
