@@ -481,12 +481,15 @@ TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
     QStringList synced;
     for (const QString &line : std::as_const(barriers)) {
         const QString call = line.simplified().section(u' ', 1).section(u'(', 0, 0);
-        const qsizetype open = line.indexOf(u'<'), close = line.lastIndexOf(u'>');
+        const qsizetype open = line.indexOf(u'<'), close = line.indexOf(u'>', open + 1); // not "<unfinished ...>"
         const QString file = open < 0 || close < open ? QString() : QFileInfo(line.mid(open + 1, close - open - 1)).fileName();
         synced << call + u' ' + (file.startsWith(QLatin1String("sendjournal-")) ? QStringLiteral("sendjournal") : file);
     }
-    EXPECT_EQ(synced, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync gesendete Mails.idx"),
-                                   QStringLiteral("fdatasync sendjournal"), QStringLiteral("fsync ") + QDir(root).dirName()}))
+    // Side by side on threads of their own, so in any order; not the folder's index, which the filing
+    // does not write.
+    synced.sort();
+    EXPECT_EQ(synced, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync sendjournal"),
+                                   QStringLiteral("fsync ") + QDir(root).dirName()}))
         << barriers.join(u'\n').toStdString();
 }
 
