@@ -201,8 +201,9 @@ void finishRound(const OwedRound &round, bool synced)
         SMIMEMarkOutboxMessage(NodeOutbox->data(), round.position);
 }
 
-// The rounds a send's replies left, as one round of barriers on the send thread.
-void makeDurable(const std::vector<OwedRound> &owed)
+// The rounds a send's replies left, as one round of barriers on the send thread; the window then shows the
+// outbox as it is now, its list and its count in the tree.
+void makeDurable(const std::vector<OwedRound> &owed, Platform::WindowHandle window)
 {
     outboxFilingKillPoint("sent-round-owed");
     QStringList files;
@@ -215,6 +216,10 @@ void makeDurable(const std::vector<OwedRound> &owed)
     Platform::callOnMainThread([&]() -> Platform::MessageResult {
         for (const OwedRound &round : owed)
             finishRound(round, synced);
+        if (window && Platform::isWindow(window) && NodeOutbox) {
+            Platform::postMessage(window, Platform::WM_MAINCOMMAND, 129, NodeOutbox);
+            Platform::postMessage(window, Platform::WM_MAINCOMMAND, 712, NodeOutbox);
+        }
         return 0;
     });
 }
@@ -268,7 +273,7 @@ void TSharpSMTPThread::execute()
     }
     // The next send has the library now; the barriers of this one wait beside it.
     if (!owed.empty())
-        makeDurable(owed);
+        makeDurable(owed, window ? FMainWindow : 0);
     if (--sends == 0 && window && Platform::isWindow(FMainWindow)) {
         Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(0));
         Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(0));
@@ -465,10 +470,8 @@ bool SMIMEMarkOutboxMessage(TOrdnerData *outbox, qint32 position)
     if (!DeleteMailRecord(origin, nullptr, 0))
         return false;
     QFile::remove(SendJournalPath(GetMailRootFolder(), stored)); // filed and gone from the outbox: nothing owed
-    if (NodeOutbox && NodeOutbox->data() == outbox) {
+    if (NodeOutbox && NodeOutbox->data() == outbox)
         Services().mainCommand(129, reinterpret_cast<qintptr>(NodeOutbox), false);
-        Services().mainCommand(712, reinterpret_cast<qintptr>(NodeOutbox), false);
-    }
     return true;
 }
 
