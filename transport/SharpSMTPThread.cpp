@@ -171,7 +171,7 @@ QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
 // An outbox copy filed into "gesendete Mails" whose round of barriers is still owed. The send thread whose
 // reply filed it makes it durable once the library has returned, while the next message is being sent,
 // and only then lets the outbox record go: nothing counts as sent before its copy and its journal's marks
-// are on the disk, and the wait costs the run nothing.
+// are on the disk, and the wait is not in the way of the next send.
 struct OwedRound
 {
     qint32 position = -1; // the outbox record; -1: none goes (sent in part)
