@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -95,14 +97,22 @@ bool syncFileSystemOf(const QString &path)
 
 bool syncFilesAndFolders(const QStringList &files)
 {
+    // Each barrier of the round: the descriptor and whether its data alone is owed (a file) or its entries
+    // too (a folder).
+    struct Barrier
+    {
+        int fd = -1;
+        bool data = true;
+        int error = 0; // errno of a failed barrier
+    };
+    std::vector<Barrier> barriers;
     QStringList folders;
-    std::vector<int> fds;
     bool ok = true;
     int error = 0;
-    const auto failed = [&] {
+    const auto failed = [&](int code) {
         if (ok) {
             ok = false;
-            error = errno;
+            error = code;
         }
     };
     for (const QString &path : files) {
@@ -112,27 +122,50 @@ bool syncFilesAndFolders(const QStringList &files)
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno != ENOENT)
-                failed();
+                failed(errno);
             continue;
         }
-        // Every file's writeback started before the first wait: the waits overlap.
         struct stat st = {};
         if (::fstat(fd, &st) == 0)
             startWriteback(fd, 0, st.st_size);
-        fds.push_back(fd);
+        barriers.push_back({fd, true});
         const qsizetype slash = path.lastIndexOf(u'/');
         const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
         if (!folders.contains(folder))
             folders << folder;
     }
-    for (const int fd : fds) {
-        if (!syncDescriptorData(fd))
-            failed();
-        ::close(fd);
+    for (const QString &folder : std::as_const(folders)) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            failed(errno);
+            continue;
+        }
+        barriers.push_back({fd, false});
     }
-    for (const QString &folder : std::as_const(folders))
-        if (!syncFolder(folder))
-            failed();
+    // The barriers of the round wait side by side: the file system takes them into one commit of its
+    // journal and one flush of the disk's cache, where one after another each would flush it again.
+    const auto run = [&barriers](std::size_t i) {
+        Barrier &b = barriers[i];
+        if (!(b.data ? syncDescriptorData(b.fd) : syncDescriptor(b.fd)))
+            b.error = errno ? errno : EIO;
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < barriers.size(); ++i) {
+        try {
+            helpers.emplace_back(run, i);
+        } catch (const std::system_error &) {
+            run(i); // no thread to be had: this one waits for it
+        }
+    }
+    if (!barriers.empty())
+        run(0);
+    for (std::thread &t : helpers)
+        t.join();
+    for (const Barrier &b : barriers) {
+        if (b.error)
+            failed(b.error);
+        ::close(b.fd);
+    }
     if (!ok)
         errno = error;
     return ok;

@@ -28,9 +28,9 @@ bool syncFolder(const QString &folder);
 // global sync where syncfs is missing.
 bool syncFileSystemOf(const QString &path);
 // One round of barriers for the files a step wrote: each file's data (fdatasync; a file that is not
-// there is skipped) and then each folder that holds one of them (fsync, each folder once), so that new
-// names and renames are durable too. Nothing else on the disk is waited for. False when a barrier failed
-// (errno set).
+// there is skipped) and each folder that holds one of them (fsync, each folder once), so that new names
+// and renames are durable too; the barriers wait side by side, each on a thread of its own. Nothing else
+// on the disk is waited for. False when a barrier failed (errno set).
 bool syncFilesAndFolders(const QStringList &files);
 
 // Writes all bytes at the descriptor's offset (short writes and EINTR taken care of). False on an

@@ -162,15 +162,15 @@ bool fileSent(const QByteArray &message, const QString &accountName, bool asByte
 
 } // namespace
 
+QStringList StoredMessageFiles(TOrdnerData *folder, const QByteArray &message)
+{
+    // Not the folder's index: the step writes none, and a start adds the records its file lacks.
+    return folder ? QStringList{FolderFileOf(folder), SendJournalPath(GetMailRootFolder(), message)} : QStringList();
+}
+
 bool SyncStoredMessage(TOrdnerData *folder, const QByteArray &message)
 {
-    if (!folder)
-        return false;
-    // The index beside the folder file ("x.ms1", "x.idx"), as the store names it.
-    const QString file = FolderFileOf(folder);
-    const QString index = file.left(file.lastIndexOf(u'.')) + QStringLiteral(".idx");
-    const QStringList files{file, index, SendJournalPath(GetMailRootFolder(), message)};
-    return Platform::syncFilesAndFolders(files);
+    return folder && Platform::syncFilesAndFolders(StoredMessageFiles(folder, message));
 }
 
 bool FileSentMessage(const QByteArray &message, const QString &accountName)

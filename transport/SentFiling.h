@@ -4,6 +4,7 @@
 // and the rule's folder is looked up and held (it cannot be deleted meanwhile) on the main thread.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class TOrdnerData;
 
@@ -12,6 +13,8 @@ bool FileSentMessage(const QByteArray &message, const QString &accountName);
 // The same, keeping the message byte for byte as the record's text (the editor's sent copy); status is
 // the record's status byte (8: has attachments).
 bool FileSentMessageBytes(const QByteArray &message, const QString &accountName, int status);
-// One round of barriers for what storing a message in the folder wrote: the folder file, its index,
-// the message's send journal (its marks written without a barrier) and the folder entries of these.
+// What storing a message in the folder wrote: the folder file and the message's send journal (its marks
+// written without a barrier).
+QStringList StoredMessageFiles(TOrdnerData *folder, const QByteArray &message);
+// One round of barriers for these and their folder entries.
 bool SyncStoredMessage(TOrdnerData *folder, const QByteArray &message);

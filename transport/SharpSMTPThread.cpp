@@ -117,8 +117,8 @@ bool filedAsSentToAll(const QByteArray &message)
     return false;
 }
 
-// Files a sent copy into "gesendete Mails" durably.
-bool fileIntoSent(const QByteArray &bytes, const QString &account)
+// Appends a sent copy to "gesendete Mails"; its round of barriers is owed.
+bool appendToSent(const QByteArray &bytes, const QString &account)
 {
     // Byte for byte behind the program's received line: a copy made of text lines would write an 8-bit
     // body anew as UTF-8 of its bytes.
@@ -126,8 +126,14 @@ bool fileIntoSent(const QByteArray &bytes, const QString &account)
     if (!NodeSent || !NodeSent->data() || AddMailToOrdnerSized(NodeSent->data(), copy, account, qint32(copy.size()), 0) < 0)
         return false;
     outboxFilingKillPoint("sent-appended");
-    // One round of barriers: the copy, and the marks the library wrote into the send journal without one.
-    return SyncStoredMessage(NodeSent->data(), bytes);
+    return true;
+}
+
+// Files a sent copy into "gesendete Mails" durably: one round of barriers, the copy and the marks the
+// library wrote into the send journal without one.
+bool fileIntoSent(const QByteArray &bytes, const QString &account)
+{
+    return appendToSent(bytes, account) && SyncStoredMessage(NodeSent->data(), bytes);
 }
 
 // The stored copy a message replaces, deleted once the message (at position in folder) is durable; never
@@ -162,6 +168,62 @@ QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
         .arg(outboxMessageName(text));
 }
 
+// An outbox copy filed into "gesendete Mails" whose round of barriers is still owed. The send thread whose
+// reply filed it makes it durable once the library has returned, while the next message is being sent,
+// and only then lets the outbox record go: nothing counts as sent before its copy and its journal's marks
+// are on the disk, and the wait is not in the way of the next send.
+struct OwedRound
+{
+    qint32 position = -1; // the outbox record; -1: none goes (sent in part)
+    QStringList files;    // what the round makes durable
+    QString journal;
+    QString copy;         // the library's temporary copy
+    QString notFiled;     // what the person is told when the round fails
+};
+
+QMutex g_owedLock;
+std::vector<OwedRound> *g_owedRounds = nullptr; // set while an outbox send is inside the library
+
+// On the main thread, after the round: the copy goes, the outbox record with it; a round that failed
+// leaves the record (its journal keeps it from going again) and says so.
+void finishRound(const OwedRound &round, bool synced)
+{
+    QFile::remove(round.copy);
+    if (!synced) {
+        SendJournalBarrier(round.journal);
+        WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
+                     + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
+        Services().messageBox(round.notFiled, MsgKind::Warning, mbOK);
+        return;
+    }
+    WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), round.copy);
+    if (round.position != -1 && NodeOutbox)
+        SMIMEMarkOutboxMessage(NodeOutbox->data(), round.position);
+}
+
+// The rounds a send's replies left, as one round of barriers on the send thread; the window then shows the
+// outbox as it is now, its list and its count in the tree.
+void makeDurable(const std::vector<OwedRound> &owed, Platform::WindowHandle window)
+{
+    outboxFilingKillPoint("sent-round-owed");
+    QStringList files;
+    for (const OwedRound &round : owed)
+        files += round.files;
+    files.removeDuplicates();
+    const bool synced = Platform::syncFilesAndFolders(files);
+    if (synced)
+        outboxFilingKillPoint("sent-round-done");
+    Platform::callOnMainThread([&]() -> Platform::MessageResult {
+        for (const OwedRound &round : owed)
+            finishRound(round, synced);
+        if (window && Platform::isWindow(window) && NodeOutbox) {
+            Platform::postMessage(window, Platform::WM_MAINCOMMAND, 129, NodeOutbox);
+            Platform::postMessage(window, Platform::WM_MAINCOMMAND, 712, NodeOutbox);
+        }
+        return 0;
+    });
+}
+
 } // namespace
 
 TSharpSMTPThread::TSharpSMTPThread()
@@ -187,18 +249,31 @@ void TSharpSMTPThread::execute()
     // status bar does not show a send that has ended.
     static std::atomic<int> sends{0};
     ++sends;
-    static QMutex sendLock; // one library call at a time
-    QMutexLocker lock(&sendLock);
     const bool window = FMainWindow && Platform::isWindow(FMainWindow);
-    if (window) {
-        Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(1));
-        Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(1));
+    std::vector<OwedRound> owed;
+    {
+        static QMutex sendLock; // one library call at a time
+        QMutexLocker lock(&sendLock);
+        if (window) {
+            Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(1));
+            Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(1));
+        }
+        if (FMode == EditorSend) {
+            SharpSendMime(FConnectionFile, FMessageFile);
+        } else {
+            const auto owe = [](std::vector<OwedRound> *to) {
+                QMutexLocker owedLock(&g_owedLock);
+                g_owedRounds = to;
+            };
+            owe(&owed);
+            SharpSentOutBox(FConnectionFile, FMessageFile);
+            owe(nullptr);
+        }
+        QFile::remove(FConnectionFile);
     }
-    if (FMode == EditorSend)
-        SharpSendMime(FConnectionFile, FMessageFile);
-    else
-        SharpSentOutBox(FConnectionFile, FMessageFile);
-    QFile::remove(FConnectionFile);
+    // The next send has the library now; the barriers of this one wait beside it.
+    if (!owed.empty())
+        makeDurable(owed, window ? FMainWindow : 0);
     if (--sends == 0 && window && Platform::isWindow(FMainWindow)) {
         Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 133, qintptr(0));
         Platform::sendMessage(FMainWindow, Platform::WM_MAINCOMMAND, 138, qintptr(0));
@@ -349,20 +424,22 @@ void SMIMEProcessOutboxReply(const QString &text)
     }
     const QByteArray bytes = f.readAll();
     f.close();
-    if (!fileIntoSent(bytes, account)) {
-        SendJournalBarrier(SendJournalPath(GetMailRootFolder(), bytes));
-        // Not filed: the outbox record stays, so the only copy of the sent mail is not lost; its journal
-        // (every recipient taken) keeps it from being handed over again, and the next send run files it.
-        WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
-                     + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
-        QFile::remove(path);
-        Services().messageBox(sentCopyNotFiledText(bytes), MsgKind::Warning, mbOK);
+    OwedRound round{position, StoredMessageFiles(NodeSent ? NodeSent->data() : nullptr, bytes),
+                    SendJournalPath(GetMailRootFolder(), bytes), path, sentCopyNotFiledText(bytes)};
+    // Not filed: the outbox record stays, so the only copy of the sent mail is not lost; its journal
+    // (every recipient taken) keeps it from being handed over again, and the next send run files it.
+    if (!appendToSent(bytes, account)) {
+        finishRound(round, false);
         return;
     }
-    QFile::remove(path);
-    WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), path);
-    if (position != -1 && NodeOutbox)
-        SMIMEMarkOutboxMessage(NodeOutbox->data(), position);
+    {
+        QMutexLocker lock(&g_owedLock);
+        if (g_owedRounds) { // the send thread that waits for this reply owes the round
+            g_owedRounds->push_back(std::move(round));
+            return;
+        }
+    }
+    finishRound(round, Platform::syncFilesAndFolders(round.files));
 }
 
 void SMIMEProcessOutboxError(const QString &text)

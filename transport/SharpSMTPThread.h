@@ -40,7 +40,9 @@ protected:
 // when nothing was handed over (also while the same record is still being sent).
 bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &accountName, const QByteArray &message,
                             qint32 position);
-// The library's reply 101 with sub-code 4: "file\nuser\nposition".
+// The library's reply 101 with sub-code 4: "file\nuser\nposition". The copy is appended to "gesendete
+// Mails"; its round of barriers is made by the send thread once the library has returned, beside the next
+// send, and only then does the outbox record go (at once when no send thread waits for the reply).
 void SMIMEProcessOutboxReply(const QString &text);
 // The library's reply 101 with sub-code 12: the error is shown and logged, the record stays.
 void SMIMEProcessOutboxError(const QString &text);

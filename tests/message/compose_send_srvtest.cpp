@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 
 using namespace compose_fixtures;
@@ -477,17 +478,24 @@ TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
             barriers << QString::fromLatin1(line);
     }
     ASSERT_TRUE(connected) << "no connection to the SMTP port in the trace";
-    // "<pid> fdatasync(6</path/gesendete Mails.ms1>) = 0": the call and the file.
+    // "<pid> fdatasync(6</path/gesendete Mails.ms1>) = 0": the call and the file, and the thread that
+    // waited for it.
     QStringList synced;
+    QSet<QString> threads;
     for (const QString &line : std::as_const(barriers)) {
+        threads.insert(line.simplified().section(u' ', 0, 0));
         const QString call = line.simplified().section(u' ', 1).section(u'(', 0, 0);
-        const qsizetype open = line.indexOf(u'<'), close = line.lastIndexOf(u'>');
+        const qsizetype open = line.indexOf(u'<'), close = line.indexOf(u'>', open + 1); // not "<unfinished ...>"
         const QString file = open < 0 || close < open ? QString() : QFileInfo(line.mid(open + 1, close - open - 1)).fileName();
         synced << call + u' ' + (file.startsWith(QLatin1String("sendjournal-")) ? QStringLiteral("sendjournal") : file);
     }
-    EXPECT_EQ(synced, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync gesendete Mails.idx"),
-                                   QStringLiteral("fdatasync sendjournal"), QStringLiteral("fsync ") + QDir(root).dirName()}))
+    // Side by side on threads of their own, so in any order; not the folder's index, which the filing
+    // does not write.
+    synced.sort();
+    EXPECT_EQ(synced, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync sendjournal"),
+                                   QStringLiteral("fsync ") + QDir(root).dirName()}))
         << barriers.join(u'\n').toStdString();
+    EXPECT_EQ(threads.size(), 3) << "the barriers of the round wait side by side\n" << barriers.join(u'\n').toStdString();
 }
 
 // A draft that does not fit on the disk (a real tmpfs under the mail folder): the send ends before

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QProcess>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <sys/stat.h>
@@ -934,6 +935,81 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     const QJsonObject got = serverCopies(r)["count"].toObject();
     EXPECT_EQ(got[r[0].toLower()].toInt(), 2);
     EXPECT_EQ(got[r[1].toLower()].toInt(), 1);
+}
+
+// An outbox run makes a message's round of barriers on its send thread while the next message is being
+// sent. Killed once the first copy is in "gesendete Mails", once its round is owed (the next send may run)
+// and once the round is done and the record not yet gone: no record has left the outbox, no reader has a
+// copy twice; the next start files each message the server took once, and sent again the rest reaches
+// each reader once, each with the Message-ID of its own message.
+TEST_F(SendKill, KilledAroundTheRoundBesideTheNextSend)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    int round = 0;
+    for (const char *step : {"sent-appended", "sent-round-owed", "sent-round-done"}) {
+        SCOPED_TRACE(step);
+        ++round;
+        clearFolders();
+        std::vector<QStringList> r;
+        QStringList all;
+        QList<QByteArray> ids;
+        for (int i = 0; i < 3; ++i) {
+            r.push_back(readers(QStringLiteral("runde%1n%2").arg(round).arg(i)));
+            all += r.back();
+            ids << "runde" + QByteArray::number(round) + "n" + QByteArray::number(i) + "."
+                    + QByteArray::number(QCoreApplication::applicationPid());
+            append(NodeOutbox, message(r.back(), ids.back()));
+        }
+        ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QString::fromLatin1(step), r[0])) << "the child was not killed";
+        EXPECT_EQ(live(NodeOutbox).size(), 3u) << "a record left the outbox before its round";
+        EXPECT_GE(live(NodeSent).size(), 1u);
+        // A copy whose text went without an answer (a kill inside DATA of the next send) may go twice.
+        QStringList unsure;
+        for (const QByteArray &id : std::as_const(ids))
+            unsure += TSendJournal(SendJournalPathForId(root, '<' + id + "@tolvar.test>")).handedOver();
+        QJsonObject got = serverCopies(all)["count"].toObject();
+        int served = 0;
+        for (const QStringList &readersOfOne : r) {
+            int copies = 0;
+            for (const QString &a : readersOfOne) {
+                EXPECT_LE(got[a.toLower()].toInt(), 1) << a.toStdString();
+                copies += got[a.toLower()].toInt();
+            }
+            served += copies == 3;
+        }
+        EXPECT_GE(served, 1) << "the message whose round was cut went to its readers";
+
+        forgetIndexes();
+        SettleSendJournals();
+        EXPECT_EQ(live(NodeOutbox).size(), size_t(3 - served));
+        EXPECT_EQ(live(NodeSent).size(), size_t(served));
+        for (const Live &left : live(NodeOutbox)) {
+            ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), left.text, left.position));
+            waitForSends();
+        }
+        const QJsonObject after = serverCopies(all);
+        for (int i = 0; i < 3; ++i)
+            for (const QString &a : r[size_t(i)]) {
+                const int copies = after["count"].toObject()[a.toLower()].toInt();
+                EXPECT_GE(copies, 1) << a.toStdString();
+                EXPECT_LE(copies, unsure.contains(a.toLower()) ? 2 : 1) << a.toStdString();
+                for (const QJsonValue &id : after["ids"].toObject()[a.toLower()].toArray())
+                    EXPECT_EQ(id.toString().toLatin1(), '<' + ids[i] + "@tolvar.test>") << a.toStdString();
+            }
+        EXPECT_TRUE(live(NodeOutbox).empty());
+        QList<QByteArray> filed;
+        for (const Live &copy : live(NodeSent))
+            filed << SendJournalMessageId(copy.text);
+        std::sort(filed.begin(), filed.end());
+        QList<QByteArray> expected;
+        for (const QByteArray &id : std::as_const(ids))
+            expected << '<' + id + "@tolvar.test>";
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(filed, expected);
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    }
 }
 
 } // namespace
