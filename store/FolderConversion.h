@@ -28,7 +28,7 @@ enum class ConvertStep { Read, Write };
 // oldPassword); the live records keep their status and account; the old form is removed only after
 // the new one is complete. No mark, no message, no widget: the caller holds the busy mark, and may run
 // it on a worker. progress(Read, n) after the n-th record was read and converted; progress(Write, n)
-// once, when the n records are written out and checked.
+// once, before the new file with its n records is made durable and checked.
 RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QString &oldPassword,
                                  const QString &newPassword,
                                  const std::function<void(ConvertStep, qint64)> &progress = {});
