@@ -200,7 +200,9 @@ public:
         content->setVisible(!p.content.isEmpty());
         texts->addWidget(content);
         if (!p.expandedText.isEmpty()) {
-            auto *details = new QPushButton(QStringLiteral("Anzeigen"), this);
+            const QString shown = p.detailsShownCaption.isEmpty() ? QStringLiteral("Verstecken") : p.detailsShownCaption;
+            const QString hidden = p.detailsHiddenCaption.isEmpty() ? QStringLiteral("Anzeigen") : p.detailsHiddenCaption;
+            auto *details = new QPushButton(hidden, this);
             details->setObjectName(QStringLiteral("btnDetails"));
             details->setAutoDefault(false);
             auto *expanded = new QLabel(p.expandedText, this);
@@ -208,9 +210,9 @@ public:
             expanded->setTextFormat(Qt::PlainText);
             expanded->setWordWrap(true);
             expanded->hide();
-            connect(details, &QPushButton::clicked, this, [details, expanded] {
+            connect(details, &QPushButton::clicked, this, [details, expanded, shown, hidden] {
                 expanded->setVisible(!expanded->isVisible());
-                details->setText(expanded->isVisible() ? QStringLiteral("Verstecken") : QStringLiteral("Anzeigen"));
+                details->setText(expanded->isVisible() ? shown : hidden);
             });
             texts->addWidget(details, 0, Qt::AlignLeft);
             texts->addWidget(expanded);
@@ -250,7 +252,9 @@ public:
                 return QString();
             return QStringLiteral(" <a href=\"%1\">%2</a>").arg(u.toString(QUrl::FullyEncoded).toHtmlEscaped(), label);
         };
-        {
+        if (!p.footer.isEmpty()) {
+            links = p.footer.toHtmlEscaped(); // a text's own footer stands in place of the program's
+        } else {
             QMutexLocker lock(&g_hookMutex);
             links += link(g_homepage, QStringLiteral("Homepage")) + link(g_faq, QStringLiteral("FAQ"));
         }
@@ -361,6 +365,9 @@ int NkDlg::TaskDialog(const TaskDialogParams &given)
     p.instruction = ShownText(p.instruction);
     p.content = ShownText(p.content);
     p.expandedText = ShownText(p.expandedText);
+    p.detailsShownCaption = ShownText(p.detailsShownCaption);
+    p.detailsHiddenCaption = ShownText(p.detailsHiddenCaption);
+    p.footer = ShownText(p.footer);
     p.verificationText = ShownText(p.verificationText);
     DialogQuestion q;
     q.kind = DialogQuestion::Kind::Message;
@@ -403,6 +410,9 @@ int NkDlg::TaskDialogFromText(const QString &text, MsgDlgButtons buttons, QWidge
     p.instruction = described.Instruction;
     p.content = described.Content;
     p.expandedText = described.ExpandedText;
+    p.detailsShownCaption = described.ExpandedCaption;
+    p.detailsHiddenCaption = described.CollapsedCaption;
+    p.footer = described.Footer;
     // The icon numbers of the text: 1 warning, 2 question, 3 error, 4 information; the rest none.
     static const MsgDlgType kinds[] = {MsgDlgType::Custom,       MsgDlgType::Warning,     MsgDlgType::Confirmation,
                                        MsgDlgType::Error,        MsgDlgType::Information, MsgDlgType::Custom,

@@ -65,10 +65,15 @@ public:
         // A check box under the buttons ("cbVerification"); its state goes to verificationChecked.
         QString verificationText;
         bool *verificationChecked = nullptr;
+        // A text's own captions of the details button (shown / hidden) and footer; empty: the usual ones.
+        QString detailsShownCaption;
+        QString detailsHiddenCaption;
+        QString footer;
     };
     static int TaskDialog(const TaskDialogParams &params);
     // A task dialog described by one multi-line resource text (ShowTaskDialogFromText: caption,
-    // instruction, content, icon number, expanded text); nothing shown (mrNone) for an empty text.
+    // instruction, content, icon number, expanded text, the details button's two captions, footer);
+    // nothing shown (mrNone) for an empty text.
     static int TaskDialogFromText(const QString &text, MsgDlgButtons buttons, QWidget *owner = nullptr);
 
     // The footer links of the box ("Homepage", "FAQ"); a link without an address is not shown.

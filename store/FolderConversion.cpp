@@ -8,15 +8,18 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/PrivateFiles.h"
+#include "platform/WorkerThread.h"
 #include "store/FolderRewrite.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -108,10 +111,43 @@ QByteArray trimmed(const QByteArray &bytes)
     return bytes.mid(begin, end - begin);
 }
 
+// Runs the job on a worker: the window paints and takes its messages (the status texts) meanwhile,
+// while clicks and keys wait for the end.
+class BesideTheWindow : public Platform::WorkerThread
+{
+public:
+    explicit BesideTheWindow(const std::function<void()> &job) : m_job(job) { setFreeOnTerminate(false); }
+
+protected:
+    void execute() override { m_job(); }
+
+private:
+    const std::function<void()> &m_job;
+};
+
+void runBesideTheWindow(const std::function<void()> &job)
+{
+    BesideTheWindow worker(job);
+    worker.start();
+    const Platform::WorkerWatch watch = worker.watch();
+    if (!QCoreApplication::instance() || watch.isFinished())
+        return; // the destructor waits
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (watch.isFinished())
+            loop.quit();
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace
 
 RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QString &oldPassword,
-                                 const QString &newPassword, const std::function<void(qint64)> &progress)
+                                 const QString &newPassword,
+                                 const std::function<void(ConvertStep, qint64)> &progress)
 {
     const QString sourcePath = basePath + (encrypt ? kMs1 : kMsc);
     const QString targetPath = basePath + (encrypt ? kMsc : kMs1);
@@ -185,7 +221,7 @@ RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QS
             }
             ++outcome.written;
             if (progress)
-                progress(outcome.written);
+                progress(ConvertStep::Read, outcome.written);
         }
         const bool beyondLimit = scan.beyondLimit();
         const bool tailKept = beyondLimit || keepDamage(size);
@@ -198,6 +234,8 @@ RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QS
             return fail(QStringLiteral("Beschädigte Daten bei %1 nicht gesichert").arg(wholeEnd));
         source.close();
     }
+    if (progress)
+        progress(ConvertStep::Write, outcome.written);
     if (!finishPart(target, outcome.written))
         return fail(QStringLiteral("Prüfung der neuen Datei"));
     // The old form steps aside under its ".old" name first, so that after a crash exactly one form
@@ -237,30 +275,48 @@ bool ConvertOrdnerCrypt(TTreeNode *node, bool encrypt)
     }
     RewriteOutcome outcome;
     {
-        StatusProgress progress;
-        OrdnerLock lock(data);
-        outcome = ConvertFolderFile(base, encrypt, data->FolderPassword, newPassword, [&progress](qint64 n) {
-            if ((n - 1) % 20 != 0)
-                return;
-            progress.show(QStringLiteral("Bitte warten.... schreibe Mail %1").arg(n - 1));
-            // The status bar takes the text through the event loop; no clicks meanwhile (the folder is
-            // being rewritten under its mark).
-            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const bool windows = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        if (windows)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto normalCursor = qScopeGuard([windows] {
+            if (windows)
+                QGuiApplication::restoreOverrideCursor();
         });
-        if (outcome.ok) {
-            if (encrypt) {
-                node->setImageIndex(8);
-                node->setSelectedIndex(8);
-                data->FolderPassword = newPassword;
-            } else {
-                node->setImageIndex(15);
-                node->setSelectedIndex(9);
+        StatusProgress progress;
+        const QString oldPassword = data->FolderPassword;
+        // Counted by message as it is read (0, 20, 40, ... and the last one), then the writing out.
+        const auto report = [&progress](ConvertStep step, qint64 n) {
+            const qint64 item = n - 1;
+            if (step == ConvertStep::Read && item % 20 == 0)
+                progress.show(QStringLiteral("Bitte warten.... lese Mail %1").arg(item));
+            if (step == ConvertStep::Write && n > 0) {
+                if (item % 20 != 0)
+                    progress.show(QStringLiteral("Bitte warten.... lese Mail %1").arg(item));
+                progress.show(QStringLiteral("Bitte warten.... schreibe Mail %1").arg(item));
             }
-            data->bEnCrypted = encrypt;
+        };
+        runBesideTheWindow([&] {
+            // The worker holds the busy mark: whoever wants to write the folder meanwhile, the window's
+            // own handlers included, waits until the new form is in place and named so.
+            OrdnerLock lock(data);
+            outcome = ConvertFolderFile(base, encrypt, oldPassword, newPassword, report);
+            if (!outcome.ok)
+                return;
+            Platform::callOnMainThread([&]() -> Platform::MessageResult {
+                if (encrypt) {
+                    node->setImageIndex(8);
+                    node->setSelectedIndex(8);
+                    data->FolderPassword = newPassword;
+                } else {
+                    node->setImageIndex(15);
+                    node->setSelectedIndex(9);
+                }
+                data->bEnCrypted = encrypt;
+                return 0;
+            });
             // The index is built anew from the new file.
             FolderFileRewritten(data, false);
-        }
+        });
     }
     if (!outcome.ok)
         Services().messageBox(QStringLiteral("Der Ordner %1 konnte nicht umgewandelt werden.\n%2")

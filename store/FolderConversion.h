@@ -22,16 +22,22 @@ struct RewriteOutcome
     QString damagedFile;
 };
 
+enum class ConvertStep { Read, Write };
+
 // Converts basePath + ".ms1" into basePath + ".msc" (encrypt, with newPassword) or back (with
 // oldPassword); the live records keep their status and account; the old form is removed only after
-// the new one is complete. No mark, no message: the caller holds the busy mark. progress(n) after
-// the n-th record.
+// the new one is complete. No mark, no message, no widget: the caller holds the busy mark, and may run
+// it on a worker. progress(Read, n) after the n-th record was read and converted; progress(Write, n)
+// once, before the new file with its n records is made durable and checked.
 RewriteOutcome ConvertFolderFile(const QString &basePath, bool encrypt, const QString &oldPassword,
-                                 const QString &newPassword, const std::function<void(qint64)> &progress = {});
+                                 const QString &newPassword,
+                                 const std::function<void(ConvertStep, qint64)> &progress = {});
 
 // The folder command "Sperren" / "Entsperren": asks for the new password when encrypting (a
-// decrypted folder needs its kept password), converts under the busy mark, sets the node's images and
-// flag, and has the index rebuilt. True when the folder was converted.
+// decrypted folder needs its kept password), converts under the busy mark on a worker while the window
+// shows "Bitte warten.... lese Mail %d" / "schreibe Mail %d" and the hourglass (clicks and keys wait
+// for the end), sets the node's images and flag, and has the index rebuilt. True when the folder was
+// converted.
 bool ConvertOrdnerCrypt(TTreeNode *node, bool encrypt);
 
 // Rewrites a plain folder file with every message found between start and end marker lines as a

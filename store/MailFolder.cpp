@@ -100,9 +100,16 @@ qint32 appendRecord(TOrdnerData *node, const QByteArray &text, const QStringList
     QString path;
     if (!ResolveOrdnerFile(node, encrypted, path))
         return -1;
+    OrdnerLock lock(node);
+    // A rewrite that held the folder meanwhile ("Sperren", "Entsperren") may have put the other form in
+    // place: the file is named again under the mark, else the message would go into a file that no
+    // longer counts.
+    if (!QFileInfo::exists(path)) {
+        if (!ResolveOrdnerFile(node, encrypted, path))
+            return -1;
+    }
     // Taken once: the main thread may clear the kept password while a worker appends.
     const QString password = encrypted ? node->FolderPassword : QString();
-    OrdnerLock lock(node);
     TMailIndex *index = MailIndexOf(node);
     auto file = OpenOrdnerFileForAppend(path);
     if (!file)

@@ -88,6 +88,44 @@ TEST(NkDlg, RealDialogShowsGermanConfirmationAndReturnsYes)
     EXPECT_EQ(no, QStringLiteral("&Nein"));
 }
 
+// A task dialog described by a text of all eight lines: its details button carries the text's own two
+// captions and its footer is the text's; with four lines the usual ones stand.
+TEST(NkDlg, TaskDialogFromTextTakesItsDetailsCaptionsAndFooter)
+{
+    QString title, before, after, details, footer;
+    bool detailsShown = false;
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&](QDialog *d) {
+        title = d->windowTitle();
+        auto *button = d->findChild<QPushButton *>(QStringLiteral("btnDetails"));
+        before = button->text();
+        button->click();
+        after = button->text();
+        auto *expanded = d->findChild<QLabel *>(QStringLiteral("lblExpanded"));
+        details = expanded->text();
+        detailsShown = expanded->isVisible();
+        footer = d->findChild<QLabel *>(QStringLiteral("lblFooter"))->text();
+        d->findChild<QPushButton *>(QStringLiteral("btnNo"))->click();
+    });
+    EXPECT_EQ(NkDlg::TaskDialogFromText(QStringLiteral("Protokoll\\nAktivieren?\\nFür dieses Konto\\n2\\nDie Protokolle liegen im "
+                                                       "Mailordner.\\nWeniger\\nMehr <zeigen>\\nHinweis & Hilfe"),
+                                        mbYesNo),
+              7);
+    EXPECT_EQ(title, QStringLiteral("Protokoll"));
+    EXPECT_EQ(before, QStringLiteral("Mehr <zeigen>"));
+    EXPECT_EQ(after, QStringLiteral("Weniger"));
+    EXPECT_EQ(details, QStringLiteral("Die Protokolle liegen im Mailordner."));
+    EXPECT_TRUE(detailsShown);
+    EXPECT_EQ(footer, QStringLiteral("Hinweis &amp; Hilfe"));
+
+    whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [&](QDialog *d) {
+        EXPECT_EQ(d->findChild<QPushButton *>(QStringLiteral("btnDetails")), nullptr);
+        footer = d->findChild<QLabel *>(QStringLiteral("lblFooter"))->text();
+        d->findChild<QPushButton *>(QStringLiteral("btnYes"))->click();
+    });
+    EXPECT_EQ(NkDlg::TaskDialogFromText(QStringLiteral("Protokoll\\nAktivieren?\\nFür dieses Konto\\n4"), mbYesNo), 6);
+    EXPECT_TRUE(footer.startsWith(QStringLiteral("Tolvar Mailclient"))) << footer.toStdString();
+}
+
 TEST(NkDlg, EscapeCancelsOnlyWhereThereIsACancelButton)
 {
     whenDialogOpens(QStringLiteral("NkDlgTaskDialog"), [](QDialog *d) {

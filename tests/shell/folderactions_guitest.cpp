@@ -13,6 +13,7 @@
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPAccountPage.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,39 +262,102 @@ TEST_F(FolderActionsWindow, LockAndUnlockRewriteTheFolderFile)
     EXPECT_TRUE(asked(QStringLiteral("Der Ordner ist schon entschlüsselt.")));
 }
 
-// "Sperren" on a folder of 50 messages: the status bar says how far the rewrite is while it runs (the
-// program's own services, the new password typed into its dialog).
-TEST_F(FolderActionsWindow, LockingShowsItsProgressWhileItRuns)
+// "Sperren" and "Entsperren" as a person sees them: the status field counts the messages as they are
+// read while the work goes on (the window takes its messages meanwhile: the folder is still in its old
+// form), then names the writing, and shows what it showed before once the work is done. A message filed
+// into the folder meanwhile waits for the work and lands in the folder's new form.
+TEST_F(FolderActionsWindow, LockAndUnlockCountTheMessagesInTheStatusField)
 {
-    ScopedShellServices shell;
-    // The list read again afterwards asks for the new password.
+    ScopedShellServices shell; // status texts and the password prompt as in the program
+    // 43 messages: the count shows 0, 20, 40 and the last one, 42.
+    const QByteArray body = QByteArray("Eine Zeile Text, die sich wiederholt.\r\n").repeated(200);
+    for (int i = 0; i < 41; ++i)
+        AddMailToOrdner(OrdnerDataOf(project), datedMessage("Nummer " + QByteArray::number(i), 10 + i) + body,
+                        QStringLiteral("K"), 0, nullptr, 1);
+    ASSERT_TRUE(select(project));
+    ASSERT_EQ(MailList->count(), 43);
+
+    // Every text the field takes, in order, with the folder's form at that moment: a text shows until
+    // the window takes its next event.
+    struct FieldWatch : QObject
+    {
+        QLabel *field = nullptr;
+        TOrdnerData *data = nullptr;
+        QStringList texts;
+        QList<bool> encrypted;
+        std::function<void()> atFirstCount;
+        bool eventFilter(QObject *, QEvent *) override
+        {
+            if (texts.isEmpty() || field->text() != texts.last()) {
+                texts << field->text();
+                encrypted << data->bEnCrypted;
+                if (field->text() == QStringLiteral("Bitte warten.... lese Mail 0") && atFirstCount)
+                    std::exchange(atFirstCount, {})();
+            }
+            return false;
+        }
+    } watch;
+    watch.field = w->StatusLabel1;
+    watch.data = OrdnerDataOf(project);
+    const auto run = [&](const char *command) {
+        w->StatusLabel1->setText(QStringLiteral("Vorher"));
+        watch.texts.clear();
+        watch.encrypted.clear();
+        qApp->installEventFilter(&watch);
+        action(command)->trigger();
+        ASSERT_TRUE(waitScaled([&] { return !FolderBusy(project) && w->StatusLabel1->text() == QStringLiteral("Vorher"); },
+                               10000, QStringLiteral("the field to show its text from before")));
+        qApp->removeEventFilter(&watch);
+    };
+    const auto expectCounted = [&](bool before) {
+        const QStringList counted{QStringLiteral("Bitte warten.... lese Mail 0"), QStringLiteral("Bitte warten.... lese Mail 20"),
+                                  QStringLiteral("Bitte warten.... lese Mail 40"), QStringLiteral("Bitte warten.... lese Mail 42"),
+                                  QStringLiteral("Bitte warten.... schreibe Mail 42")};
+        qsizetype at = -1;
+        for (const QString &text : counted) {
+            const qsizetype next = watch.texts.indexOf(text, at + 1);
+            EXPECT_GT(next, at) << text.toStdString() << " not shown in order: " << watch.texts.join(u'|').toStdString();
+            at = qMax(at, next);
+        }
+        const qsizetype first = watch.texts.indexOf(counted.first());
+        ASSERT_GE(first, 0);
+        EXPECT_EQ(watch.encrypted[first], before) << "the count was shown only after the work";
+    };
+
+    // The locked folder is shown again at once: its password is given and kept.
     setFolderPasswordPrompt([]() -> std::optional<FolderPasswordAnswer> {
         return FolderPasswordAnswer{QStringLiteral("geheim"), false};
     });
-    for (int i = 0; i < 48; ++i)
-        AddMailToOrdner(OrdnerDataOf(project), datedMessage("Mehr", i % 20), QStringLiteral("K"), 0, nullptr, 1);
-    ASSERT_TRUE(select(project));
     onNextModal([](QWidget *modal) {
-        auto *dialog = qobject_cast<TfmXEDialogPasswNew *>(modal);
-        ASSERT_TRUE(dialog) << modal->metaObject()->className();
-        dialog->EditPassword->setText(QStringLiteral("geheim"));
-        dialog->EditPasswordAgain->setText(QStringLiteral("geheim"));
-        dialog->accept();
+        ASSERT_EQ(modal->windowTitle(), QStringLiteral("Passworteingabe"));
+        for (const char *name : {"EditPassword", "EditPasswordAgain"})
+            modal->findChild<QLineEdit *>(QString::fromLatin1(name))->setText(QStringLiteral("geheim"));
+        static_cast<QDialog *>(modal)->accept();
     });
-    QStringList seen;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        const QString text = w->StatusLabel1->text();
-        if (text.startsWith(QStringLiteral("Bitte warten")) && !seen.contains(text))
-            seen << text;
+    run("cSperren");
+    EXPECT_TRUE(OrdnerDataOf(project)->bEnCrypted);
+    expectCounted(false);
+
+    // The kept password unlocks; after that the folder is plain and asks for none (a message filed into
+    // the old form would make it ask again).
+    setFolderPasswordPrompt([]() -> std::optional<FolderPasswordAnswer> {
+        ADD_FAILURE() << "a folder password was asked for";
+        return std::nullopt;
     });
-    watch.start();
-    action("cSperren")->trigger(); // only the event loop of the rewrite itself shows those texts
-    watch.stop();
-    ASSERT_TRUE(OrdnerDataOf(project)->bEnCrypted);
-    EXPECT_TRUE(seen.contains(QStringLiteral("Bitte warten.... schreibe Mail 20"))) << seen.join(u'|').toStdString();
-    EXPECT_TRUE(seen.contains(QStringLiteral("Bitte warten.... schreibe Mail 40"))) << seen.join(u'|').toStdString();
+    qint32 lateComer = -1;
+    watch.atFirstCount = [&] {
+        lateComer = AddMailToOrdner(OrdnerDataOf(project), datedMessage("Nachzuegler", 99), QStringLiteral("K"), 0,
+                                    nullptr, 1);
+    };
+    run("cEntsperren");
+    EXPECT_FALSE(OrdnerDataOf(project)->bEnCrypted);
+    expectCounted(true);
+    EXPECT_GE(lateComer, 0);
+    EXPECT_FALSE(fileExists(path(project, ".msc")));
+    const QList<QByteArray> texts = liveTexts(project);
+    EXPECT_EQ(texts.size(), 44);
+    EXPECT_TRUE(texts.contains(datedMessage("Nachzuegler", 99)));
+    EXPECT_EQ(MailList->count(), 44);
 }
 
 TEST_F(FolderActionsWindow, RepairReindexAndUndeleteBringMessagesBack)
