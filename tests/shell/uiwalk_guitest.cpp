@@ -788,6 +788,25 @@ bool seenOnScreen(QWidget *window)
     return same * 10 >= qint64(own.width()) * own.height() * 9;
 }
 
+// Clicks a button of a window with real X input, as a person does: once the window has the keyboard, and
+// once more where the first click went while the window manager was still restacking it (seen on a loaded
+// X server). A window that lies below another takes neither. True when the window went away.
+bool clickUntilClosed(XTestInput &input, const QPointer<QWidget> &window, const char *button, int ms)
+{
+    waitScaled([&] { return !window || QApplication::activeWindow() == window.data(); }, 5000);
+    auto gone = [&] { return !window || !window->isVisible(); };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QPushButton *target = window ? window->findChild<QPushButton *>(QString::fromLatin1(button)) : nullptr;
+        if (!target || !input.click(target->mapToGlobal(target->rect().center())))
+            return gone();
+        if (waitScaled(gone, attempt == 0 ? std::min(ms, 5000) : ms))
+            return true;
+        if (!seenOnScreen(window))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 // The first start's question ("Sie haben noch kein Internetkonto …") stays on top of the window it blocks
@@ -1104,7 +1123,6 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
     ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get() && !seenOnScreen(reminder); }, 5000))
         << "the main window did not come over the reminder";
 
-    auto clickOn = [&](QWidget *button) { return button && input.click(button->mapToGlobal(button->rect().center())); };
     const struct
     {
         const char *owner;
@@ -1121,8 +1139,7 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
         // Each step runs in the event loop of the window open at that moment.
         auto answerQuestion = [&] {
             questionSeen = waitScaled([&] { return question && seenOnScreen(question); }, 5000);
-            clickOn(question ? question->findChild<QPushButton *>(QStringLiteral("btnNo")) : nullptr);
-            questionClicked = waitScaled([&] { return !question || !question->isVisible(); }, 5000);
+            questionClicked = clickUntilClosed(input, question, "btnNo", 5000);
             if (auto *d = qobject_cast<QDialog *>(question.data()); d && d->isVisible())
                 d->done(mrNo); // the test goes on to say so
             done = true;
@@ -1145,8 +1162,7 @@ TEST_F(UiWalk, AMessageThatComesWhileTheCloseQuestionIsOpenLiesAboveItAndBothTak
                 if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
                     w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/message-over-close-question-")
                                                     + QString::fromLatin1(c.owner).replace(u' ', u'-') + QStringLiteral(".png"));
-                clickOn(message ? message->findChild<QPushButton *>(QStringLiteral("btnOK")) : nullptr);
-                messageClicked = waitScaled([&] { return !message || !message->isVisible(); }, 5000);
+                messageClicked = clickUntilClosed(input, message, "btnOK", 5000);
                 if (auto *d = qobject_cast<QDialog *>(message.data()); d && d->isVisible())
                     d->done(mrOk);
                 QTimer::singleShot(0, answerQuestion);
@@ -1232,8 +1248,7 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
         step.seen = waitScaled([&] { return step.window && seenOnScreen(step.window); }, 30000);
         if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
             w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/question-over-backup-%1.png").arg(button));
-        clickOn(step.window ? step.window->findChild<QPushButton *>(QString::fromLatin1(button)) : nullptr);
-        step.clicked = waitScaled([&] { return !step.window || !step.window->isVisible(); }, 30000);
+        step.clicked = clickUntilClosed(input, step.window, button, 30000);
         if (auto *d = qobject_cast<QDialog *>(step.window.data()); d && d->isVisible())
             d->done(fallback); // the test goes on to say so
     };
@@ -1252,9 +1267,9 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
                 EXPECT_TRUE(select && QTest::qWaitForWindowExposed(select)) << "the backup dialog was not shown";
                 // Clicked where it lies once the window manager has framed and placed it, with the keyboard.
                 if (managed) {
-                    EXPECT_TRUE(waitScaled([&] { return select && select->frameGeometry() != select->geometry(); }, 30000))
-                        << "timed out waiting for the window manager's frame"
-                        << qPrintable(select ? xProperty(select->winId(), "_NET_FRAME_EXTENTS") + QStringLiteral(" / ") + xProperty(select->winId(), "WM_STATE") + QStringLiteral(" / ") + xProperty(select->winId(), "_NET_WM_STATE") : QString());
+                    // The manager's own word: Qt's frame margins were seen stale with the extents set.
+                    EXPECT_TRUE(waitScaled([&] { return select && xProperty(select->winId(), "_NET_FRAME_EXTENTS").contains(u'='); }, 30000))
+                        << "timed out waiting for the window manager's frame";
                 }
                 EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 30000))
                     << "the backup dialog did not get the keyboard";
