@@ -215,6 +215,24 @@ TEST_F(FolderActionsWindow, EmptyingActsOnlyOnYes)
     EXPECT_EQ(MailList->count(), 0);
 }
 
+// The tree's popup names the folder "Ordner leeren" would empty; the ribbon keeps its short caption.
+TEST_F(FolderActionsWindow, TheTreePopupNamesTheFolderItEmpties)
+{
+    QMenu *popup = menu("PMFolder");
+    ASSERT_TRUE(popup);
+    const QModelIndex idx = w->treePane()->model()->indexOf(project);
+    w->Ordner->scrollTo(idx);
+    emit w->Ordner->customContextMenuRequested(w->Ordner->visualRect(idx).center());
+    ASSERT_TRUE(waitScaled([&] { return popup->isVisible(); }, 3000));
+    ASSERT_EQ(FolderTree->selected(), project);
+    QAction *empty = action("cOrdnerLeeren");
+    ASSERT_TRUE(popup->actions().contains(empty));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("Ordner \"Projekt\" leeren"));
+    popup->hide();
+    EXPECT_EQ(empty->text(), QStringLiteral("Ordner leeren"));
+}
+
 TEST_F(FolderActionsWindow, LockAndUnlockRewriteTheFolderFile)
 {
     ScopedHeadlessServices headless;
