@@ -205,6 +205,8 @@ TEST_F(Road, ThePreviewPopupsBeendenAsksAsTheCloseButtonDoes)
     QTimer::singleShot(0, [&] {
         QAction *end = pane->PMBody->actions().last();
         last = end->text();
+        if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty())
+            pane->PMBody->grab().save(QDir(folder).filePath(QStringLiteral("messagepopup.png")));
         pane->PMBody->close();
         end->trigger();
     });
