@@ -86,6 +86,18 @@ protected:
         return messages;
     }
 
+    // The subjects of a user's INBOX, sorted, read by Python's imaplib.
+    QStringList inboxSubjects(const QString &who) const
+    {
+        QStringList got = imapPython(srv->addressNoTls, who, srv->password,
+                                     QStringLiteral("m.select('INBOX')\n"
+                                                    "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                                                    "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[HEADER])')[1][0][1])['Subject'])\n"))
+                              .split(u'\n', Qt::SkipEmptyParts);
+        got.sort();
+        return got;
+    }
+
     void selectAllRows()
     {
         QTreeView *view = w->listPane()->view();
@@ -461,24 +473,15 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedAndMovedToAnotherAccount)
     ASSERT_TRUE(selectRows({alone[0], cached[0]}));
     dropMailsOn(second.inbox);
     ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    auto subjects = [&](const QString &who) {
-        QStringList got = imapPython(srv->addressNoTls, who, srv->password,
-                                     QStringLiteral("m.select('INBOX')\n"
-                                                    "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
-                                                    "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"))
-                              .split(u'\n', Qt::SkipEmptyParts);
-        got.sort();
-        return got;
-    };
     QStringList want{QString::fromLatin1(alone[0]), QString::fromLatin1(cached[0])};
     want.sort();
-    EXPECT_EQ(subjects(other), want);
+    EXPECT_EQ(inboxSubjects(other), want);
     // Gone from the source's list at once and from its server once its synchronisation has run.
     EXPECT_LT(rowOf(alone[0]), 0);
     EXPECT_LT(rowOf(cached[0]), 0);
     EXPECT_EQ(MailList->count(), 12);
     EXPECT_TRUE(waitScaled([&] { return serverMessages().size() == 12; }, 20000, QStringLiteral("the source's deletes")));
-    const QStringList left = subjects(user);
+    const QStringList left = inboxSubjects(user);
     EXPECT_FALSE(left.contains(QString::fromLatin1(alone[0])));
     EXPECT_FALSE(left.contains(QString::fromLatin1(cached[0])));
     ASSERT_TRUE(idle());
@@ -489,7 +492,7 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedAndMovedToAnotherAccount)
     ASSERT_TRUE(selectRows({alone.value(1, cached.value(1))}));
     ASSERT_TRUE(w->treePane()->MoveMails(inbox, second.inbox, true));
     ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    EXPECT_EQ(subjects(other).size(), 3);
+    EXPECT_EQ(inboxSubjects(other).size(), 3);
     EXPECT_EQ(serverMessages().size(), 12);
     EXPECT_EQ(MailList->count(), 12);
 }
@@ -552,19 +555,10 @@ TEST_F(ImapMoves, MoveKilledAfterTheTargetsCopiesIsFinishedAfterARestart)
         if (childFolder.contains(QStringLiteral("/tmp")) || childFolder.contains(QStringLiteral("Tolvar")))
             QDir(childFolder).removeRecursively();
     });
-    auto subjects = [&](const QString &who) {
-        QStringList got = imapPython(srv->addressNoTls, who, srv->password,
-                                     QStringLiteral("m.select('INBOX')\n"
-                                                    "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
-                                                    "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[HEADER])')[1][0][1])['Subject'])\n"))
-                              .split(u'\n', Qt::SkipEmptyParts);
-        got.sort();
-        return got;
-    };
     // Killed in between: the target has both, the source still all fourteen.
-    const QStringList moved = subjects(other);
+    const QStringList moved = inboxSubjects(other);
     ASSERT_EQ(moved.size(), 2) << moved.join(u',').toStdString();
-    ASSERT_EQ(subjects(user).size(), 14);
+    ASSERT_EQ(inboxSubjects(user).size(), 14);
     const QStringList journals = QDir(childFolder).entryList({QStringLiteral("*.imm")}, QDir::Files);
     ASSERT_EQ(journals.size(), 1);
 
@@ -586,11 +580,11 @@ TEST_F(ImapMoves, MoveKilledAfterTheTargetsCopiesIsFinishedAfterARestart)
     OrdnerDataOf(inbox)->FirstSync = true;
     IMAPWriteMailboxSettings(inbox);
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    EXPECT_TRUE(waitScaled([&] { return subjects(user).size() == 12; }, 20000, QStringLiteral("the sources' deletes")));
-    const QStringList left = subjects(user);
+    EXPECT_TRUE(waitScaled([&] { return inboxSubjects(user).size() == 12; }, 20000, QStringLiteral("the sources' deletes")));
+    const QStringList left = inboxSubjects(user);
     for (const QString &s : moved)
         EXPECT_FALSE(left.contains(s)) << s.toStdString();
-    EXPECT_EQ(subjects(other), moved);
+    EXPECT_EQ(inboxSubjects(other), moved);
     ASSERT_TRUE(waitScaled([&] { return MailList->folder() == inbox && MailList->count() == 12; }, 20000));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(QDir(GetMailRootFolder()).entryList({QStringLiteral("*.imm"), QStringLiteral("*.imd")}, QDir::Files).isEmpty());

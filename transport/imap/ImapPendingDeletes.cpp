@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +48,47 @@ bool plainUidSet(const QByteArray &set)
         if (!(c >= '0' && c <= '9') && c != ',' && c != ':')
             return false;
     return true;
+}
+
+// The lines of a file of this folder that no run of this process still owns: a regular file of its own
+// (no link), read within a bound; none when it cannot be read.
+std::optional<QList<QByteArray>> journalLines(const QDir &dir, const QString &name)
+{
+    {
+        std::lock_guard lock(pendingLock);
+        if (activeFiles().contains(name))
+            return std::nullopt;
+    }
+    const int fd = ::open(QFile::encodeName(dir.filePath(name)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QByteArray text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (1 << 20)) {
+        text.resize(qsizetype(st.st_size));
+        qsizetype done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, size_t(text.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        text.truncate(done);
+    } else {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::close(fd);
+    return text.split('\n');
+}
+
+// The value of the line "key value" at that place, not the unfinished last line.
+QByteArray field(const QList<QByteArray> &lines, int i, const char *key)
+{
+    const QByteArray prefix = QByteArray(key) + ' ';
+    return i < lines.size() - 1 && lines[i].startsWith(prefix) ? lines[i].mid(prefix.size()) : QByteArray();
 }
 
 } // namespace
@@ -139,27 +182,19 @@ int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const 
     const QDir dir(mailFolder);
     int handled = 0;
     for (const QString &name : dir.entryList({QStringLiteral("*.imd")}, QDir::Files, QDir::Name)) {
-        {
-            std::lock_guard lock(pendingLock);
-            if (activeFiles().contains(name))
-                continue;
-        }
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
+        const std::optional<QList<QByteArray>> read = journalLines(dir, name);
+        if (!read)
             continue;
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        file.close();
-        auto value = [&](int i, const char *key) -> QByteArray {
-            const QByteArray prefix = QByteArray(key) + ' ';
-            return i < lines.size() - 1 && lines[i].startsWith(prefix) ? lines[i].mid(prefix.size()) : QByteArray();
-        };
+        const QList<QByteArray> &lines = *read;
+        const QString path = dir.filePath(name);
+        auto value = [&](int i, const char *key) { return field(lines, i, key); };
         bool ok = false;
         const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
         const QByteArray set = value(4, "uids");
         if (lines.size() < 6 || lines[0] != kHead || !ok || !plainUidSet(set)) {
             // Written only after the local copies' barrier and made durable before the server is asked: a
             // file that is not whole belongs to a run that had not yet expunged anything.
-            QFile::remove(file.fileName());
+            QFile::remove(path);
             continue;
         }
         if (QString::fromUtf8(value(1, "account")) != account || QString::fromUtf8(value(2, "mailbox")) != mailbox)
@@ -170,7 +205,7 @@ int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const 
                          .arg(account, mailbox)
                          .arg(uidValidity)
                          .arg(validity));
-            QFile::remove(file.fileName());
+            QFile::remove(path);
             ++handled;
             continue;
         }
@@ -182,7 +217,7 @@ int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const 
         WriteLog(LogGeneral, QStringLiteral("IMAP"),
                  QStringLiteral("%1/%2: abgebrochene Löschung beendet (UID %3)")
                      .arg(account, mailbox, QString::fromLatin1(set)));
-        QFile::remove(file.fileName());
+        QFile::remove(path);
         ++handled;
     }
     return handled;
@@ -196,26 +231,18 @@ int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QS
     const QDir dir(mailFolder);
     int handled = 0;
     for (const QString &name : dir.entryList({QStringLiteral("*.imm")}, QDir::Files, QDir::Name)) {
-        {
-            std::lock_guard lock(pendingLock);
-            if (activeFiles().contains(name))
-                continue;
-        }
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
+        const std::optional<QList<QByteArray>> read = journalLines(dir, name);
+        if (!read)
             continue;
-        QList<QByteArray> lines = file.readAll().split('\n');
-        file.close();
-        auto value = [&](int i, const char *key) -> QByteArray {
-            const QByteArray prefix = QByteArray(key) + ' ';
-            return i < lines.size() - 1 && lines[i].startsWith(prefix) ? lines[i].mid(prefix.size()) : QByteArray();
-        };
+        const QList<QByteArray> &lines = *read;
+        const QString path = dir.filePath(name);
+        auto value = [&](int i, const char *key) { return field(lines, i, key); };
         bool ok = false;
         const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
         if (lines.size() < 8 || lines[0] != kMoveHead || !ok || !lines.last().isEmpty()) {
             // Made durable before the target was asked to store anything: a file that is not whole
             // belongs to a move that had not started.
-            QFile::remove(file.fileName());
+            QFile::remove(path);
             continue;
         }
         if (QString::fromUtf8(value(4, "target")) != account || QString::fromUtf8(value(5, "targetbox")) != mailbox)
@@ -248,7 +275,7 @@ int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QS
                      .arg(account, mailbox)
                      .arg(found.size())
                      .arg(lines.size() - 7));
-        QFile::remove(file.fileName());
+        QFile::remove(path);
         ++handled;
     }
     return handled;
