@@ -233,6 +233,47 @@ TEST_F(FolderActionsWindow, TheTreePopupNamesTheFolderItEmpties)
     EXPECT_EQ(empty->text(), QStringLiteral("Ordner leeren"));
 }
 
+// In a search result the list's popup offers no label, reminder or delete (its rows are copies of messages
+// that live in their own folders) and the quick search box is hidden; elsewhere they are back.
+TEST_F(FolderActionsWindow, ASearchResultHidesTheLabelReminderDeleteAndTheSearchBox)
+{
+    TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
+    TOrdnerData *data = NewOrdnerData();
+    data->sFileName = QStringLiteral("_Advanced_Search_7_2");
+    data->sOrgText = QStringLiteral("Suchergebnis");
+    data->NotSaved = true;
+    hits->setData(data);
+    AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+    QMenu *popup = menu("PMMails");
+    ASSERT_TRUE(popup);
+    auto shown = [popup] {
+        QStringList out;
+        for (QAction *a : popup->actions())
+            if (!a->isSeparator() && a->isVisible())
+                out << a->text();
+        return out;
+    };
+    for (TTreeNode *node : {hits, project}) {
+        ASSERT_TRUE(select(node));
+        ASSERT_GT(MailList->count(), 0);
+        selectPositions({MailList->item(0)->Position});
+        const QModelIndex row = list()->view()->currentIndex();
+        emit list()->view()->customContextMenuRequested(list()->view()->visualRect(row).center());
+        ASSERT_TRUE(waitScaled([&] { return popup->isVisible(); }, 3000));
+        const QStringList entries = shown();
+        const bool inHits = node == hits;
+        EXPECT_EQ(entries.contains(QStringLiteral("Etikett")), !inHits) << entries.join(u'|').toStdString();
+        EXPECT_EQ(entries.contains(action("cMarked")->text()), !inHits) << entries.join(u'|').toStdString();
+        EXPECT_EQ(entries.contains(action("cDelete")->text()), !inHits) << entries.join(u'|').toStdString();
+        EXPECT_TRUE(entries.contains(action("cMailCopy")->text()));
+        popup->hide();
+        // The window's own actions stay as they were.
+        EXPECT_TRUE(action("cDelete")->isVisible());
+        EXPECT_EQ(w->EditBtnSearch->isHidden(), inHits);
+        EXPECT_EQ(w->BtnSearch->isHidden(), inHits);
+    }
+}
+
 TEST_F(FolderActionsWindow, LockAndUnlockRewriteTheFolderFile)
 {
     ScopedHeadlessServices headless;
