@@ -11,15 +11,14 @@
 //   uidvalidity <n>
 //   uids <UID set>
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
 
 class TIdIMAP5;
-
-#include <QList>
-#include <QPair>
 
 class ImapPendingDeletes
 {
