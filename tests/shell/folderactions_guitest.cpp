@@ -34,6 +34,18 @@ protected:
             dialog->aOk->click();
         });
     }
+    // A search result folder "Suchergebnis" holding one hit.
+    TTreeNode *searchResult(const QString &file)
+    {
+        TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
+        TOrdnerData *data = NewOrdnerData();
+        data->sFileName = file;
+        data->sOrgText = QStringLiteral("Suchergebnis");
+        data->NotSaved = true;
+        hits->setData(data);
+        AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+        return hits;
+    }
     TTreeNode *child(TTreeNode *parent, const QString &caption)
     {
         for (TTreeNode *c = parent->getFirstChild(); c; c = c->getNextSibling())
@@ -237,13 +249,7 @@ TEST_F(FolderActionsWindow, TheTreePopupNamesTheFolderItEmpties)
 // that live in their own folders) and the quick search box is hidden; elsewhere they are back.
 TEST_F(FolderActionsWindow, ASearchResultHidesTheLabelReminderDeleteAndTheSearchBox)
 {
-    TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
-    TOrdnerData *data = NewOrdnerData();
-    data->sFileName = QStringLiteral("_Advanced_Search_7_2");
-    data->sOrgText = QStringLiteral("Suchergebnis");
-    data->NotSaved = true;
-    hits->setData(data);
-    AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+    TTreeNode *hits = searchResult(QStringLiteral("_Advanced_Search_7_2"));
     QMenu *popup = menu("PMMails");
     ASSERT_TRUE(popup);
     auto shown = [popup] {
@@ -489,13 +495,7 @@ TEST_F(FolderActionsWindow, ViewNodesAndSearchResultsAreDroppedFromTheirPopups)
     EXPECT_FALSE(action("aRemoveArchiveFolder")->isVisible());
 
     // A search result has a popup of its own; dropping it leaves "gelöschte Mails" as it was.
-    TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
-    TOrdnerData *data = NewOrdnerData();
-    data->sFileName = QStringLiteral("_Advanced_Search_7_1");
-    data->sOrgText = QStringLiteral("Suchergebnis");
-    data->NotSaved = true;
-    hits->setData(data);
-    AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+    TTreeNode *hits = searchResult(QStringLiteral("_Advanced_Search_7_1"));
     const size_t inDeleted = liveTexts(NodeDeleted).size();
     ASSERT_TRUE(select(hits));
     EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolderSearch"));
