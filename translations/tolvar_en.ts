@@ -7649,6 +7649,11 @@ Content-Length: </source>
     </message>
     <message>
         <location filename="shell/actions/FolderActions.cpp"/>
+        <source>Ordner &quot;%1&quot; leeren</source>
+        <translation>Empty folder &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/FolderActions.cpp"/>
         <source>Restaurieren</source>
         <translation>Restore</translation>
     </message>

@@ -1,5 +1,6 @@
 #include "shell/actions/FolderActions.h"
 
+#include "core/Translation.h"
 #include "core/AccountTable.h"
 #include "core/FileTools.h"
 #include "core/AccountsFile.h"
@@ -196,6 +197,23 @@ void TFolderActions::buildMenus()
     // Before each popup the entries follow the node the click selected.
     for (QMenu *menu : {local, imap, search})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+    // The tree's popup names the folder it would empty; the ribbon keeps the short caption.
+    auto shortCaptions = std::make_shared<QStringList>();
+    connect(local, &QMenu::aboutToShow, this, [this, act, shortCaptions] {
+        const QString caption = Translated("Ordner \"%1\" leeren").arg(displayNameOf(m_window, selected()));
+        shortCaptions->clear();
+        for (const char *name : {"cOrdnerLeeren", "cLeerenDelete"}) {
+            *shortCaptions << act(name)->text();
+            act(name)->setText(caption);
+        }
+    });
+    connect(local, &QMenu::aboutToHide, this, [act, shortCaptions] {
+        int i = 0;
+        for (const char *name : {"cOrdnerLeeren", "cLeerenDelete"})
+            if (i < shortCaptions->size())
+                act(name)->setText(shortCaptions->at(i++));
+        shortCaptions->clear();
+    });
 }
 
 TTreeNode *TFolderActions::selected() const

@@ -1,5 +1,8 @@
 #include "shell/actions/ListPopup.h"
 
+#include "core/FolderTree.h"
+#include "core/unitGlobal.h"
+#include "shell/base/SearchHits.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/MessageActions.h"
@@ -9,6 +12,8 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QTreeView>
+
+#include <memory>
 
 QMenu *InstallListPopup(TfmBrisel *window, TMessageActions *messages, TFolderActions *folders)
 {
@@ -44,6 +49,28 @@ QMenu *InstallListPopup(TfmBrisel *window, TMessageActions *messages, TFolderAct
     QAction *properties = menu->addAction(QStringLiteral("Eigenschaften"));
     properties->setObjectName(QStringLiteral("cPropertyMail"));
     QObject::connect(properties, &QAction::triggered, folders, [folders] { folders->PropertyExecute(false); });
+
+    // A search result's rows are copies of messages that live in their own folders: no label, reminder
+    // or delete from here. The reminder and delete actions are the window's, hidden only while this
+    // popup is open.
+    QMenu *labels = messages ? messages->listLabelMenu() : nullptr;
+    auto hidden = std::make_shared<QList<QAction *>>();
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [window, labels, hidden] {
+        const bool hits = FolderTree && IsSearchResultFolder(FolderTree->selected());
+        if (labels)
+            labels->menuAction()->setVisible(!hits);
+        hidden->clear();
+        for (const char *name : {"cMarked", "cDelete"})
+            if (QAction *a = window->findChild<QAction *>(QString::fromLatin1(name)); a && hits && a->isVisible()) {
+                a->setVisible(false);
+                *hidden << a;
+            }
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [hidden] {
+        for (QAction *a : std::as_const(*hidden))
+            a->setVisible(true);
+        hidden->clear();
+    });
 
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(view, &QWidget::customContextMenuRequested, menu, [window, view, menu](const QPoint &pos) {

@@ -2,13 +2,17 @@
 
 #include "core/FileTools.h"
 #include "core/TextHtml.h"
+#include "shell/base/SearchHits.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/MailIndex.h"
 #include "store/MailListModel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QToolButton>
 
 namespace {
 
@@ -119,4 +123,12 @@ void InstallQuickSearch(TfmBrisel *window)
         HighlightSearchInMessage(window, text);
         QuickSearchList(window, text);
     });
+    // The box does not search a search result.
+    if (TFolderTreePane *pane = window->treePane())
+        QObject::connect(pane, &TFolderTreePane::folderChanged, window, [window](TTreeNode *node) {
+            const bool hits = IsSearchResultFolder(node);
+            for (QWidget *box : {static_cast<QWidget *>(window->EditBtnSearch), static_cast<QWidget *>(window->BtnSearch)})
+                if (box)
+                    box->setVisible(!hits);
+        });
 }

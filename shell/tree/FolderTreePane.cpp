@@ -6,6 +6,7 @@
 #include "core/FileTools.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
+#include "core/Protocol.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -28,6 +29,7 @@
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPSync.h"
+#include "transport/imap/ImapPendingDeletes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,7 +49,17 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <csignal>
+
 namespace {
+
+// Tests end the program here (kill -9) to see a move cut short between its steps.
+void moveKillPoint(const char *step)
+{
+    static const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
 
 const char *const kMailsMime = "application/x-tolvar-mails";
 const char *const kFolderMime = "application/x-tolvar-folder";
@@ -758,9 +770,9 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     // local copy or not.
     if (sourceData->bImap && GetAccountNameOfNode(source) == GetAccountNameOfNode(target))
         return CopyOnServer(source, target, move);
-    // A server mailbox's local copy is only its cache: a move from there would come back with the next
-    // synchronisation, so it copies.
-    move = move && !sourceData->bImap;
+    // Out of a server mailbox a move removes the sources on their server once the target holds the
+    // copies (below); a local removal alone would come back with the next synchronisation.
+    const bool serverMove = move && sourceData->bImap;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         const TFolderTreeHost &host;
@@ -775,6 +787,8 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
 
     // One file per message, raw bytes as stored, last selected item first.
     auto files = std::make_shared<QHash<QString, qint32>>();
+    auto uidOf = std::make_shared<QHash<QString, quint32>>(); // server moves: the file's source UID
+    QList<QPair<quint32, QByteArray>> moved;
     QStringList order;
     auto dropFiles = [files] {
         for (auto it = files->cbegin(); it != files->cend(); ++it)
@@ -810,6 +824,13 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             file.close();
             files->insert(name, position);
             order << name;
+            // A message the target cannot find again by its Message-ID after a crash is only copied.
+            const TMIdx *entry = item->IndexEntry;
+            const quint32 uid = entry ? entry->Texts[TMIdx::Uid].toUInt() : 0;
+            if (serverMove && uid != 0 && !entry->Texts[TMIdx::MsgId].trimmed().isEmpty()) {
+                uidOf->insert(name, uid);
+                moved.append({uid, entry->Texts[TMIdx::MsgId]});
+            }
         }
     } catch (...) {
         dropFiles();
@@ -821,6 +842,68 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     IMAPEnsureConnection(target);
     const quint64 generation = FolderGeneration(sourceData);
     QPointer<TMailListPane> list = m_list;
+    std::shared_ptr<ImapPendingDeletes> journal;
+    const QString account = GetAccountNameOfNode(source), mailbox = sourceData->Mailbox;
+    const quint32 validity = IMAPReadUidValidity(account, sourceData->sOrgText);
+    if (serverMove && !moved.isEmpty()) {
+        // Written before the target stores anything: a run killed after the copies still lets the
+        // target's next connection find them and owe the sources' deletes.
+        journal = ImapPendingDeletes::recordMove(GetMailRootFolder(), account, mailbox, validity,
+                                                 GetAccountNameOfNode(target), OrdnerDataOf(target)->Mailbox, moved);
+        if (!journal)
+            WriteLog(LogGeneral, QStringLiteral("ERROR IMAP"),
+                     QStringLiteral("Verschiebung nicht vorzumerken, die Nachrichten werden kopiert"));
+    }
+    if (journal) {
+        // Runs when the library has returned: what the target stored becomes an owed delete of its
+        // source (durable), then the rows go and the source's synchronisation deletes on its server.
+        auto done = [source, sourceData, generation, uidOf, journal, account, mailbox, validity, dropFiles,
+                     list](const QStringList &stored) {
+            dropFiles();
+            moveKillPoint("imap-move-stored");
+            QList<quint32> uids;
+            QStringList uidTexts;
+            for (const QString &name : stored)
+                if (const quint32 uid = uidOf->value(name)) {
+                    uids << uid;
+                    uidTexts << QString::number(uid);
+                }
+            if (!uids.isEmpty()
+                && !ImapPendingDeletes::record(GetMailRootFolder(), account, mailbox, validity, imapSequenceSet(uids)))
+                return; // the journal stays: the target's next connection settles it
+            journal->done();
+            if (uids.isEmpty() || !NodeInTree(source) || OrdnerDataOf(source) != sourceData)
+                return;
+            if (FolderGeneration(sourceData) == generation) {
+                std::vector<TImapTempRecord9> records;
+                for (const QString &uid : std::as_const(uidTexts))
+                    records.push_back({nullptr, -1, uid, nullptr});
+                // The rows go before their index entries do.
+                TMailIndex *index = MailIndexOf(sourceData);
+                for (TImapTempRecord9 &r : records)
+                    if (TMIdx *e = index ? index->FindEntryByUid(r.Uid) : nullptr) {
+                        r.Position = e->Position;
+                        if (MailList && MailList->folder() == source)
+                            MailList->model().removeRowOf(e);
+                    }
+                TSharpIMAPThread::RemoveConfirmed(source, records, uidTexts);
+                if (list) {
+                    emit list->selectedMailChanged(source, -1, -1);
+                    list->RecountFolder(source);
+                }
+            }
+            if (TOrdnerData *root = OrdnerDataOf(GetRootNode(source)); root && root->Connection)
+                IMAPStartSyncFolder(root->Connection, source, true);
+        };
+        if (!SharpCopyToOtherAccount(m_host.handle(), source, target, true, TSharpIMAPThread::LocalToOtherAccount,
+                                     order.join(u';'), done)) {
+            journal->done();
+            dropFiles();
+            return false;
+        }
+        return true;
+    }
+    move = move && !sourceData->bImap;
     // Runs when the library has returned: only what it reported stored leaves the source.
     auto done = [source, sourceData, generation, move, files, dropFiles, list](const QStringList &stored) {
         dropFiles();

@@ -38,6 +38,18 @@ protected:
             dialog->aOk->click();
         });
     }
+    // A search result folder "Suchergebnis" holding one hit.
+    TTreeNode *searchResult(const QString &file)
+    {
+        TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
+        TOrdnerData *data = NewOrdnerData();
+        data->sFileName = file;
+        data->sOrgText = QStringLiteral("Suchergebnis");
+        data->NotSaved = true;
+        hits->setData(data);
+        AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+        return hits;
+    }
     TTreeNode *child(TTreeNode *parent, const QString &caption)
     {
         for (TTreeNode *c = parent->getFirstChild(); c; c = c->getNextSibling())
@@ -217,6 +229,59 @@ TEST_F(FolderActionsWindow, EmptyingActsOnlyOnYes)
     action("cLeerenDelete")->trigger();
     EXPECT_TRUE(records(NodeDeleted).empty());
     EXPECT_EQ(MailList->count(), 0);
+}
+
+// The tree's popup names the folder "Ordner leeren" would empty; the ribbon keeps its short caption.
+TEST_F(FolderActionsWindow, TheTreePopupNamesTheFolderItEmpties)
+{
+    QMenu *popup = menu("PMFolder");
+    ASSERT_TRUE(popup);
+    const QModelIndex idx = w->treePane()->model()->indexOf(project);
+    w->Ordner->scrollTo(idx);
+    emit w->Ordner->customContextMenuRequested(w->Ordner->visualRect(idx).center());
+    ASSERT_TRUE(waitScaled([&] { return popup->isVisible(); }, 3000));
+    ASSERT_EQ(FolderTree->selected(), project);
+    QAction *empty = action("cOrdnerLeeren");
+    ASSERT_TRUE(popup->actions().contains(empty));
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), QStringLiteral("Ordner \"Projekt\" leeren"));
+    popup->hide();
+    EXPECT_EQ(empty->text(), QStringLiteral("Ordner leeren"));
+}
+
+// In a search result the list's popup offers no label, reminder or delete (its rows are copies of messages
+// that live in their own folders) and the quick search box is hidden; elsewhere they are back.
+TEST_F(FolderActionsWindow, ASearchResultHidesTheLabelReminderDeleteAndTheSearchBox)
+{
+    TTreeNode *hits = searchResult(QStringLiteral("_Advanced_Search_7_2"));
+    QMenu *popup = menu("PMMails");
+    ASSERT_TRUE(popup);
+    auto shown = [popup] {
+        QStringList out;
+        for (QAction *a : popup->actions())
+            if (!a->isSeparator() && a->isVisible())
+                out << a->text();
+        return out;
+    };
+    for (TTreeNode *node : {hits, project}) {
+        ASSERT_TRUE(select(node));
+        ASSERT_GT(MailList->count(), 0);
+        selectPositions({MailList->item(0)->Position});
+        const QModelIndex row = list()->view()->currentIndex();
+        emit list()->view()->customContextMenuRequested(list()->view()->visualRect(row).center());
+        ASSERT_TRUE(waitScaled([&] { return popup->isVisible(); }, 3000));
+        const QStringList entries = shown();
+        const bool inHits = node == hits;
+        EXPECT_EQ(entries.contains(QStringLiteral("Etikett")), !inHits) << entries.join(u'|').toStdString();
+        EXPECT_EQ(entries.contains(action("cMarked")->text()), !inHits) << entries.join(u'|').toStdString();
+        EXPECT_EQ(entries.contains(action("cDelete")->text()), !inHits) << entries.join(u'|').toStdString();
+        EXPECT_TRUE(entries.contains(action("cMailCopy")->text()));
+        popup->hide();
+        // The window's own actions stay as they were.
+        EXPECT_TRUE(action("cDelete")->isVisible());
+        EXPECT_EQ(w->EditBtnSearch->isHidden(), inHits);
+        EXPECT_EQ(w->BtnSearch->isHidden(), inHits);
+    }
 }
 
 TEST_F(FolderActionsWindow, LockAndUnlockRewriteTheFolderFile)
@@ -532,13 +597,7 @@ TEST_F(FolderActionsWindow, ViewNodesAndSearchResultsAreDroppedFromTheirPopups)
     EXPECT_FALSE(action("aRemoveArchiveFolder")->isVisible());
 
     // A search result has a popup of its own; dropping it leaves "gelöschte Mails" as it was.
-    TTreeNode *hits = FolderTree->addTop(QStringLiteral("Suchergebnis"));
-    TOrdnerData *data = NewOrdnerData();
-    data->sFileName = QStringLiteral("_Advanced_Search_7_1");
-    data->sOrgText = QStringLiteral("Suchergebnis");
-    data->NotSaved = true;
-    hits->setData(data);
-    AddMailToOrdner(data, datedMessage("Treffer", 6), QStringLiteral("K"), 0, nullptr, 1);
+    TTreeNode *hits = searchResult(QStringLiteral("_Advanced_Search_7_1"));
     const size_t inDeleted = liveTexts(NodeDeleted).size();
     ASSERT_TRUE(select(hits));
     EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolderSearch"));

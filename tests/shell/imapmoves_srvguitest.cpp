@@ -24,7 +24,10 @@
 #include "transport/imap/IMAPAccountPage.h"
 #include "transport/imap/IMAPThreads.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -81,6 +84,18 @@ protected:
         for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts))
             messages << QByteArray::fromHex(line.trimmed().toLatin1());
         return messages;
+    }
+
+    // The subjects of a user's INBOX, sorted, read by Python's imaplib.
+    QStringList inboxSubjects(const QString &who) const
+    {
+        QStringList got = imapPython(srv->addressNoTls, who, srv->password,
+                                     QStringLiteral("m.select('INBOX')\n"
+                                                    "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                                                    "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[HEADER])')[1][0][1])['Subject'])\n"))
+                              .split(u'\n', Qt::SkipEmptyParts);
+        got.sort();
+        return got;
     }
 
     void selectAllRows()
@@ -438,7 +453,9 @@ TEST_F(ImapMoves, IdleNewMailShowsTheAlertAndItsClickListsTheInbox)
 
 // To a mailbox of another account the messages go as files of their local copies: those the server
 // still held alone are fetched first, so the copy takes every selected message.
-TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedBeforeACopyToAnotherAccount)
+// A drag onto another account's mailbox moves: the messages without a local copy are fetched first, the
+// target stores them, and only then do they leave the source, on its server too; no move file stays.
+TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedAndMovedToAnotherAccount)
 {
     SERVERS_OR_SKIP();
     ScopedHeadlessServices services;
@@ -450,23 +467,127 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyAreFetchedBeforeACopyToAnotherAccount)
     w->treePane()->view()->expandAll();
     QList<QByteArray> cached, alone;
     ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Karte", cached, alone));
-    ASSERT_GE(alone.size(), 2);
+    ASSERT_GE(alone.size(), 1);
+    ASSERT_GE(cached.size(), 1);
 
-    ASSERT_TRUE(selectRows({alone[0], alone[1]}));
+    ASSERT_TRUE(selectRows({alone[0], cached[0]}));
     dropMailsOn(second.inbox);
     ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    const QString out = imapPython(srv->addressNoTls, other, srv->password,
-                                   QStringLiteral("m.select('INBOX')\n"
-                                                  "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
-                                                  "  print(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])['Subject'])\n"));
-    QStringList got = out.split(u'\n', Qt::SkipEmptyParts);
-    got.sort();
-    QStringList want{QString::fromLatin1(alone[0]), QString::fromLatin1(alone[1])};
+    QStringList want{QString::fromLatin1(alone[0]), QString::fromLatin1(cached[0])};
     want.sort();
-    EXPECT_EQ(got, want);
-    // A copy out of a server mailbox: the source keeps them.
-    EXPECT_EQ(serverMessages().size(), 14);
+    EXPECT_EQ(inboxSubjects(other), want);
+    // Gone from the source's list at once and from its server once its synchronisation has run.
+    EXPECT_LT(rowOf(alone[0]), 0);
+    EXPECT_LT(rowOf(cached[0]), 0);
+    EXPECT_EQ(MailList->count(), 12);
+    EXPECT_TRUE(waitScaled([&] { return serverMessages().size() == 12; }, 20000, QStringLiteral("the source's deletes")));
+    const QStringList left = inboxSubjects(user);
+    EXPECT_FALSE(left.contains(QString::fromLatin1(alone[0])));
+    EXPECT_FALSE(left.contains(QString::fromLatin1(cached[0])));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QDir(GetMailRootFolder()).entryList({QStringLiteral("*.imm"), QStringLiteral("*.imd")}, QDir::Files).isEmpty());
     EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
+
+    // "Nachricht kopieren" to the other account keeps the source.
+    ASSERT_TRUE(selectRows({alone.value(1, cached.value(1))}));
+    ASSERT_TRUE(w->treePane()->MoveMails(inbox, second.inbox, true));
+    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    EXPECT_EQ(inboxSubjects(other).size(), 3);
+    EXPECT_EQ(serverMessages().size(), 12);
+    EXPECT_EQ(MailList->count(), 12);
+}
+
+// The process of the test below: with the parent's two users, drags two messages of the first one's inbox
+// onto the second one's and is killed once the target has stored them, before the sources' deletes are
+// recorded. It writes its mail folder to the parent's file first.
+TEST_F(ImapMoves, KilledMoveChildProcess)
+{
+    const QStringList args = qEnvironmentVariable("TOLVAR_IMAPMOVE_CHILD").split(u'|');
+    if (args.size() != 3)
+        GTEST_SKIP() << "run by MoveKilledAfterTheTargetsCopiesIsFinishedAfterARestart";
+    SERVERS_OR_SKIP();
+    user = args[0];
+    Konten[0] = testImapKonto(srv, user);
+    Konten.push_back(testImapKonto(srv, args[1], QStringLiteral("Zweites Konto")));
+    const ImapNodes second = addImapInboxNodes(tree.get(), QStringLiteral("Zweites Konto"));
+    IMAPWriteMailboxSettings(second.inbox);
+    w->treePane()->view()->expandAll();
+    QList<QByteArray> cached, alone;
+    ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Brief", cached, alone));
+    QFile report(args[2]);
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write(GetMailRootFolder().toUtf8());
+    report.close();
+    ASSERT_TRUE(selectRows({cached.value(0), alone.value(0, cached.value(1))}));
+    dropMailsOn(second.inbox);
+    waitScaled([] { return false; }, 60000);
+    ADD_FAILURE() << "the move was to end the process";
+}
+
+// kill -9 after the target's copies: nothing is lost (the sources are still there) and, once the program
+// runs again, nothing stays twice: the target's synchronisation finds the copies, the source's deletes them.
+TEST_F(ImapMoves, MoveKilledAfterTheTargetsCopiesIsFinishedAfterARestart)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet("TOLVAR_IMAPMOVE_CHILD"))
+        GTEST_SKIP();
+    ScopedHeadlessServices services;
+    const QString other = TestServers::reserveUser();
+    ASSERT_FALSE(other.isEmpty());
+    QTemporaryDir scratch;
+    const QString reportPath = scratch.filePath(QStringLiteral("folder"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLVAR_IMAPMOVE_CHILD"), QStringList{user, other, reportPath}.join(u'|'));
+    env.insert(QStringLiteral("TOLVAR_KILL_AT"), QStringLiteral("imap-move-stored"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ImapMoves.KilledMoveChildProcess")});
+    ASSERT_TRUE(finishProcess(child, QStringLiteral("the killed move"), 120000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    QFile report(reportPath);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString childFolder = QString::fromUtf8(report.readAll());
+    ASSERT_FALSE(childFolder.isEmpty());
+    auto cleanup = qScopeGuard([&] {
+        if (childFolder.contains(QStringLiteral("/tmp")) || childFolder.contains(QStringLiteral("Tolvar")))
+            QDir(childFolder).removeRecursively();
+    });
+    // Killed in between: the target has both, the source still all fourteen.
+    const QStringList moved = inboxSubjects(other);
+    ASSERT_EQ(moved.size(), 2) << moved.join(u',').toStdString();
+    ASSERT_EQ(inboxSubjects(user).size(), 14);
+    const QStringList journals = QDir(childFolder).entryList({QStringLiteral("*.imm")}, QDir::Files);
+    ASSERT_EQ(journals.size(), 1);
+
+    // The program again on that mail folder: its move file, the same two accounts.
+    ASSERT_TRUE(QFile::copy(QDir(childFolder).filePath(journals[0]), QDir(GetMailRootFolder()).filePath(journals[0])));
+    Konten.push_back(testImapKonto(srv, other, QStringLiteral("Zweites Konto")));
+    const ImapNodes second = addImapInboxNodes(tree.get(), QStringLiteral("Zweites Konto"));
+    OrdnerDataOf(second.inbox)->FirstSync = true; // synchronised when selected
+    IMAPWriteMailboxSettings(second.inbox);
+    w->treePane()->view()->expandAll();
+    ASSERT_TRUE(w->treePane()->selectNode(second.inbox));
+    ASSERT_TRUE(waitScaled([&] { return QDir(GetMailRootFolder()).entryList({QStringLiteral("*.imm")}, QDir::Files).isEmpty(); },
+                           20000, QStringLiteral("the move file settled")))
+        << [&] {
+               QFile f(QDir(GetMailRootFolder()).filePath(journals[0]));
+               f.open(QIODevice::ReadOnly);
+               return f.readAll().toStdString() + " / " + OrdnerDataOf(second.inbox)->Mailbox.toStdString();
+           }();
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    EXPECT_TRUE(waitScaled([&] { return inboxSubjects(user).size() == 12; }, 20000, QStringLiteral("the sources' deletes")));
+    const QStringList left = inboxSubjects(user);
+    for (const QString &s : moved)
+        EXPECT_FALSE(left.contains(s)) << s.toStdString();
+    EXPECT_EQ(inboxSubjects(other), moved);
+    ASSERT_TRUE(waitScaled([&] { return MailList->folder() == inbox && MailList->count() == 12; }, 20000));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QDir(GetMailRootFolder()).entryList({QStringLiteral("*.imm"), QStringLiteral("*.imd")}, QDir::Files).isEmpty());
 }
 
 // "Alle synchronisieren" on the account lists the server's mailboxes on the account page; a ticked row

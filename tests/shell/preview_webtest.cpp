@@ -512,6 +512,28 @@ TEST_F(PreviewFixture, ThePopupCopiesTheSelectedText)
         << QApplication::clipboard()->text().toStdString();
 }
 
+// "Anzeige Kopfzeilen ein-/ausschalten" hides the shown message's header at once and brings it back, and
+// keeps the choice.
+TEST_F(PreviewFixture, TheHeaderSwitchActsOnTheShownMessageAtOnce)
+{
+    const qint32 position = add(textMail("Kopfzeile", "Ein Text."));
+    ASSERT_EQ(fill(), 1);
+    States.ShowHeader = true;
+    QAction *header = window->findChild<QAction *>(QStringLiteral("aShowHeader"));
+    ASSERT_TRUE(header);
+    header->setChecked(true);
+    window->show();
+    ASSERT_TRUE(show(itemAt(position)));
+    ASSERT_TRUE(pane->PHeader9->isVisible());
+    header->trigger();
+    EXPECT_FALSE(States.ShowHeader);
+    EXPECT_FALSE(pane->PHeader9->isVisible());
+    EXPECT_FALSE(OptionsIni->readBool(CurrentUser, QStringLiteral("ShowHeader"), true));
+    header->trigger();
+    EXPECT_TRUE(pane->PHeader9->isVisible());
+    EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Kopfzeile"));
+}
+
 TEST_F(PreviewFixture, ZoomButtonCyclesAndZoomStaysInRange)
 {
     pane->SetZoom(125);

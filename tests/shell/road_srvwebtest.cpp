@@ -9,6 +9,9 @@
 #include "RoadWebFixture.h"
 #include "shell/frame/web/PreviewInstall.h"
 
+#include <QMenu>
+#include <QTimer>
+
 namespace {
 
 // Subjects of the messages of the user's INBOX that carry \Seen, asked with a session of its own.
@@ -167,4 +170,53 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
         QTest::qWait(scaledMs(500)); // the views paint their last frame
         w->grab().save(QString::fromLocal8Bit(shot));
     }
+}
+
+// The message's popup ends with the window's "Beenden": in the started program it closes as the close
+// button does, so "Wollen Sie das Programm beenden?" comes first and "Nein" keeps the program open.
+TEST_F(Road, ThePreviewPopupsBeendenAsksAsTheCloseButtonDoes)
+{
+    SERVERS_OR_SKIP();
+    const QString popUser = TestServers::reserveUser(), imapUser = TestServers::reserveUser();
+    ASSERT_FALSE(popUser.isEmpty() || imapUser.isEmpty());
+    writeAccountsAndTree(popUser, imapUser);
+    w = std::make_unique<TfmBrisel>();
+    ASSERT_TRUE(startProgram(*w, {1200, 800}));
+    ASSERT_TRUE(InstallPreviewPane(w.get()));
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), mail(QStringLiteral("b@tolvar.test"), "Neu Ende", "Ein Text."),
+                              QStringLiteral("Lokal"), 0, nullptr, 1),
+              0);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    ASSERT_TRUE(clickRow(QStringLiteral("Neu Ende")));
+    ASSERT_TRUE(showsText(QStringLiteral("Ein Text.")));
+
+    const bool askBefore = States.AskClose;
+    States.AskClose = true;
+    w->SkipCloseConfirm = false;
+    QStringList asked;
+    NkDlg::setTestHook([&](const DialogQuestion &q) {
+        asked << q.text;
+        return DialogAnswer{mrNo, false, {}};
+    });
+    TPreviewPane *pane = w->Preview;
+    auto *view = qobject_cast<Platform::WebView *>(pane->pctext->currentWidget());
+    ASSERT_TRUE(view);
+    QString last;
+    QTimer::singleShot(0, [&] {
+        QAction *end = pane->PMBody->actions().last();
+        last = end->text();
+        if (const QString folder = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !folder.isEmpty())
+            pane->PMBody->grab().save(QDir(folder).filePath(QStringLiteral("messagepopup.png")));
+        pane->PMBody->close();
+        end->trigger();
+    });
+    emit view->customContextMenuRequested(view->rect().center());
+    const bool came = waitScaled([&] { return !last.isEmpty(); }, 5000, QStringLiteral("the message's popup"));
+    States.AskClose = askBefore;
+    w->SkipCloseConfirm = true;
+    ASSERT_TRUE(came);
+    EXPECT_EQ(last, QStringLiteral("Beenden"));
+    ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("Wollen Sie das Programm beenden?"))) << asked[0].toStdString();
+    EXPECT_TRUE(w->isVisible());
 }

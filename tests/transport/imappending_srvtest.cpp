@@ -198,3 +198,60 @@ print('|'.join(out))
     EXPECT_EQ(MailIndexOf(OrdnerDataOf(inbox))->count(), 1);
     EXPECT_TRUE(QDir(mailRoot.root).entryList({QStringLiteral("*.imd")}, QDir::Files).isEmpty());
 }
+
+// A move into another mailbox killed after the target stored its copies and before the source's deletes
+// were recorded leaves its move file: the target's next synchronisation finds the copies there by their
+// Message-IDs and owes the sources' deletes, the source's next one expunges them. A message the target
+// never got stays in the source; a torn move file deletes nothing.
+TEST_F(ImapPendingDeletesTest, MoveCutShortAfterTheTargetsCopiesIsFinishedByTheNextSyncs)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
+    TTreeNode *inbox = addInbox();
+    ASSERT_TRUE(sync(inbox));
+    const quint32 validity = pendingServerState(srv->addressNoTls, user, srv->password).value(0).toUInt();
+    ASSERT_GT(validity, 0u);
+    // The target holds the copies of 1 and 2 (what the append of the killed run did), 3 never arrived.
+    const QString copied = imapPython(srv->addressNoTls, user, srv->password,
+               QStringLiteral("m.create('Ziel')\n"
+                              "m.select('INBOX')\n"
+                              "for u in (b'1', b'2'):\n"
+                              "  m.append('Ziel', None, None, m.uid('FETCH',u,'(BODY.PEEK[])')[1][0][1])\n"
+                              "print(m.select('Ziel')[1][0].decode())\n"));
+    ASSERT_EQ(copied, QStringLiteral("2"));
+    {
+        auto journal = ImapPendingDeletes::recordMove(mailRoot.root, QStringLiteral("Test Konto"), QStringLiteral("INBOX"),
+                                                      validity, QStringLiteral("Test Konto"), QStringLiteral("Ziel"),
+                                                      {{1, "<o1@tolvar.test>"}, {2, "<o2@tolvar.test>"},
+                                                       {3, "<o3@tolvar.test>"}});
+        ASSERT_TRUE(journal);
+    } // what the kill leaves: the file, no longer the running move's
+    {
+        QFile torn(QDir(mailRoot.root).filePath(QStringLiteral("imapmove-1-9.imm")));
+        ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
+        torn.write("Tolvar imap move 1\naccount Test Konto\nmailbox INBOX\nuidvalidity "
+                   + QByteArray::number(validity) + "\ntarget Test Konto\ntargetbox Ziel\n3 <o3@tol");
+    }
+    ASSERT_EQ(QDir(mailRoot.root).entryList({QStringLiteral("*.imm")}, QDir::Files).size(), 2);
+
+    // Another mailbox's synchronisation leaves the move alone; the source's alone deletes nothing yet.
+    ASSERT_TRUE(sync(inbox));
+    EXPECT_EQ(pendingServerState(srv->addressNoTls, user, srv->password).size(), 4);
+
+    TTreeNode *target = AddAccountFolderNode(&tree, account, QStringLiteral("Ziel"), QStringLiteral("Test Konto.Ziel"));
+    OrdnerDataOf(target)->Mailbox = QStringLiteral("Ziel");
+    IMAPWriteMailboxSettings(target);
+    IMAPEnsureConnection(target);
+    ASSERT_TRUE(sync(target));
+    EXPECT_TRUE(QDir(mailRoot.root).entryList({QStringLiteral("*.imm")}, QDir::Files).isEmpty());
+    ASSERT_TRUE(sync(inbox));
+
+    const QString boxes = imapPython(srv->addressNoTls, user, srv->password,
+                                     QStringLiteral("for b in ('INBOX','Ziel'):\n"
+                                                    "  m.select(b)\n"
+                                                    "  ids=m.uid('SEARCH',None,'ALL')[1][0].split()\n"
+                                                    "  print(b+':'+','.join(sorted(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[HEADER])')[1][0][1])['Subject'] for u in ids)))\n"));
+    EXPECT_EQ(boxes.trimmed(), QStringLiteral("INBOX:Offen 3\nZiel:Offen 1,Offen 2"));
+    EXPECT_TRUE(QDir(mailRoot.root).entryList({QStringLiteral("*.imd"), QStringLiteral("*.imm")}, QDir::Files).isEmpty());
+}

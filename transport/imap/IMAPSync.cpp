@@ -208,6 +208,8 @@ void TIMAPMessagesThread::syncPass()
     // Deletes that a run cut short owes this mailbox go first, so the listing below no longer has them.
     QString mailFolder;
     synchronize([&] { mailFolder = GetMailRootFolder(); });
+    // Moves into this mailbox cut short after its copies: their sources become owed deletes.
+    FinishPendingImapMoves(Client, mailFolder, AccountName, MailboxName);
     if (FinishPendingImapDeletes(Client, mailFolder, AccountName, MailboxName, m_uidValidity) > 0
         && !IMAPCheck(Client, SelectMailbox(MailboxName)))
         return;

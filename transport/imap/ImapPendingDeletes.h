@@ -11,6 +11,8 @@
 //   uidvalidity <n>
 //   uids <UID set>
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -25,14 +27,28 @@ public:
     static std::unique_ptr<ImapPendingDeletes> record(const QString &mailFolder, const QString &account,
                                                       const QString &mailbox, quint32 uidValidity,
                                                       const QByteArray &uidSet);
+    // A move into another account's mailbox, written before the target is asked to store anything:
+    // the source UIDs with their Message-IDs and the target. Once the target holds them, record() of
+    // their source UIDs replaces it. "imapmove-<pid>-<n>.imm", text lines:
+    //   Tolvar imap move 1
+    //   account, mailbox, uidvalidity (the source) as above
+    //   target <account name>
+    //   targetbox <mailbox name on the server>
+    //   <uid> <Message-ID>     one line per message
+    static std::unique_ptr<ImapPendingDeletes> recordMove(const QString &mailFolder, const QString &account,
+                                                          const QString &mailbox, quint32 uidValidity,
+                                                          const QString &targetAccount, const QString &targetMailbox,
+                                                          const QList<QPair<quint32, QByteArray>> &messages);
     ~ImapPendingDeletes(); // keeps the file unless done() was called
     ImapPendingDeletes(const ImapPendingDeletes &) = delete;
     ImapPendingDeletes &operator=(const ImapPendingDeletes &) = delete;
-    // The server has expunged the UIDs: the file goes.
+    // The server has expunged the UIDs (the move's deletes are recorded): the file goes.
     void done();
 
 private:
     explicit ImapPendingDeletes(QString path);
+    static std::unique_ptr<ImapPendingDeletes> write(const QString &mailFolder, const char *stem,
+                                                     const char *extension, const QByteArray &text);
     QString m_path;
     bool m_done = false;
 };
@@ -42,3 +58,9 @@ private:
 // is deleted. The number of files finished or dropped.
 int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const QString &account,
                              const QString &mailbox, quint32 uidValidity);
+// After a target mailbox was selected: the moves into it that a run cut short between the target's
+// copy and the source's delete. Each message the target holds (found by its Message-ID) becomes an owed
+// delete of its source, finished at the source's next connection; the rest stays in the source only.
+// The number of files settled.
+int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QString &account,
+                           const QString &mailbox);

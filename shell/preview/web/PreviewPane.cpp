@@ -333,6 +333,19 @@ void TPreviewPane::buildActions()
     PMBody->addAction(zoomIn);
     PMBody->addAction(zoomOut);
     PMBody->addAction(zoom100);
+    // "Anzeige Kopfzeilen ein-/ausschalten" shows or hides the shown message's header at once.
+    if (QAction *header = windowAction(QStringLiteral("aShowHeader")))
+        connect(header, &QAction::triggered, this, [this] {
+            if (m_item && m_item->Message)
+                FillPreviewHeader(m_item);
+            else
+                PHeader9->setVisible(States.ShowHeader);
+        });
+    // The window's "Beenden" that asks as its close button does.
+    if (QAction *close = windowAction(QStringLiteral("aClosePreView"))) {
+        PMBody->addSeparator();
+        PMBody->addAction(close);
+    }
 
     auto *open = make("cAttachOpen", "Öffnen");
     connect(open, &QAction::triggered, this, [this] { openAttachment(false); });
