@@ -237,6 +237,29 @@ TEST(TreePane, TreeFromFilesOldAndBroken)
     }
 }
 
+// A damaged old tree file is said as a damaged tree is; the new tree takes up the folder files it named.
+TEST(TreePane, DamagedOldTreeFileIsSaidAndItsFoldersComeBack)
+{
+    TreeEnv t;
+    QByteArray lw(4, '\0');
+    qToLittleEndian<qint32>(3, lw.data());
+    lw += lwRecord(0, "lokale Ordner", "lokale Ordner");
+    lw += lwRecord(1, "Posteingang", "Posteingang");
+    lw += lwRecord(3, "Projekte", "Projekte"); // two levels down at once
+    t.env.writeFile(QStringLiteral("folder4.lw"), lw);
+    t.env.writeFile(QStringLiteral("Projekte.ms1"), "");
+    t.open();
+    t.load();
+    EXPECT_EQ(t.questions, QStringList{"Die Ordnerstruktur ist defekt und wird neu eingelesen"});
+    EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Projekte"}));
+    EXPECT_TRUE(QFile::exists(t.env.mailFile(QStringLiteral("Folder7.xml"))));
+    // Read from the new file at the next start, without a word.
+    t.questions.clear();
+    t.load();
+    EXPECT_TRUE(t.questions.isEmpty());
+    EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Projekte"}));
+}
+
 TEST(TreePane, UnreadCountsBoldUpTheTree)
 {
     TreeEnv t;
