@@ -241,6 +241,8 @@ bool TFolderTreePane::loadTreeFile()
             return true;
         }
         m_tree->clear();
+        // Said once; the tree is built anew and the folder files it named are attached to it again.
+        NkDlg::Msg(QStringLiteral("Die Ordnerstruktur ist defekt und wird neu eingelesen"), MsgDlgType::Warning, mbOK);
     }
     return false;
 }

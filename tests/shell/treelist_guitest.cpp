@@ -1,5 +1,7 @@
 // The folder tree pane and the message list, driven in an offscreen main window.
 #include "support/TestTime.h"
+#include "support/NextDialog.h"
+#include "support/TestShots.h"
 #include "support/Eventually.h"
 #include "support/FileSizeLimit.h"
 #include "ShellRoadFixture.h"
@@ -234,6 +236,48 @@ TEST(TreePane, TreeFromFilesOldAndBroken)
         ASSERT_TRUE(SaveTreeToXml(t.tree.get()));
         t.load();
         EXPECT_EQ(t.captions(), kDefaultCaptions.mid(0, 6));
+    }
+}
+
+// A damaged old tree file is said as a damaged tree is; the new tree takes up the folder files it named.
+TEST(TreePane, DamagedOldTreeFileIsSaidAndItsFoldersComeBack)
+{
+    QByteArray lw(4, '\0');
+    qToLittleEndian<qint32>(3, lw.data());
+    lw += lwRecord(0, "lokale Ordner", "lokale Ordner");
+    lw += lwRecord(1, "Posteingang", "Posteingang");
+    lw += lwRecord(3, "Projekte", "Projekte"); // two levels down at once
+    {
+        TreeEnv t;
+        t.env.writeFile(QStringLiteral("folder4.lw"), lw);
+        t.env.writeFile(QStringLiteral("Projekte.ms1"), "");
+        t.open();
+        t.load();
+        EXPECT_EQ(t.questions, QStringList{"Die Ordnerstruktur ist defekt und wird neu eingelesen"});
+        EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Projekte"}));
+        EXPECT_TRUE(QFile::exists(t.env.mailFile(QStringLiteral("Folder7.xml"))));
+        // Read from the new file at the next start, without a word.
+        t.questions.clear();
+        t.load();
+        EXPECT_TRUE(t.questions.isEmpty());
+        EXPECT_EQ(t.captions(), (kDefaultCaptions + QStringList{"Projekte"}));
+    }
+    {
+        // As a person meets it: the program's own message box, answered with its button.
+        TreeEnv t;
+        t.env.writeFile(QStringLiteral("folder4.lw"), lw);
+        t.open();
+        NkDlg::setTestHook({});
+        QString seen;
+        onNextDialog<QDialog>([&seen](QDialog *d) {
+            d->grab().save(TestShots::path(QStringLiteral("tolvar_damaged_old_tree.png")));
+            for (const QLabel *label : d->findChildren<QLabel *>())
+                seen += label->text();
+            d->accept();
+        });
+        t.load();
+        EXPECT_TRUE(seen.contains(QStringLiteral("Die Ordnerstruktur ist defekt und wird neu eingelesen"))) << seen.toStdString();
+        EXPECT_EQ(t.captions(), kDefaultCaptions);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
+#include "store/OrdnerFile.h"
 
 #include "StoreTestTree.h"
 
@@ -48,6 +49,33 @@ TEST_F(FolderOps, ReceivedMailGetsItsHeaderLineAndDotLines)
     // No empty line: nowhere to put the header line.
     AddReceivedMailToOrdner(inbox(), QStringLiteral("Subject: nur Kopf"), "Konto", true);
     EXPECT_EQ(records(NodeInbox)[1].text, QByteArray("Subject: nur Kopf\r\n\r\n.\r\n"));
+}
+
+// While "Passwort nach Operation sofort löschen" stays checked every append asks again; once a right
+// password came with the box cleared, the kept one serves.
+TEST_F(FolderOps, EncipheredFolderAsksUntilTheBoxIsCleared)
+{
+    const QString msc = GetMailRootFolder() + OrdnerDataOf(NodeInbox)->sFileName + QStringLiteral(".msc");
+    ASSERT_TRUE(WritePasswordCheckFile(msc, QStringLiteral("geheim")));
+    QList<bool> answers = {true, true, false};
+    int prompts = 0;
+    setFolderPasswordPrompt([&] {
+        ++prompts;
+        return std::optional<FolderPasswordAnswer>(FolderPasswordAnswer{QStringLiteral("geheim"), answers.value(prompts - 1, false)});
+    });
+    const QByteArray text = "Subject: x\r\n\r\nabc\r\n"; // 19 bytes: each record 79
+    const qint32 expected[] = {32, 111, 190, 269};
+    const int promptsAfter[] = {1, 2, 3, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(AddMailToOrdner(inbox(), text, "Konto", -1, nullptr, 0), expected[i]) << i;
+        EXPECT_EQ(prompts, promptsAfter[i]) << i;
+    }
+    EXPECT_EQ(QFileInfo(msc).size(), 32 + 4 * 79);
+    setFolderPasswordPrompt({});
+    ClearFolderPassword = true;
+    inbox()->FolderPassword.clear();
+    FreeFolderIndex(inbox());
+    QFile::remove(msc);
 }
 
 TEST_F(FolderOps, DeletedRecordsAndTheStreamReaders)
