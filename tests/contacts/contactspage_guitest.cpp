@@ -44,6 +44,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -792,6 +793,93 @@ TEST_F(ContactsPageGui, PicturesAreBoundedAndForeignFilesNeverDeleted)
     page->cProperty->trigger();
     EXPECT_TRUE(QFile::exists(foreign));
     EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
+}
+
+// A picture whose file went missing shows the default picture and can still be removed from the contact.
+TEST_F(ContactsPageGui, AMissingPicturesPathCanBeRemoved)
+{
+    TAddrItem item;
+    item.FN = "Eva";
+    item.EMAIL1 = "eva@x.de";
+    item.IMAGELINK = GetContactImageFile(1, "92x92", ".jpg");
+    ASSERT_FALSE(item.IMAGELINK.isEmpty());
+    ASSERT_FALSE(QFile::exists(item.IMAGELINK));
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({1});
+    bool shownDefault = false, removable = false, removableAfter = true;
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        shownDefault = !d->Image1->property("hasPicture").toBool() && !d->Image1->pixmap().isNull();
+        removable = d->aRemovePicture->isEnabled();
+        d->aRemovePicture->trigger();
+        removableAfter = d->aRemovePicture->isEnabled();
+        d->OkBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_TRUE(shownDefault);
+    EXPECT_TRUE(removable);
+    EXPECT_FALSE(removableAfter);
+    EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
+}
+
+// "Eigenschaften" shows every field greyed, the contact with its cancel button, and stores nothing.
+TEST_F(ContactsPageGui, PropertiesViewGreysEveryFieldAndStoresNothing)
+{
+    TAddrItem item;
+    item.FN = "Eva Lang";
+    item.EMAIL1 = "eva@x.de";
+    item.GROUP = "Privat";
+    item.NOTE = "Notiz";
+    item.BIRTHDAY = QDateTime(QDate(1980, 2, 3), QTime(0, 0));
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    TAddrItem list;
+    list.FN = "Skatrunde";
+    list.EMAIL1 = "eva@x.de, bernd@x.de";
+    list.DLIST = 1;
+    list.GROUP = "Privat";
+    WriteContactRecord(AddrDataBase, &list, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    const QByteArray before = digest(file);
+    const auto grey = [](QWidget *w) {
+        return w->palette().color(QPalette::Base) == w->palette().color(QPalette::Button)
+               && w->palette().color(QPalette::Base) != QApplication::palette().color(QPalette::Base);
+    };
+
+    selectIds({1});
+    QStringList notGrey;
+    bool cancelShown = false, extrasHidden = false;
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        const QList<QWidget *> fields{d->eMail, d->FN, d->HOMEVOICE, d->ORG, d->DTPBirthday, d->DTPAnniversary, d->Note};
+        for (QWidget *w : fields)
+            if (!grey(w))
+                notGrey << w->objectName();
+        EXPECT_EQ(d->DTPBirthday->date(), QDate(1980, 2, 3));
+        EXPECT_TRUE(d->Note->isReadOnly());
+        cancelShown = d->CancelBtn->isVisible();
+        extrasHidden = !d->NewBtn->isVisible() && !d->NameBtn->isVisible();
+        d->CancelBtn->click();
+    });
+    page->cShowProperty->trigger();
+    EXPECT_EQ(notGrey, QStringList{});
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(extrasHidden);
+
+    selectIds({2});
+    bool listGrey = false, listCancelHidden = false;
+    onNextDialog<TfmXEDialogAddrListAdd>([&](TfmXEDialogAddrListAdd *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        listGrey = grey(d->eListName) && d->eListName->isReadOnly();
+        listCancelHidden = !d->ButtonCancel->isVisible() && !d->ButtonAdd->isVisible();
+        d->OkBtn->click();
+    });
+    page->cShowProperty->trigger();
+    EXPECT_TRUE(listGrey);
+    EXPECT_TRUE(listCancelHidden);
+    EXPECT_EQ(digest(file), before);
 }
 
 TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
