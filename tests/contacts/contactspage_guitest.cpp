@@ -861,6 +861,7 @@ TEST_F(ContactsPageGui, PropertiesViewGreysEveryFieldAndStoresNothing)
         EXPECT_TRUE(d->Note->isReadOnly());
         cancelShown = d->CancelBtn->isVisible();
         extrasHidden = !d->NewBtn->isVisible() && !d->NameBtn->isVisible();
+        d->grab().save(TestShots::path("contacts_properties.png"));
         d->CancelBtn->click();
     });
     page->cShowProperty->trigger();
