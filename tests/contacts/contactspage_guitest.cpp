@@ -920,6 +920,33 @@ TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
     EXPECT_EQ(service.find("zwe", 5).size(), 1);
 }
 
+// A click on a group row ticks or unticks it, on its box as on its name, and "OK" follows.
+TEST_F(ContactsPageGui, AddToBookGroupsTickByClick)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat");
+    addContact("Bernd", "bernd@web.de", "Geschäft");
+    TContactsBookService service;
+    QList<bool> ticks, ok;
+    onNextDialog<TfmXEDialogAddrToBook>([&](TfmXEDialogAddrToBook *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        ASSERT_EQ(d->LV->topLevelItemCount(), 3); // "(Alle)", "Geschäft", "Privat"
+        QTreeWidgetItem *privat = d->LV->topLevelItem(2);
+        const QRect row = d->LV->visualItemRect(privat);
+        const QPoint box(row.left() + 10, row.center().y()), name(row.left() + 60, row.center().y());
+        for (const QPoint &at : {box, box, name, name, box}) {
+            QTest::mouseClick(d->LV->viewport(), Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+            ticks << (privat->checkState(0) == Qt::Checked);
+            ok << d->aOk->isEnabled();
+        }
+        d->aOk->click();
+    });
+    ASSERT_TRUE(service.addAddresses(nullptr, "Neu <neu@x.de>"));
+    EXPECT_EQ(ticks, (QList<bool>{true, false, true, false, true}));
+    EXPECT_EQ(ok, ticks);
+    EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1").mid(2), QStringList{"Privat|Neu|neu@x.de"});
+}
+
 TEST_F(ContactsPageGui, NewDistributionListAndSearchFromThePage)
 {
     addContact("Anna Weber", "anna@x.de", "Privat", "030 1111");
