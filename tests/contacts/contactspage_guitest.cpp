@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -283,6 +284,28 @@ TEST_F(ContactsPageGui, ACardClickedEnablesItsActions)
     for (QAction *action : {page->cProperty, page->cDelete, page->cNewMail, page->cGroups})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(page->selectedIds(), QList<qint32>{a});
+}
+
+// "In Zwischenablage kopieren" on a card hands on the name and the first address the card shows.
+TEST_F(ContactsPageGui, ACardCopiesItsNameAndFirstAddress)
+{
+    TAddrItem item;
+    item.FN = item.SAVEAS = "Eva Lang";
+    item.EMAIL1 = "eva@x.de";
+    item.EMAIL2 = "eva@privat.de";
+    const qint32 id = NextContactId(AddrDataBase);
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    page->setCardPage(true);
+    QApplication::processEvents();
+    const QRect rect = page->CLAddresses->visualRect(page->Model->index(page->Model->rowOfId(id), 0));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(page->CLAddresses->viewport(), Qt::LeftButton, {}, rect.center());
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(page->cCopyAdress->isEnabled());
+    page->cCopyAdress->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Eva Lang<eva@x.de>");
 }
 
 // "Visitenkarte importieren" → "In Adressbuch kopieren" stores a card as fully as the contact dialog
