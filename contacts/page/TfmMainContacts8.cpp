@@ -300,10 +300,10 @@ void TfmMainContacts8::buildRibbon()
     connect(cSelectAll, &QAction::triggered, this, [this] { cardPage() ? CLAddresses->selectAll() : lvAddresses->selectAll(); });
     connect(cCopyAdress, &QAction::triggered, this, [this] {
         const int r = Model->rowOfId(currentId());
-        // A card shows its first address only, and that is what it hands on.
+        // The first address: the list's address column runs several addresses together, which no mail
+        // field would read as one recipient.
         if (r >= 0)
-            QGuiApplication::clipboard()->setText(
-                JoinNameAddress(Model->captionAt(r), cardPage() ? Model->row(r).address : Model->row(r).columns.value(2)));
+            QGuiApplication::clipboard()->setText(JoinNameAddress(Model->captionAt(r), Model->row(r).address));
     });
     connect(cExport, &QAction::triggered, this, [this] {
         TfmXEDialogAddrExport dialog(groups(), this);

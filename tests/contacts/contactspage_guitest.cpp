@@ -286,8 +286,8 @@ TEST_F(ContactsPageGui, ACardClickedEnablesItsActions)
     EXPECT_EQ(page->selectedIds(), QList<qint32>{a});
 }
 
-// "In Zwischenablage kopieren" on a card hands on the name and the first address the card shows.
-TEST_F(ContactsPageGui, ACardCopiesItsNameAndFirstAddress)
+// "In Zwischenablage kopieren" hands on the name and the first address, from a card as from a list row.
+TEST_F(ContactsPageGui, CopyingAContactGivesItsNameAndFirstAddress)
 {
     TAddrItem item;
     item.FN = item.SAVEAS = "Eva Lang";
@@ -304,6 +304,13 @@ TEST_F(ContactsPageGui, ACardCopiesItsNameAndFirstAddress)
     QTest::mouseClick(page->CLAddresses->viewport(), Qt::LeftButton, {}, rect.center());
     QGuiApplication::clipboard()->clear();
     ASSERT_TRUE(page->cCopyAdress->isEnabled());
+    page->cCopyAdress->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Eva Lang<eva@x.de>");
+
+    // The list row shows both addresses; one recipient is handed on all the same.
+    page->setCardPage(false);
+    selectIds({id});
+    QGuiApplication::clipboard()->clear();
     page->cCopyAdress->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Eva Lang<eva@x.de>");
 }
