@@ -396,7 +396,10 @@ void TfmXEDialogContactsImportOutLook::aConnectExecute()
     OutlookCsvSource source(dialog.fileName());
     QString error;
     if (!source.open(&error)) {
-        Services().messageBox(QStringLiteral("Outlook kann nicht geöffnet werden"), MsgKind::Error, mbOK);
+        // The file's fault is named too, so that the user can choose another one.
+        Services().messageBox(QStringLiteral("Outlook kann nicht geöffnet werden")
+                                  + (error.isEmpty() ? QString() : QLatin1Char('\n') + error),
+                              MsgKind::Error, mbOK);
         return;
     }
     for (const OutlookContactItem &item : source.items()) {

@@ -72,6 +72,13 @@ void selectFirstContaining(QTreeView *view, const QString &text)
 
 } // namespace
 
+void GreyAsReadOnly(QWidget *field)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    field->setPalette(p);
+}
+
 // ---- "Verteilerliste bearbeiten"
 
 TfmXEDialogAddrListAdd::TfmXEDialogAddrListAdd(QWidget *parent) : QDialog(parent)
@@ -189,6 +196,7 @@ void TfmXEDialogAddrListAdd::ButtonAddClick()
 void TfmXEDialogAddrListAdd::SetReadOnlyView()
 {
     eListName->setReadOnly(true);
+    GreyAsReadOnly(eListName);
     cbGruppe->setEnabled(false);
     for (QWidget *w : {static_cast<QWidget *>(NewBtn), static_cast<QWidget *>(ButtonCancel),
                        static_cast<QWidget *>(ButtonAdd), static_cast<QWidget *>(ButtonRemove)})

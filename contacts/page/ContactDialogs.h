@@ -110,6 +110,9 @@ public:
 // The typed group when given, else the chosen one; empty when cancelled.
 QString SelectTargetGroup(const QStringList &candidates, QWidget *owner);
 
+// A field of a read-only view: its background takes the buttons' colour, so it reads as not editable.
+void GreyAsReadOnly(QWidget *field);
+
 class TfmXEDialogAddrBookFinder : public QDialog
 {
     Q_OBJECT

@@ -471,7 +471,10 @@ void TfmXEDialogAddrBookAdd::showPicture()
     const bool has = !shown.isNull();
     Image1->setPixmap(has ? shown : defaultPicture());
     Image1->setProperty("hasPicture", has);
-    aRemovePicture->setEnabled(has);
+    // Also a path whose file went missing can be removed, else the contact keeps a dead link.
+    const bool path = Picture.state() == TContactPictureStage::State::Replaced
+                      || (Picture.state() == TContactPictureStage::State::Unchanged && !PicturePath.isEmpty());
+    aRemovePicture->setEnabled(path && !m_readOnly);
 }
 
 void TfmXEDialogAddrBookAdd::ChangePicture(const QString &file)
@@ -581,21 +584,21 @@ void TfmXEDialogAddrBookAdd::SetAdrBookString(TAddrItem &item)
 
 void TfmXEDialogAddrBookAdd::SetReadOnlyView(const QStringList &groups)
 {
+    m_readOnly = true;
     NewBtn->hide();
     NameBtn->hide();
-    CancelBtn->hide();
     aChangePicture->setEnabled(false);
     aRemovePicture->setEnabled(false);
-    const QColor face = palette().color(QPalette::Button);
     for (QLineEdit *e : ownEdits()) {
         e->setReadOnly(true);
-        QPalette p = e->palette();
-        p.setColor(QPalette::Base, face);
-        e->setPalette(p);
+        GreyAsReadOnly(e);
     }
-    for (QDateEdit *d : {DTPBirthday, DTPAnniversary})
+    for (QDateEdit *d : {DTPBirthday, DTPAnniversary}) {
         d->setReadOnly(true);
+        GreyAsReadOnly(d);
+    }
     Note->setReadOnly(true);
+    GreyAsReadOnly(Note);
     for (QComboBox *c : {cbGruppe, cbSaveAs}) {
         c->setEnabled(false);
     }

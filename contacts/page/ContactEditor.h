@@ -88,6 +88,7 @@ protected:
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showPicture();
+    bool m_readOnly = false;
     QList<QLineEdit *> ownEdits() const;
     QDateTime dateOf(QDateEdit *edit) const;
     void setDate(QDateEdit *edit, const QDateTime &date);

@@ -300,8 +300,10 @@ void TfmMainContacts8::buildRibbon()
     connect(cSelectAll, &QAction::triggered, this, [this] { cardPage() ? CLAddresses->selectAll() : lvAddresses->selectAll(); });
     connect(cCopyAdress, &QAction::triggered, this, [this] {
         const int r = Model->rowOfId(currentId());
+        // The first address: the list's address column runs several addresses together, which no mail
+        // field would read as one recipient.
         if (r >= 0)
-            QGuiApplication::clipboard()->setText(JoinNameAddress(Model->captionAt(r), Model->row(r).columns.value(2)));
+            QGuiApplication::clipboard()->setText(JoinNameAddress(Model->captionAt(r), Model->row(r).address));
     });
     connect(cExport, &QAction::triggered, this, [this] {
         TfmXEDialogAddrExport dialog(groups(), this);

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -44,6 +45,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -282,6 +284,35 @@ TEST_F(ContactsPageGui, ACardClickedEnablesItsActions)
     for (QAction *action : {page->cProperty, page->cDelete, page->cNewMail, page->cGroups})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(page->selectedIds(), QList<qint32>{a});
+}
+
+// "In Zwischenablage kopieren" hands on the name and the first address, from a card as from a list row.
+TEST_F(ContactsPageGui, CopyingAContactGivesItsNameAndFirstAddress)
+{
+    TAddrItem item;
+    item.FN = item.SAVEAS = "Eva Lang";
+    item.EMAIL1 = "eva@x.de";
+    item.EMAIL2 = "eva@privat.de";
+    const qint32 id = NextContactId(AddrDataBase);
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    page->setCardPage(true);
+    QApplication::processEvents();
+    const QRect rect = page->CLAddresses->visualRect(page->Model->index(page->Model->rowOfId(id), 0));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(page->CLAddresses->viewport(), Qt::LeftButton, {}, rect.center());
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(page->cCopyAdress->isEnabled());
+    page->cCopyAdress->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Eva Lang<eva@x.de>");
+
+    // The list row shows both addresses; one recipient is handed on all the same.
+    page->setCardPage(false);
+    selectIds({id});
+    QGuiApplication::clipboard()->clear();
+    page->cCopyAdress->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Eva Lang<eva@x.de>");
 }
 
 // "Visitenkarte importieren" → "In Adressbuch kopieren" stores a card as fully as the contact dialog
@@ -794,6 +825,94 @@ TEST_F(ContactsPageGui, PicturesAreBoundedAndForeignFilesNeverDeleted)
     EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
 }
 
+// A picture whose file went missing shows the default picture and can still be removed from the contact.
+TEST_F(ContactsPageGui, AMissingPicturesPathCanBeRemoved)
+{
+    TAddrItem item;
+    item.FN = "Eva";
+    item.EMAIL1 = "eva@x.de";
+    item.IMAGELINK = GetContactImageFile(1, "92x92", ".jpg");
+    ASSERT_FALSE(item.IMAGELINK.isEmpty());
+    ASSERT_FALSE(QFile::exists(item.IMAGELINK));
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    selectIds({1});
+    bool shownDefault = false, removable = false, removableAfter = true;
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        shownDefault = !d->Image1->property("hasPicture").toBool() && !d->Image1->pixmap().isNull();
+        removable = d->aRemovePicture->isEnabled();
+        d->aRemovePicture->trigger();
+        removableAfter = d->aRemovePicture->isEnabled();
+        d->OkBtn->click();
+    });
+    page->cProperty->trigger();
+    EXPECT_TRUE(shownDefault);
+    EXPECT_TRUE(removable);
+    EXPECT_FALSE(removableAfter);
+    EXPECT_EQ(bookRows(file, "ID,IMAGELINK"), QStringList{"1|"});
+}
+
+// "Eigenschaften" shows every field greyed, the contact with its cancel button, and stores nothing.
+TEST_F(ContactsPageGui, PropertiesViewGreysEveryFieldAndStoresNothing)
+{
+    TAddrItem item;
+    item.FN = "Eva Lang";
+    item.EMAIL1 = "eva@x.de";
+    item.GROUP = "Privat";
+    item.NOTE = "Notiz";
+    item.BIRTHDAY = QDateTime(QDate(1980, 2, 3), QTime(0, 0));
+    WriteContactRecord(AddrDataBase, &item, true, true);
+    TAddrItem list;
+    list.FN = "Skatrunde";
+    list.EMAIL1 = "eva@x.de, bernd@x.de";
+    list.DLIST = 1;
+    list.GROUP = "Privat";
+    WriteContactRecord(AddrDataBase, &list, true, true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    const QByteArray before = digest(file);
+    const auto grey = [](QWidget *w) {
+        return w->palette().color(QPalette::Base) == w->palette().color(QPalette::Button)
+               && w->palette().color(QPalette::Base) != QApplication::palette().color(QPalette::Base);
+    };
+
+    selectIds({1});
+    QStringList notGrey;
+    bool cancelShown = false, extrasHidden = false;
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        const QList<QWidget *> fields{d->eMail, d->FN, d->HOMEVOICE, d->ORG, d->DTPBirthday, d->DTPAnniversary, d->Note};
+        for (QWidget *w : fields)
+            if (!grey(w))
+                notGrey << w->objectName();
+        EXPECT_EQ(d->DTPBirthday->date(), QDate(1980, 2, 3));
+        EXPECT_TRUE(d->Note->isReadOnly());
+        cancelShown = d->CancelBtn->isVisible();
+        extrasHidden = !d->NewBtn->isVisible() && !d->NameBtn->isVisible();
+        d->grab().save(TestShots::path("contacts_properties.png"));
+        d->CancelBtn->click();
+    });
+    page->cShowProperty->trigger();
+    EXPECT_EQ(notGrey, QStringList{});
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(extrasHidden);
+
+    selectIds({2});
+    bool listGrey = false, listCancelHidden = false;
+    onNextDialog<TfmXEDialogAddrListAdd>([&](TfmXEDialogAddrListAdd *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        listGrey = grey(d->eListName) && d->eListName->isReadOnly();
+        listCancelHidden = !d->ButtonCancel->isVisible() && !d->ButtonAdd->isVisible();
+        d->OkBtn->click();
+    });
+    page->cShowProperty->trigger();
+    EXPECT_TRUE(listGrey);
+    EXPECT_TRUE(listCancelHidden);
+    EXPECT_EQ(digest(file), before);
+}
+
 TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
 {
     addContact("Anna Weber", "anna@x.de", "Privat");
@@ -829,6 +948,33 @@ TEST_F(ContactsPageGui, ServiceDialogsAnswerTheMailCode)
     ASSERT_TRUE(service.addAddresses(nullptr, "Neu <neu@x.de>, anna@x.de, \"Zwei, Z\" <z@x.de>"));
     EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1").mid(2), (QStringList{"Geschäft|Neu|neu@x.de", "Geschäft|Zwei, Z|z@x.de"}));
     EXPECT_EQ(service.find("zwe", 5).size(), 1);
+}
+
+// A click on a group row ticks or unticks it, on its box as on its name, and "OK" follows.
+TEST_F(ContactsPageGui, AddToBookGroupsTickByClick)
+{
+    addContact("Anna Weber", "anna@x.de", "Privat");
+    addContact("Bernd", "bernd@web.de", "Geschäft");
+    TContactsBookService service;
+    QList<bool> ticks, ok;
+    onNextDialog<TfmXEDialogAddrToBook>([&](TfmXEDialogAddrToBook *d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(d));
+        ASSERT_EQ(d->LV->topLevelItemCount(), 3); // "(Alle)", "Geschäft", "Privat"
+        QTreeWidgetItem *privat = d->LV->topLevelItem(2);
+        const QRect row = d->LV->visualItemRect(privat);
+        const QPoint box(row.left() + 10, row.center().y()), name(row.left() + 60, row.center().y());
+        for (const QPoint &at : {box, box, name, name, box}) {
+            QTest::mouseClick(d->LV->viewport(), Qt::LeftButton, {}, at);
+            QApplication::processEvents();
+            ticks << (privat->checkState(0) == Qt::Checked);
+            ok << d->aOk->isEnabled();
+        }
+        d->aOk->click();
+    });
+    ASSERT_TRUE(service.addAddresses(nullptr, "Neu <neu@x.de>"));
+    EXPECT_EQ(ticks, (QList<bool>{true, false, true, false, true}));
+    EXPECT_EQ(ok, ticks);
+    EXPECT_EQ(bookRows(file, "GROUP,FN,EMAIL1").mid(2), QStringList{"Privat|Neu|neu@x.de"});
 }
 
 TEST_F(ContactsPageGui, NewDistributionListAndSearchFromThePage)

@@ -222,3 +222,21 @@ TEST_F(AddrDialogs, OutlookConnectTwiceListsTwiceAndReportsWhatWasWritten)
     EXPECT_EQ(env.services().callsOf("msg")[0].text, "2 Kontakte übertragen.Import-Dialog wird geschlossen");
     EXPECT_EQ(CountContacts(AddrDataBase), 1);
 }
+
+// A file that is no contacts export is refused with the reason, and the list stays as it was.
+TEST_F(AddrDialogs, OutlookRefusesAFileThatIsNoExportAndSaysWhy)
+{
+    const QString csv = env.rootPath() + "/outlook.csv", other = env.rootPath() + "/kasse.csv";
+    writeBytes(csv, "First Name,Last Name,E-mail Address\r\nMax,Meier,m@x.de\r\n");
+    writeBytes(other, "Datum;Betrag\r\n01.02.2027;12,50\r\n");
+    TfmXEDialogContactsImportOutLook dialog;
+    answer = csv;
+    dialog.aConnect->click();
+    ASSERT_EQ(dialog.lvContacts->topLevelItemCount(), 1);
+    env.services().clear();
+    answer = other;
+    dialog.aConnect->click();
+    ASSERT_EQ(env.services().callsOf("msg").size(), 1);
+    EXPECT_EQ(env.services().callsOf("msg")[0].text, "Outlook kann nicht geöffnet werden\nDie Datei ist kein Kontakte-Export.");
+    EXPECT_EQ(dialog.lvContacts->topLevelItemCount(), 1);
+}
