@@ -922,6 +922,9 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     grid->addWidget(pnlAttachSend, 5, 0, 1, 2);
     pnlAttachSend->hide();
     connect(lvAttach, &QListWidget::itemDoubleClicked, this, [this] { act("aOpenAttach")->trigger(); });
+    // "Öffnen" and "Entfernen" follow the chosen attachment at once: a double click right after the
+    // first click finds them enabled, not at the next tick of the state timer.
+    connect(lvAttach, &QListWidget::itemSelectionChanged, this, [this] { UpdateActionStates(); });
 
     // The recipient picker of the address book fills all three lines at once.
     for (QPushButton *button : {to, cc, bcc})
