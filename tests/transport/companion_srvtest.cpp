@@ -19,6 +19,7 @@
 #include "core/UnitStates.h"
 #include "store/MailIndex.h"
 #include "transport/HRules.h"
+#include "transport/imap/IMAPConnection.h"
 #include "transport/rules/RuleFiles.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <thread>
 
@@ -79,6 +81,67 @@ TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
     EXPECT_TRUE(sent[0].text.contains("Message-ID: <m1@tolvar.test>") || sent[1].text.contains("Message-ID: <m1@tolvar.test>"));
     expectNoPasswordBelow(Platform::privateTempFolder());
     expectNoPasswordBelow(root);
+}
+
+// "Kopie gesendete Nachricht in Mailbox:" of an IMAP account: the sent message also lands in that mailbox
+// on the server, marked read (Python's imaplib looks); a mailbox the server does not have leaves the sent
+// message filed locally and says so.
+TEST_F(Companion, SentMessageIsCopiedIntoTheAccountsSentMailbox)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_EQ(imapPython(srv->address, user, srv->password, QStringLiteral("print(m.create('Gesendet')[0])")),
+              QStringLiteral("OK"));
+    TKonto &k = Konten[0];
+    setTestSending(k, srv, user, QStringLiteral("anna@tolvar.test"));
+    k.ServerType = 1;
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QString::number(srv->imap);
+    k.DoTLS_POP = true;
+    TTreeNode *top = addNode(nullptr, k.AccountName);
+    top->data()->bImap = true;
+    TIMAPConnection connection(top);
+    top->data()->Connection = &connection;
+    const auto detach = qScopeGuard([top] { top->data()->Connection = nullptr; });
+
+    const QString script = QStringLiteral(
+        "typ, d = m.select('Gesendet')\n"
+        "print(d[0].decode())\n"
+        "for n in range(1, int(d[0]) + 1):\n"
+        "    typ, f = m.fetch(str(n), '(FLAGS BODY.PEEK[])')\n"
+        "    print(f[0][0].decode().split('BODY')[0], email.message_from_bytes(f[0][1])['Message-ID'])\n");
+    auto send = [&](const QByteArray &id) {
+        const QByteArray text = mail(TestServers::uniqueRecipient(QStringLiteral("kopie")), QString(), id);
+        ASSERT_TRUE(SMIMESendStoredMessage(window, k.AccountName, text, append(NodeOutbox, text)));
+        waitForSends();
+    };
+
+    connection.MBoxSent = QStringLiteral("Gesendet");
+    send("k1");
+    const QStringList lines = imapPython(srv->address, user, srv->password, script).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("1"));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("\\Seen"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QLatin1String("<k1@tolvar.test>"))) << lines[1].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    // No such mailbox: sent and filed as before, the failure said.
+    connection.MBoxSent = QStringLiteral("Fehlt");
+    send("k2");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QLatin1String("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"Fehlt\" "
+                                                   "abgelegt werden.")))
+        << errors[0].toStdString();
+    EXPECT_EQ(records(NodeSent).size(), 2u);
+    for (const MailRecord &r : records(NodeOutbox))
+        EXPECT_EQ(r.deleted, 1);
+    // Without the option nothing more goes to the server.
+    connection.MBoxSent.clear();
+    send("k3");
+    EXPECT_EQ(imapPython(srv->address, user, srv->password, script).section(QLatin1Char('\n'), 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(records(NodeSent).size(), 3u);
+    expectNoPasswordBelow(Platform::privateTempFolder());
 }
 
 TEST_F(Companion, MissingLibraryLeavesTheOutboxAsItIs)
