@@ -10,11 +10,13 @@
 #include "core/ServiceHook.h"
 #include "message/compose/EditorStore.h"
 #include "transport/SharpLibrary.h"
+#include "transport/imap/IMAPConnection.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -584,4 +586,46 @@ TEST_F(ComposeSend, SendWithoutADraftsFolderMakesIt)
     EXPECT_EQ(NodeDrafts->text(), QStringLiteral("Entwurf"));
     EXPECT_TRUE(live(NodeDrafts).empty());
     EXPECT_EQ(live(NodeSent).size(), 1u);
+}
+
+// An IMAP account's "Kopie gesendete Nachricht in Mailbox:": the editor's message also lands there, marked
+// read, with its Bcc line as in the local sent copy (Python's imaplib looks).
+TEST_F(ComposeSend, TheSentCopyAlsoGoesIntoTheAccountsSentMailbox)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_EQ(imapPython(srv->address, user, srv->password, QStringLiteral("print(m.create('Gesendet')[0])")),
+              QStringLiteral("OK"));
+    TKonto &k = Konten[0];
+    setTestSending(k, srv, user, QStringLiteral("anna@tolvar.test"));
+    k.ServerType = 1;
+    k.HostIMAP = srv->address;
+    k.HostIMAPPort = QString::number(srv->imap);
+    k.DoTLS_POP = true;
+    TTreeNode *top = addNode(nullptr, k.AccountName);
+    top->data()->bImap = true;
+    TIMAPConnection connection(top);
+    connection.MBoxSent = QStringLiteral("Gesendet");
+    top->data()->Connection = &connection;
+    const auto detach = qScopeGuard([top] { top->data()->Connection = nullptr; });
+
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("blind"));
+    TMailDocument d = doc(TestServers::uniqueRecipient(QStringLiteral("an")), QStringLiteral("Grüße"));
+    d.bcc = bcc;
+    TEditorStore s(editor.handle, window);
+    EXPECT_EQ(send(s, d), TSendReplyAction::Close);
+    ASSERT_EQ(live(NodeSent).size(), 1u);
+
+    const QString got = imapPython(srv->address, user, srv->password,
+                                   QStringLiteral("typ, d = m.select('Gesendet')\n"
+                                                  "print(d[0].decode())\n"
+                                                  "typ, f = m.fetch('1', '(FLAGS BODY.PEEK[])')\n"
+                                                  "print(f[0][0].decode().split('BODY')[0])\n"
+                                                  "print(email.message_from_bytes(f[0][1])['Bcc'])\n"));
+    const QStringList lines = got.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << got.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("1"));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("\\Seen"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], bcc);
 }
