@@ -10,13 +10,11 @@
 #include "core/ServiceHook.h"
 #include "message/compose/EditorStore.h"
 #include "transport/SharpLibrary.h"
-#include "transport/imap/IMAPConnection.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -595,20 +593,8 @@ TEST_F(ComposeSend, TheSentCopyAlsoGoesIntoTheAccountsSentMailbox)
     SERVERS_OR_SKIP();
     const QString user = TestServers::reserveUser();
     ASSERT_FALSE(user.isEmpty());
-    ASSERT_EQ(imapPython(srv->address, user, srv->password, QStringLiteral("print(m.create('Gesendet')[0])")),
-              QStringLiteral("OK"));
-    TKonto &k = Konten[0];
-    setTestSending(k, srv, user, QStringLiteral("anna@tolvar.test"));
-    k.ServerType = 1;
-    k.HostIMAP = srv->address;
-    k.HostIMAPPort = QString::number(srv->imap);
-    k.DoTLS_POP = true;
-    TTreeNode *top = addNode(nullptr, k.AccountName);
-    top->data()->bImap = true;
-    TIMAPConnection connection(top);
-    connection.MBoxSent = QStringLiteral("Gesendet");
-    top->data()->Connection = &connection;
-    const auto detach = qScopeGuard([top] { top->data()->Connection = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(makeImapSendingAccount(user));
+    imapConnection->MBoxSent = QStringLiteral("Gesendet");
 
     const QString bcc = TestServers::uniqueRecipient(QStringLiteral("blind"));
     TMailDocument d = doc(TestServers::uniqueRecipient(QStringLiteral("an")), QStringLiteral("Grüße"));

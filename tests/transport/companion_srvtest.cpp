@@ -19,7 +19,6 @@
 #include "core/UnitStates.h"
 #include "store/MailIndex.h"
 #include "transport/HRules.h"
-#include "transport/imap/IMAPConnection.h"
 #include "transport/rules/RuleFiles.h"
 
 #include <QDir>
@@ -29,7 +28,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <thread>
 
@@ -91,19 +89,9 @@ TEST_F(Companion, SentMessageIsCopiedIntoTheAccountsSentMailbox)
     SERVERS_OR_SKIP();
     const QString user = TestServers::reserveUser();
     ASSERT_FALSE(user.isEmpty());
-    ASSERT_EQ(imapPython(srv->address, user, srv->password, QStringLiteral("print(m.create('Gesendet')[0])")),
-              QStringLiteral("OK"));
-    TKonto &k = Konten[0];
-    setTestSending(k, srv, user, QStringLiteral("anna@tolvar.test"));
-    k.ServerType = 1;
-    k.HostIMAP = srv->address;
-    k.HostIMAPPort = QString::number(srv->imap);
-    k.DoTLS_POP = true;
-    TTreeNode *top = addNode(nullptr, k.AccountName);
-    top->data()->bImap = true;
-    TIMAPConnection connection(top);
-    top->data()->Connection = &connection;
-    const auto detach = qScopeGuard([top] { top->data()->Connection = nullptr; });
+    ASSERT_NO_FATAL_FAILURE(makeImapSendingAccount(user));
+    TIMAPConnection &connection = *imapConnection;
+    const TKonto &k = Konten[0];
 
     const QString script = QStringLiteral(
         "typ, d = m.select('Gesendet')\n"
