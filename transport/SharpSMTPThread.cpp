@@ -18,6 +18,7 @@
 #include "transport/SentFiling.h"
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
+#include "transport/imap/IMAPSettings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -368,6 +369,9 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
                                 kReplyOutbox);
         TSharpStoredMessage stored;
         stored.priority = 1;
+        stored.mboxSent = IMAPSentMailboxOfAccount(account.AccountName);
+        stored.imapHost = account.HostIMAP;
+        stored.imapPort = account.HostIMAPPort;
         stored.messageFile = copy;
         stored.filePos = position;
         SMIMEWriteStoredMessageXml(thread->FMessageFile, stored);

@@ -23,15 +23,6 @@ constexpr quintptr kSubUidsDone = 2;
 constexpr quintptr kSubFilesDone = 3;
 constexpr quintptr kSubError = 12;
 
-bool connectTo(TIdIMAP5 &client, const QMap<QString, QString> &c)
-{
-    client.SetupConnection(c.value(QStringLiteral("ihost")), c.value(QStringLiteral("iuser")),
-                           Vist::password(c.value(QStringLiteral("ipassword"))), quint16(c.value(QStringLiteral("iport")).toUInt()),
-                           isTrue(c.value(QStringLiteral("idossl"))), c.value(QStringLiteral("itlsmode")));
-    client.TrustedCertificates = c.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return client.Connect();
-}
-
 QString errorOf(TIdIMAP5 &client, const QString &fallback)
 {
     return client.ErrorText().isEmpty() ? fallback : client.ErrorText();
@@ -131,7 +122,7 @@ QString copyOrMove(const QString &connectionFile, const QString &mailboxFile)
     QString error;
     QSet<quint32> before, after;
     const QByteArray set = imapSequenceSet(uids);
-    if (!connectTo(client, c)) {
+    if (!Vist::connectImap(client, c)) {
         reply(c, kSubError, errorOf(client, QStringLiteral("Keine Verbindung zu %1.").arg(c.value(QStringLiteral("ihost")))));
         return QString();
     }
@@ -199,7 +190,7 @@ int appendFiles(const QString &connectionFile, const QString &mailboxFile)
         return 0;
     }
     TIdIMAP5 client;
-    if (!connectTo(client, c)) {
+    if (!Vist::connectImap(client, c)) {
         reply(c, kSubError, errorOf(client, QStringLiteral("Keine Verbindung zu %1.").arg(c.value(QStringLiteral("ihost")))));
         return 0;
     }

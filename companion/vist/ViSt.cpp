@@ -5,6 +5,7 @@
 #include "platform/CompanionHost.h"
 #include "platform/NetStream.h"
 #include "platform/SaveFile.h"
+#include "transport/IdIMAP5.h"
 #include "transport/IdSMTP1.h"
 #include "transport/ProtocolLog.h"
 #include "transport/SendJournal.h"
@@ -376,6 +377,31 @@ QByteArray readFile(const QString &path, bool *ok)
     return *ok ? f.readAll() : QByteArray();
 }
 
+// The sent copy into the account's IMAP mailbox for sent mail (imboxsent), marked read, with the account's
+// IMAP login: before the program files its local copy and may delete the file. A failure is said in the
+// program's log (sub-code 11); the message went out all the same.
+void copyToSentMailbox(const QMap<QString, QString> &c, const QMap<QString, QString> &m, const QString &file)
+{
+    const QString mailbox = m.value(QStringLiteral("imboxsent"));
+    if (mailbox.isEmpty() || file.isEmpty())
+        return;
+    QMap<QString, QString> imap = c;
+    imap.insert(QStringLiteral("ihost"), m.value(QStringLiteral("iimaphost")));
+    imap.insert(QStringLiteral("iport"), m.value(QStringLiteral("iimapport")));
+    bool ok = false;
+    const QByteArray bytes = readFile(file, &ok);
+    TIdIMAP5 client;
+    if (ok && Vist::connectImap(client, imap) && client.AppendMsg(mailbox, bytes, "(\\Seen)")) {
+        client.Disconnect();
+        return;
+    }
+    const QString why = !ok ? QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(file))
+                            : client.ErrorText();
+    client.Disconnect();
+    reply(c, 11, QStringLiteral("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"%1\" abgelegt werden. %2")
+                     .arg(mailbox, why));
+}
+
 // A new owner-only file beside the given one.
 QString newFileBeside(const QString &path, const QString &suffix)
 {
@@ -565,6 +591,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
             && f.flush())
             sent = copy;
     }
+    copyToSentMailbox(c, m, sent);
     filing = true;
     reply(c, 4, sent + u'\n' + user + u'\n' + m.value(QStringLiteral("ifilepos"), QStringLiteral("-1")));
 }
@@ -656,6 +683,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         if (!whole.isEmpty() && !sent.isEmpty() && f.open(QIODevice::WriteOnly | QIODevice::Truncate)
             && f.write(annotated) == annotated.size() && f.flush()) {
             f.close();
+            copyToSentMailbox(c, m, sent);
             filing = reply(c, 1, sent);
         } else {
             reply(c, 1, QString()); // sent to everyone; only the copy to file is missing
@@ -678,6 +706,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
         reply(c, 1, QString());
         return;
     }
+    copyToSentMailbox(c, m, sent);
     filing = reply(c, 1, sent);
 }
 

@@ -3,6 +3,7 @@
 #include "core/GMimeInclude.h"
 #include "platform/CodePage.h"
 #include "platform/NetStream.h"
+#include "transport/IdIMAP5.h"
 
 #include <dlfcn.h>
 
@@ -100,6 +101,15 @@ bool reply(const QMap<QString, QString> &connection, quintptr subCode, const QSt
     const QString windowClass = connection.value(QStringLiteral("iclassname"));
     return api->copyData(window, reinterpret_cast<const char16_t *>(windowClass.utf16()), code, subCode, data.constData(),
                   int(data.size()));
+}
+
+bool connectImap(TIdIMAP5 &client, const QMap<QString, QString> &c)
+{
+    client.SetupConnection(c.value(QStringLiteral("ihost")), c.value(QStringLiteral("iuser")),
+                           password(c.value(QStringLiteral("ipassword"))), quint16(c.value(QStringLiteral("iport")).toUInt()),
+                           isTrue(c.value(QStringLiteral("idossl"))), c.value(QStringLiteral("itlsmode")));
+    client.TrustedCertificates = c.value(QStringLiteral("itrustedcerts")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return client.Connect();
 }
 
 } // namespace Vist

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+class TIdIMAP5;
+
 #define TOLVAR_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace Vist {
@@ -28,5 +30,8 @@ bool isTrue(const QString &value);
 // A reply to the window the connection file names: the data block is zero-terminated 8-bit text. True
 // when the window was there to take it.
 bool reply(const QMap<QString, QString> &connection, quintptr subCode, const QString &message);
+// Connects and logs in as a connection file's IMAP fields say (ihost, iport, iuser, ipassword, idossl,
+// itlsmode, itrustedcerts).
+bool connectImap(TIdIMAP5 &client, const QMap<QString, QString> &connection);
 
 } // namespace Vist

@@ -18,6 +18,7 @@
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
 #include "transport/SharpSMTPThread.h"
+#include "transport/imap/IMAPSettings.h"
 
 #include <QDateTime>
 #include <QCoreApplication>
@@ -584,6 +585,9 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
         m.dispoNotify = doc.requestReceipt ? handOverText(account.Address) : QString();
         m.sign = doc.sign;
         m.encrypt = doc.encrypt;
+        m.mboxSent = IMAPSentMailboxOfAccount(account.AccountName);
+        m.imapHost = account.HostIMAP;
+        m.imapPort = account.HostIMAPPort;
         m.messageFile = file;
         SharpWriteMessageXml(thread->FMessageFile, m);
     } catch (const std::exception &e) {

@@ -105,6 +105,9 @@ TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m
         } else if (m.wParam == 12 && !text.isEmpty()) {
             NkDlg::Msg(text, MsgDlgType::Information, mbOK);
             WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), text);
+        } else if (m.wParam == 11 && !text.isEmpty()) {
+            // What the library has to say beside the send (a sent copy it could not put on the server).
+            WriteLog(LogGeneral, QStringLiteral("SMIME"), text);
         }
         return 0;
     });

@@ -585,3 +585,33 @@ TEST_F(ComposeSend, SendWithoutADraftsFolderMakesIt)
     EXPECT_TRUE(live(NodeDrafts).empty());
     EXPECT_EQ(live(NodeSent).size(), 1u);
 }
+
+// An IMAP account's "Kopie gesendete Nachricht in Mailbox:": the editor's message also lands there, marked
+// read, with its Bcc line as in the local sent copy (Python's imaplib looks).
+TEST_F(ComposeSend, TheSentCopyAlsoGoesIntoTheAccountsSentMailbox)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(makeImapSendingAccount(user));
+    imapConnection->MBoxSent = QStringLiteral("Gesendet");
+
+    const QString bcc = TestServers::uniqueRecipient(QStringLiteral("blind"));
+    TMailDocument d = doc(TestServers::uniqueRecipient(QStringLiteral("an")), QStringLiteral("Grüße"));
+    d.bcc = bcc;
+    TEditorStore s(editor.handle, window);
+    EXPECT_EQ(send(s, d), TSendReplyAction::Close);
+    ASSERT_EQ(live(NodeSent).size(), 1u);
+
+    const QString got = imapPython(srv->address, user, srv->password,
+                                   QStringLiteral("typ, d = m.select('Gesendet')\n"
+                                                  "print(d[0].decode())\n"
+                                                  "typ, f = m.fetch('1', '(FLAGS BODY.PEEK[])')\n"
+                                                  "print(f[0][0].decode().split('BODY')[0])\n"
+                                                  "print(email.message_from_bytes(f[0][1])['Bcc'])\n"));
+    const QStringList lines = got.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << got.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("1"));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("\\Seen"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], bcc);
+}

@@ -12,10 +12,12 @@
 #include "transport/SharpHandOver.h"
 #include "transport/SharpLibrary.h"
 #include "transport/SharpSMTPThread.h"
+#include "transport/imap/IMAPConnection.h"
 
 #include <QDirIterator>
 
 #include <functional>
+#include <memory>
 
 class Companion : public StoreTestTree
 {
@@ -54,6 +56,10 @@ protected:
     }
     void TearDown() override
     {
+        if (imapNode) {
+            imapNode->data()->Connection = nullptr;
+            imapConnection.reset();
+        }
         Konten.clear();
         for (const QString &path : temps)
             QFile::remove(path);
@@ -76,6 +82,24 @@ protected:
     {
         return "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + to.toUtf8() + ">\r\nBcc: " + bcc.toUtf8()
                + "\r\nSubject: Bericht\r\nMessage-ID: <" + id + "@tolvar.test>\r\n\r\nZeile eins\r\n.Punkt\r\n";
+    }
+
+    // The sending account made an IMAP account of user on the test Dovecot, with its folder node and
+    // connection (imapConnection) and a mailbox "Gesendet" on the server.
+    void makeImapSendingAccount(const QString &user)
+    {
+        ASSERT_EQ(imapPython(srv->address, user, srv->password, QStringLiteral("print(m.create('Gesendet')[0])")),
+                  QStringLiteral("OK"));
+        TKonto &k = Konten[0];
+        setTestSending(k, srv, user, QStringLiteral("anna@tolvar.test"));
+        k.ServerType = 1;
+        k.HostIMAP = srv->address;
+        k.HostIMAPPort = QString::number(srv->imap);
+        k.DoTLS_POP = true;
+        imapNode = addNode(nullptr, k.AccountName);
+        imapNode->data()->bImap = true;
+        imapConnection = std::make_unique<TIMAPConnection>(imapNode);
+        imapNode->data()->Connection = imapConnection.get();
     }
 
     void waitForSends()
@@ -105,5 +129,7 @@ protected:
     // Runs in the main thread when the library's answer arrives, before it is handled: the server has
     // taken the message by then.
     std::function<void()> beforeOutboxReply;
+    TTreeNode *imapNode = nullptr;
+    std::unique_ptr<TIMAPConnection> imapConnection;
 };
 

@@ -81,6 +81,57 @@ TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
     expectNoPasswordBelow(root);
 }
 
+// "Kopie gesendete Nachricht in Mailbox:" of an IMAP account: the sent message also lands in that mailbox
+// on the server, marked read (Python's imaplib looks); a mailbox the server does not have leaves the sent
+// message filed locally and says so.
+TEST_F(Companion, SentMessageIsCopiedIntoTheAccountsSentMailbox)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(makeImapSendingAccount(user));
+    TIMAPConnection &connection = *imapConnection;
+    const TKonto &k = Konten[0];
+
+    const QString script = QStringLiteral(
+        "typ, d = m.select('Gesendet')\n"
+        "print(d[0].decode())\n"
+        "for n in range(1, int(d[0]) + 1):\n"
+        "    typ, f = m.fetch(str(n), '(FLAGS BODY.PEEK[])')\n"
+        "    print(f[0][0].decode().split('BODY')[0], email.message_from_bytes(f[0][1])['Message-ID'])\n");
+    auto send = [&](const QByteArray &id) {
+        const QByteArray text = mail(TestServers::uniqueRecipient(QStringLiteral("kopie")), QString(), id);
+        ASSERT_TRUE(SMIMESendStoredMessage(window, k.AccountName, text, append(NodeOutbox, text)));
+        waitForSends();
+    };
+
+    connection.MBoxSent = QStringLiteral("Gesendet");
+    send("k1");
+    const QStringList lines = imapPython(srv->address, user, srv->password, script).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("1"));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("\\Seen"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QLatin1String("<k1@tolvar.test>"))) << lines[1].toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+
+    // No such mailbox: sent and filed as before, the failure said.
+    connection.MBoxSent = QStringLiteral("Fehlt");
+    send("k2");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QLatin1String("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"Fehlt\" "
+                                                   "abgelegt werden.")))
+        << errors[0].toStdString();
+    EXPECT_EQ(records(NodeSent).size(), 2u);
+    for (const MailRecord &r : records(NodeOutbox))
+        EXPECT_EQ(r.deleted, 1);
+    // Without the option nothing more goes to the server.
+    connection.MBoxSent.clear();
+    send("k3");
+    EXPECT_EQ(imapPython(srv->address, user, srv->password, script).section(QLatin1Char('\n'), 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(records(NodeSent).size(), 3u);
+    expectNoPasswordBelow(Platform::privateTempFolder());
+}
+
 TEST_F(Companion, MissingLibraryLeavesTheOutboxAsItIs)
 {
     SERVERS_OR_SKIP();

@@ -200,6 +200,19 @@ void IMAPWriteAccountOptions(TTreeNode *node)
     flush();
 }
 
+QString IMAPSentMailboxOfAccount(const QString &accountName)
+{
+    for (int i = 0; FolderTree && i < FolderTree->topCount(); ++i) {
+        const TOrdnerData *d = OrdnerDataOf(FolderTree->topItem(i));
+        if (!d || !d->bImap || d->sOrgText.compare(accountName, Qt::CaseInsensitive) != 0)
+            continue;
+        // The connection holds the option as the account dialog left it; before its first use, the file.
+        return d->Connection ? d->Connection->MBoxSent
+                             : readStr(d->sOrgText, QString(), QString(), QStringLiteral("MBoxSent"), QStringLiteral("MBoxSent"));
+    }
+    return {};
+}
+
 void IMAPEraseAccountConfig(TTreeNode *node)
 {
     if (!IMAPXMLConfig)

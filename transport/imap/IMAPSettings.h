@@ -58,6 +58,9 @@ bool IMAPReadCanIdle(const QString &account, bool def);
 void IMAPWriteCanIdle(const QString &account, bool value);
 void IMAPWriteAccountOptions(TTreeNode *node);
 void IMAPEraseAccountConfig(TTreeNode *node);
+// The server name of the mailbox that gets a copy of the account's sent messages ("Kopie gesendete
+// Nachricht in Mailbox:"); empty without one or when the account has no IMAP folder node. Main thread.
+QString IMAPSentMailboxOfAccount(const QString &accountName);
 
 // Tree searches below an account node (until the next top-level node).
 TTreeNode *GetRootNode(TTreeNode *node);
