@@ -7,13 +7,23 @@
 #include "core/unitGlobal.h"
 #include "platform/MessageNumbers.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/FolderActions.h"
 #include "shell/actions/ImapActions.h"
+#include "shell/actions/MessageRefs.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/actions/ReceiveSendActions.h"
 #include "shell/app/MessageHub.h"
 #include "contacts/TfmXEDialogvCard.h"
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/FolderTreeFile.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/OrdnerFile.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/rules/SpamDialogs.h"
 #include "platform/PrivateFiles.h"
@@ -67,6 +77,7 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
     });
     // The account table read anew: the new IMAP accounts' folders, then the menus that list accounts.
     window->hub()->on(WM_MAINCOMMAND, 128, [window](const Message &) {
+        DropBranchesOfPop3Accounts(window);
         CreatePendingImapAccountNodes();
         if (TReceiveSendActions *receive = window->receiveSend())
             receive->AddPopOneThreadMenu();
@@ -103,6 +114,62 @@ void TAccountActions::EnsureAccountNode(const QString &accountName)
     }
     if (node)
         FolderTree->setSelected(node);
+}
+
+// An account changed from IMAP to POP3 in "Konto bearbeiten": its mailboxes are no longer its folders,
+// and its node would show the IMAP page of a POP3 account and keep a connection the account no longer
+// has. The branch leaves the tree; its folder files stay on disk, and its IMAP settings go, so that a
+// change back to IMAP lists the server's mailboxes anew.
+void TAccountActions::DropBranchesOfPop3Accounts(TfmBrisel *window)
+{
+    if (!FolderTree)
+        return;
+    std::vector<TTreeNode *> branches;
+    for (int i = 0; i < FolderTree->topCount(); ++i) {
+        TTreeNode *top = FolderTree->topItem(i);
+        const TOrdnerData *data = OrdnerDataOf(top);
+        if (top == NodeLocalFolders || !data || !data->bImap)
+            continue;
+        const int k = KontoIndex(data->sOrgText);
+        if (k >= 0 && Konten[size_t(k)].ServerType != 1)
+            branches.push_back(top);
+    }
+    bool dropped = false;
+    for (TTreeNode *top : branches) {
+        const QString base = OrdnerDataOf(top)->sFileName;
+        if (OrdnerDataOf(top)->Connection) {
+            IMAP_DISCONNECT(top);
+            IMAPFreeConnection(top); // waits for the operations still running
+        }
+        top = NodeOfFolderBase(base);
+        if (!top)
+            continue;
+        bool busy = false;
+        for (TTreeNode *n = top; n && (n == top || n->isBelow(top)); n = n->getNext())
+            busy = busy || FolderBusy(n);
+        if (busy) {
+            // A store or copy still writes into one of its folders: again once it has ended.
+            QTimer::singleShot(500, window, [window] { DropBranchesOfPop3Accounts(window); });
+            continue;
+        }
+        if (TTreeNode *selected = FolderTree->selected(); selected && (selected == top || selected->isBelow(top))) {
+            if (window->treePane() && NodeInbox)
+                window->treePane()->selectNode(NodeInbox);
+        }
+        if (MailList && (MailList->folder() == top || (MailList->folder() && MailList->folder()->isBelow(top)))
+            && window->listPane())
+            window->listPane()->model().clear();
+        for (TTreeNode *n = top; n && (n == top || n->isBelow(top)); n = n->getNext())
+            if (TOrdnerData *data = OrdnerDataOf(n)) {
+                OrdnerLock mark(data);
+                FreeFolderIndex(data);
+            }
+        IMAPEraseAccountConfig(top);
+        top->deleteNode();
+        dropped = true;
+    }
+    if (dropped)
+        SaveTreeToXml(FolderTree);
 }
 
 void TAccountActions::CreatePendingImapAccountNodes()
