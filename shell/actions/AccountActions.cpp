@@ -128,7 +128,7 @@ void TAccountActions::DropBranchesOfPop3Accounts(TfmBrisel *window)
     for (int i = 0; i < FolderTree->topCount(); ++i) {
         TTreeNode *top = FolderTree->topItem(i);
         const TOrdnerData *data = OrdnerDataOf(top);
-        if (top == NodeLocalFolders || !data || !data->bImap)
+        if (top == NodeLocalFolders || top == NodeArchivedFolders || top == NodeBackupFolders || !data || !data->bImap)
             continue;
         const int k = KontoIndex(data->sOrgText);
         if (k >= 0 && Konten[size_t(k)].ServerType != 1)

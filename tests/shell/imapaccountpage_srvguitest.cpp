@@ -708,6 +708,11 @@ TEST_F(ImapAccountPage, AnAccountChangedToPop3LeavesTheTreeAndComesBackAsImap)
     ASSERT_EQ(Konten.front().ServerType, 0);
     ASSERT_TRUE(waitScaled([this] { return account() == nullptr; }, 10000)) << "the POP3 account's IMAP node stayed";
     EXPECT_EQ(topNames(), QStringList{DefaultFolderName(0)});
+    // The page that was shown gives way to a local folder and its list.
+    ASSERT_TRUE(FolderTree->selected());
+    EXPECT_EQ(FolderTree->selected()->parent(), FolderTree->getFirstNode());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(w->SplitterHeader->isVisible());
     clickEverything("changed to POP3");
     // Nothing is deleted: the inbox's index (the messages' headers) stays on disk.
     EXPECT_EQ(indexEntryCount(inboxFile), 3);
