@@ -239,7 +239,8 @@ bool ReloadKonten()
     if (!LoadKonten())
         return false;
     for (const TKonto &k : Konten) {
-        if (!k.Include || FindKontoFolderNode(FolderTree, k.AccountName, 0))
+        // A POP3 account's mail goes to the local inbox: an account folder would show the IMAP page.
+        if (!k.Include || k.ServerType != 1 || FindKontoFolderNode(FolderTree, k.AccountName, 0))
             continue;
         TTreeNode *node = FindOrAddChildNode(FolderTree, NodeLocalFolders, k.AccountName, true, k.AccountName);
         if (!node)

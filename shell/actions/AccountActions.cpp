@@ -7,13 +7,23 @@
 #include "core/unitGlobal.h"
 #include "platform/MessageNumbers.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/actions/FolderActions.h"
 #include "shell/actions/ImapActions.h"
+#include "shell/actions/MessageRefs.h"
+#include "shell/actions/ImapCoordination.h"
 #include "shell/actions/ReceiveSendActions.h"
 #include "shell/app/MessageHub.h"
 #include "contacts/TfmXEDialogvCard.h"
 #include "core/UnitMainIni.h"
 #include "platform/IniFile.h"
+#include "shell/list/MailListPane.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/FolderTreeFile.h"
+#include "store/MailIndex.h"
+#include "store/MailList.h"
+#include "store/OrdnerFile.h"
+#include "transport/imap/IMAPConnection.h"
+#include "transport/imap/IMAPSettings.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/rules/SpamDialogs.h"
 #include "platform/PrivateFiles.h"
@@ -22,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace Platform;
@@ -67,6 +78,7 @@ TAccountActions::TAccountActions(TfmBrisel *window) : QObject(window), m_window(
     });
     // The account table read anew: the new IMAP accounts' folders, then the menus that list accounts.
     window->hub()->on(WM_MAINCOMMAND, 128, [window](const Message &) {
+        DropBranchesOfPop3Accounts(window);
         CreatePendingImapAccountNodes();
         if (TReceiveSendActions *receive = window->receiveSend())
             receive->AddPopOneThreadMenu();
@@ -103,6 +115,91 @@ void TAccountActions::EnsureAccountNode(const QString &accountName)
     }
     if (node)
         FolderTree->setSelected(node);
+}
+
+namespace {
+
+// The top node of an account folder whose account is POP3 now, or nullptr.
+TTreeNode *pop3Branch(TTreeNode *top)
+{
+    const TOrdnerData *data = OrdnerDataOf(top);
+    if (!top || top->level() != 0 || top == NodeLocalFolders || top == NodeArchivedFolders || top == NodeBackupFolders
+        || !data || !data->bImap)
+        return nullptr;
+    const int k = KontoIndex(data->sOrgText);
+    return k >= 0 && Konten[size_t(k)].ServerType != 1 ? top : nullptr;
+}
+
+bool selectedIn(TTreeNode *top)
+{
+    TTreeNode *selected = FolderTree->selected();
+    return selected && (selected == top || selected->isBelow(top));
+}
+
+bool branchBusy(TTreeNode *top)
+{
+    for (TTreeNode *n = top; n && (n == top || n->isBelow(top)); n = n->getNext())
+        if (FolderBusy(n))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// An account changed from IMAP to POP3 in "Konto bearbeiten": its mailboxes are no longer its folders,
+// and its node would show the IMAP page of a POP3 account and keep a connection the account no longer
+// has. The branch leaves the tree; its folder files stay on disk, and its IMAP settings go, so that a
+// change back to IMAP lists the server's mailboxes anew.
+void TAccountActions::DropBranchesOfPop3Accounts(TfmBrisel *window)
+{
+    // Cutting a connection and changing the folder let events in, a second account change among them.
+    static bool running = false;
+    if (running)
+        QTimer::singleShot(500, window, [window] { DropBranchesOfPop3Accounts(window); });
+    if (!FolderTree || running)
+        return;
+    running = true;
+    const auto done = qScopeGuard([] { running = false; });
+    QStringList bases; // nodes are found again after every step that lets events in
+    for (int i = 0; i < FolderTree->topCount(); ++i)
+        if (TTreeNode *top = pop3Branch(FolderTree->topItem(i)))
+            bases << OrdnerDataOf(top)->sFileName;
+    bool dropped = false, again = false;
+    for (const QString &base : std::as_const(bases)) {
+        TTreeNode *top = pop3Branch(NodeOfFolderBase(base));
+        if (top && OrdnerDataOf(top)->Connection) {
+            IMAP_DISCONNECT(top);
+            IMAPFreeConnection(top); // waits for the operations still running
+        }
+        top = pop3Branch(NodeOfFolderBase(base));
+        if (top && selectedIn(top) && window->treePane() && NodeInbox)
+            window->treePane()->selectNode(NodeInbox);
+        top = pop3Branch(NodeOfFolderBase(base));
+        if (!top)
+            continue;
+        // The folder change was refused (a password not given): the branch goes at the next start.
+        if (selectedIn(top))
+            continue;
+        if (branchBusy(top)) {
+            again = true; // a store or copy still writes into one of its folders
+            continue;
+        }
+        if (MailList && MailList->folder() && (MailList->folder() == top || MailList->folder()->isBelow(top))
+            && window->listPane())
+            window->listPane()->model().clear();
+        for (TTreeNode *n = top; n && (n == top || n->isBelow(top)); n = n->getNext())
+            if (TOrdnerData *data = OrdnerDataOf(n)) {
+                OrdnerLock mark(data);
+                FreeFolderIndex(data);
+            }
+        IMAPEraseAccountConfig(top);
+        top->deleteNode();
+        dropped = true;
+    }
+    if (dropped)
+        SaveTreeToXml(FolderTree);
+    if (again)
+        QTimer::singleShot(500, window, [window] { DropBranchesOfPop3Accounts(window); });
 }
 
 void TAccountActions::CreatePendingImapAccountNodes()

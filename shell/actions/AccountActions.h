@@ -18,6 +18,8 @@ public:
     static void ShowAccountList();
     // 1153/128: the IMAP accounts created meanwhile get their folder node (when they take part).
     static void CreatePendingImapAccountNodes();
+    // 1153/128: the branch of an account that is POP3 now leaves the tree (its files stay).
+    static void DropBranchesOfPop3Accounts(TfmBrisel *window);
     // 1151/672: the account's folder node, found or made below the tree's top, selected.
     static void EnsureAccountNode(const QString &accountName);
 

@@ -1,5 +1,7 @@
 #include "CoreTestEnv.h"
 
+#include "core/AccountTable.h"
+#include "core/AccountsFile.h"
 #include "core/FolderNodes.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +120,29 @@ TEST(FolderNodes, FindMoveAndCreate)
     ASSERT_NE(imported, nullptr);
     EXPECT_EQ(imported->parent(), NodeAblage);
     EXPECT_EQ(env.tree.selected(), account);
+}
+
+// Accounts read anew (a restored backup): an IMAP account that takes part gets its account folder; a POP3
+// account gets none (its mail goes to the local inbox; an account folder would show the IMAP page).
+TEST(FolderNodes, ReloadedAccountsGiveFoldersToImapAccountsOnly)
+{
+    TreeEnv env;
+    Konten.clear();
+    for (const auto &[name, type] : {std::pair{"Pop Konto", 0}, std::pair{"Imap Konto", 1}}) {
+        TKonto k;
+        k.AccountName = QString::fromLatin1(name);
+        k.Address = k.AccountName.section(u' ', 0, 0).toLower() + QStringLiteral("@tolvar.test");
+        k.ServerType = type;
+        k.Include = true;
+        Konten.push_back(k);
+    }
+    ASSERT_TRUE(SaveAccountsXML());
+    Konten.clear();
+    ASSERT_TRUE(ReloadKonten());
+    ASSERT_EQ(Konten.size(), 2u);
+    QStringList tops;
+    for (int i = 0; i < env.tree.topCount(); ++i)
+        tops << env.tree.topItem(i)->text();
+    EXPECT_EQ(tops, (QStringList{"lokale Ordner", "Imap Konto"}));
+    Konten.clear();
 }

@@ -646,3 +646,91 @@ TEST_F(ImapAccountPage, AfterTheAccountWindowTheLocalInboxShowsItsList)
     ASSERT_EQ(LanguageIndex, 0);
     walk("German again");
 }
+
+// "Konto bearbeiten" changes the account to POP3 and back, as a person does in "Konten": the account's
+// mailboxes leave the tree with the change (no IMAP page for a POP3 account, now and after a new
+// start), and the change back lists the server's mailboxes anew with every message.
+TEST_F(ImapAccountPage, AnAccountChangedToPop3LeavesTheTreeAndComesBackAsImap)
+{
+    SERVERS_OR_SKIP();
+    listAccount();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(mailbox(QStringLiteral("INBOX")));
+    const QString inboxFile = GetFolderFilePath(OrdnerDataOf(mailbox(QStringLiteral("INBOX"))));
+    ASSERT_TRUE(waitIndexEntries(inboxFile, 3));
+
+    // "Konten", the account's row, "Bearbeiten": type, incoming server and port, "Fertigstellen".
+    const auto changeType = [&](const QString &type, const QString &port) {
+        w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
+        TfmXESettingsAccount7 *accounts = fmXESettingsAccount7;
+        ASSERT_TRUE(accounts && accounts->isVisible());
+        const QList<QTreeWidgetItem *> rows = accounts->lvAccounts->findItems(QStringLiteral("Imap Konto"), Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1);
+        accounts->lvAccounts->setCurrentItem(rows.first());
+        bool edited = false;
+        whenShown<TfmXESettingsAccountEdit>([&](TfmXESettingsAccountEdit *d) {
+            d->cbServerType->setFocus();
+            QTest::keyClick(d->cbServerType, type == QLatin1String("POP3") ? Qt::Key_Down : Qt::Key_Up);
+            EXPECT_EQ(d->cbServerType->currentText(), type);
+            QLineEdit *host = type == QLatin1String("POP3") ? d->eHost2POP3 : d->eHost2IMAP;
+            QLineEdit *portField = type == QLatin1String("POP3") ? d->ePort2POP3 : d->ePort2IMAP;
+            host->setText(srv->address);
+            portField->setText(port);
+            QTest::mouseClick(d->btnNext, Qt::LeftButton); // "Fertigstellen"
+            edited = true;
+        });
+        accounts->findChild<QAction *>(QStringLiteral("aEdit"))->trigger();
+        ASSERT_TRUE(edited);
+        const QList<QTreeWidgetItem *> after = accounts->lvAccounts->findItems(QStringLiteral("Imap Konto"), Qt::MatchExactly, 0);
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after.first()->text(2), type);
+        accounts->close();
+    };
+    // Every folder of the tree clicked in turn: the IMAP page shows only on an IMAP account's root.
+    const auto clickEverything = [&](const char *when) {
+        SCOPED_TRACE(when);
+        std::vector<TTreeNode *> nodes;
+        for (TTreeNode *n = FolderTree->getFirstNode(); n; n = n->getNext())
+            nodes.push_back(n);
+        for (TTreeNode *n : nodes) {
+            ASSERT_TRUE(w->treePane()->selectNode(n));
+            EXPECT_FALSE(page->isVisible()) << "the IMAP account page on " << n->text().toStdString();
+        }
+    };
+    const auto topNames = [] {
+        QStringList out;
+        for (int i = 0; i < FolderTree->topCount(); ++i)
+            out << OrdnerDataOf(FolderTree->topItem(i))->sOrgText;
+        return out;
+    };
+
+    changeType(QStringLiteral("POP3"), QStringLiteral("110"));
+    ASSERT_EQ(Konten.front().ServerType, 0);
+    ASSERT_TRUE(waitScaled([this] { return account() == nullptr; }, 10000)) << "the POP3 account's IMAP node stayed";
+    EXPECT_EQ(topNames(), QStringList{DefaultFolderName(0)});
+    // The page that was shown gives way to a local folder and its list.
+    ASSERT_TRUE(FolderTree->selected());
+    EXPECT_EQ(FolderTree->selected()->parent(), FolderTree->getFirstNode());
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(w->SplitterHeader->isVisible());
+    clickEverything("changed to POP3");
+    // Nothing is deleted: the inbox's index (the messages' headers) stays on disk.
+    EXPECT_EQ(indexEntryCount(inboxFile), 3);
+    EXPECT_EQ(runPython(QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                       "print(' '.join(e.get('sOrgText') for e in ET.parse(sys.argv[1]).iter('item') "
+                                       "if e.get('iILevel') == '0'))\n"),
+                        {GetFolderTreeFile(false)}),
+              DefaultFolderName(0));
+
+    close();
+    start();
+    EXPECT_EQ(topNames(), QStringList{DefaultFolderName(0)});
+    clickEverything("after a new start");
+
+    changeType(QStringLiteral("IMAP"), QStringLiteral("143"));
+    ASSERT_TRUE(waitScaled([this] { return account() != nullptr; }, 10000)) << "no node for the account that is IMAP again";
+    listAccount();
+    ASSERT_TRUE(waitScaled([this] { return mailbox(QStringLiteral("INBOX")) != nullptr; }, 20000));
+    EXPECT_TRUE(waitIndexEntries(GetFolderFilePath(OrdnerDataOf(mailbox(QStringLiteral("INBOX")))), 3));
+    ASSERT_TRUE(settled());
+}
