@@ -11,6 +11,7 @@
 #include "platform/WindowMessages.h"
 #include "store/IdMessage.h"
 #include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "store/MessageParts.h"
 #include "transport/HRules.h"
 #include "transport/SendJournal.h"
@@ -18,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
@@ -171,6 +173,24 @@ QStringList StoredMessageFiles(TOrdnerData *folder, const QByteArray &message)
 bool SyncStoredMessage(TOrdnerData *folder, const QByteArray &message)
 {
     return folder && Platform::syncFilesAndFolders(StoredMessageFiles(folder, message));
+}
+
+QStringList DeleteMarkFiles(TOrdnerData *folder)
+{
+    TMailIndex *index = folder ? MailIndexOf(folder) : nullptr;
+    return folder ? QStringList{FolderFileOf(folder), index ? index->indexFilePath() : QString()} : QStringList();
+}
+
+void RemoveJournalsAfterMarks(const QStringList &markFiles, const QStringList &journals)
+{
+    if (journals.isEmpty())
+        return;
+    sentFilingKillPoint("journal-marks-owed");
+    if (!Platform::syncFilesAndFolders(markFiles))
+        return;
+    sentFilingKillPoint("journal-marks-done");
+    for (const QString &journal : journals)
+        QFile::remove(journal);
 }
 
 bool FileSentMessage(const QByteArray &message, const QString &accountName)

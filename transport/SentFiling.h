@@ -18,3 +18,10 @@ bool FileSentMessageBytes(const QByteArray &message, const QString &accountName,
 QStringList StoredMessageFiles(TOrdnerData *folder, const QByteArray &message);
 // One round of barriers for these and their folder entries.
 bool SyncStoredMessage(TOrdnerData *folder, const QByteArray &message);
+// The files a folder's delete marks live in: the record's byte in its folder file, and its index, which a
+// start believes over that byte unless the index was marked stale first.
+QStringList DeleteMarkFiles(TOrdnerData *folder);
+// Removes send journals once the delete marks of their messages are on the disk, with one barrier for
+// all of them: a journal gone while a power loss can still bring its record back would let that message
+// be sent again. When the barrier fails the journals stay (a start removes those whose message is gone).
+void RemoveJournalsAfterMarks(const QStringList &markFiles, const QStringList &journals);

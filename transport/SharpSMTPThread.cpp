@@ -186,8 +186,9 @@ QMutex g_owedLock;
 std::vector<OwedRound> *g_owedRounds = nullptr; // set while an outbox send is inside the library
 
 // On the main thread, after the round: the copy goes, the outbox record with it; a round that failed
-// leaves the record (its journal keeps it from going again) and says so.
-void finishRound(const OwedRound &round, bool synced)
+// leaves the record (its journal keeps it from going again) and says so. True when the record went: its
+// journal is owed nothing once that delete mark is on the disk.
+bool finishRound(const OwedRound &round, bool synced)
 {
     QFile::remove(round.copy);
     if (!synced) {
@@ -195,11 +196,10 @@ void finishRound(const OwedRound &round, bool synced)
         WriteLog(LogGeneral, QStringLiteral("ERROR SEND"), QStringLiteral("Can not write file: ")
                      + (NodeSent && NodeSent->data() ? FolderFileOf(NodeSent->data()) : QString()));
         Services().messageBox(round.notFiled, MsgKind::Warning, mbOK);
-        return;
+        return false;
     }
     WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), round.copy);
-    if (round.position != -1 && NodeOutbox)
-        SMIMEMarkOutboxMessage(NodeOutbox->data(), round.position);
+    return round.position != -1 && NodeOutbox && SMIMEMarkOutboxMessage(NodeOutbox->data(), round.position);
 }
 
 // The rounds a send's replies left, as one round of barriers on the send thread; the window then shows the
@@ -214,15 +214,22 @@ void makeDurable(const std::vector<OwedRound> &owed, Platform::WindowHandle wind
     const bool synced = Platform::syncFilesAndFolders(files);
     if (synced)
         outboxFilingKillPoint("sent-round-done");
+    QStringList marks, journals;
     Platform::callOnMainThread([&]() -> Platform::MessageResult {
         for (const OwedRound &round : owed)
-            finishRound(round, synced);
+            if (finishRound(round, synced))
+                journals << round.journal;
+        if (!journals.isEmpty())
+            marks = DeleteMarkFiles(NodeOutbox->data());
         if (window && Platform::isWindow(window) && NodeOutbox) {
             Platform::postMessage(window, Platform::WM_MAINCOMMAND, 129, NodeOutbox);
             Platform::postMessage(window, Platform::WM_MAINCOMMAND, 712, NodeOutbox);
         }
         return 0;
     });
+    // The journals go once the records' delete marks are durable: one more barrier for the batch, still
+    // beside the next send.
+    RemoveJournalsAfterMarks(marks, journals);
 }
 
 } // namespace
@@ -443,7 +450,8 @@ void SMIMEProcessOutboxReply(const QString &text)
             return;
         }
     }
-    finishRound(round, Platform::syncFilesAndFolders(round.files));
+    if (finishRound(round, Platform::syncFilesAndFolders(round.files)))
+        RemoveJournalsAfterMarks(DeleteMarkFiles(NodeOutbox->data()), {round.journal});
 }
 
 void SMIMEProcessOutboxError(const QString &text)
@@ -473,13 +481,13 @@ bool SMIMEMarkOutboxMessage(TOrdnerData *outbox, qint32 position)
     origin.Generation = pending.generation;
     if (!DeleteMailRecord(origin, nullptr, 0))
         return false;
-    QFile::remove(SendJournalPath(GetMailRootFolder(), stored)); // filed and gone from the outbox: nothing owed
     if (NodeOutbox && NodeOutbox->data() == outbox)
         Services().mainCommand(129, reinterpret_cast<qintptr>(NodeOutbox), false);
     return true;
 }
 
-bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName)
+bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName,
+                            QStringList *journalsOwed)
 {
     if (!folder || position < 0)
         return false;
@@ -492,7 +500,11 @@ bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArr
     }
     if (!DeleteMailRecord(MakeMailOrigin(folder, position, 0), nullptr, 0))
         return false;
-    QFile::remove(SendJournalPath(GetMailRootFolder(), message));
+    const QString journal = SendJournalPath(GetMailRootFolder(), message);
+    if (journalsOwed)
+        *journalsOwed << journal;
+    else
+        RemoveJournalsAfterMarks(DeleteMarkFiles(folder), {journal});
     for (TTreeNode *node : {NodeOutbox, NodeDrafts})
         if (node && node->data() == folder) {
             Services().mainCommand(129, reinterpret_cast<qintptr>(node), false);
@@ -566,6 +578,7 @@ std::vector<TOwedSend> SettleSendJournals()
         removeReplacedCopy(journal.replaced(), folder, e.position, text);
     });
     QSet<QString> owned;
+    QStringList settled; // journals of records deleted here: they go after the one barrier for the marks
     forEachJournalled([&](TOrdnerData *folder, const TMailIndex::LiveRecord &e, const QByteArray &text, const TSendJournal &journal) {
         owned.insert(journal.path());
         // Sent to every recipient the message names before the program could file it: filed now, once.
@@ -573,7 +586,7 @@ std::vector<TOwedSend> SettleSendJournals()
         const QStringList recipients = SendJournalRecipients(text);
         const QStringList left = journal.notDelivered(recipients);
         if (!recipients.isEmpty() && left.isEmpty()) {
-            SettleSentOutboxRecord(folder, e.position, text, e.account);
+            SettleSentOutboxRecord(folder, e.position, text, e.account, &settled);
             return;
         }
         QStringList reached;
@@ -599,8 +612,9 @@ std::vector<TOwedSend> SettleSendJournals()
                     unowned.remove(SendJournalPathForId(mailFolder, indexedMessageId(e)));
             });
     }
-    for (const QString &path : unowned)
-        QFile::remove(path);
+    // The marks of a record deleted by the run before may not be on the disk yet either.
+    RemoveJournalsAfterMarks(DeleteMarkFiles(OrdnerDataOf(NodeOutbox)) + DeleteMarkFiles(OrdnerDataOf(NodeDrafts)),
+                             settled + QStringList(unowned.cbegin(), unowned.cend()));
     problems.removeDuplicates();
     if (!problems.isEmpty()) {
         const QString text = problems.join(u'\n');

@@ -47,14 +47,17 @@ void SMIMEProcessOutboxReply(const QString &text);
 // The library's reply 101 with sub-code 12: the error is shown and logged, the record stays.
 void SMIMEProcessOutboxError(const QString &text);
 // Marks one outbox record deleted (sent), when a record still starts at the position in the folder
-// generation it was handed over in, and its Message-ID is the one handed over.
+// generation it was handed over in, and its Message-ID is the one handed over. Its send journal stays:
+// the caller removes it once the mark is durable.
 bool SMIMEMarkOutboxMessage(TOrdnerData *outbox, qint32 position);
 // Records handed over and not yet answered.
 bool OutboxSendPending(qint32 position);
 // A message the server took for every recipient (its send journal says so) whose answer was never
-// handled: filed into "gesendete Mails" and its record in the outbox or drafts deleted, with its
-// journal. When it cannot be filed the person is told and the record stays (it is not sent again).
-bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName);
+// handled: filed into "gesendete Mails" and its record in the outbox or drafts deleted; its journal goes
+// once that delete mark is durable (into journalsOwed instead, for the caller's one barrier of a batch).
+// When it cannot be filed the person is told and the record stays (it is not sent again).
+bool SettleSentOutboxRecord(TOrdnerData *folder, qint32 position, const QByteArray &message, const QString &accountName,
+                            QStringList *journalsOwed = nullptr);
 // The same for the draft a send stored, once that send has ended without anyone to hear its reply (the
 // editor was closed): filed when its journal shows it sent to every recipient, else left for the start.
 void SettleSentDraft(const TMailOrigin &draft, const QString &accountName);

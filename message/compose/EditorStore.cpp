@@ -279,8 +279,12 @@ protected:
         const bool gone = !stored.Valid || DeleteMailRecord(stored, nullptr, 0);
         if (stored.Valid && gone && mainWindow && storedNode)
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
-        if (gone && removeJournal && !journal.isEmpty())
-            QFile::remove(journal);
+        if (gone && removeJournal && !journal.isEmpty()) {
+            if (stored.Valid) // not before the stored copy's delete mark is durable
+                RemoveJournalsAfterMarks(DeleteMarkFiles(stored.Node), {journal});
+            else
+                QFile::remove(journal);
+        }
         return true;
     }
 };

@@ -8,11 +8,13 @@
 #include "transport/SharpHandOver.h"
 #include "store/MailRootFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace compose_fixtures {
@@ -22,6 +24,45 @@ inline QByteArray tinyPng()
 {
     return QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 }
+
+// strace attached to this process (all threads, descriptors named), writing the calls given to a log.
+// attached() is false where no strace can attach (why() says so); stop() detaches and leaves the log whole.
+class ProcessTrace
+{
+public:
+    ProcessTrace(const QString &log, const QString &calls)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
+            m_said = "no strace here";
+            return;
+        }
+        m_strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
+                                                  QStringLiteral("trace=") + calls, QStringLiteral("-o"), log, QStringLiteral("-p"),
+                                                  QString::number(QCoreApplication::applicationPid())});
+        m_attached = waitScaled(
+            [&] {
+                m_said += m_strace.readAllStandardError();
+                return m_said.contains("attached") || m_strace.state() == QProcess::NotRunning;
+            },
+            20000, QStringLiteral("strace attached to the test"));
+        m_attached = m_attached && m_strace.state() != QProcess::NotRunning;
+    }
+    ~ProcessTrace() { stop(); }
+    bool attached() const { return m_attached; }
+    QByteArray why() const { return m_said; }
+    bool stop()
+    {
+        if (m_strace.state() == QProcess::NotRunning)
+            return true;
+        m_strace.terminate();
+        return finishProcess(m_strace, QStringLiteral("strace detaching"), 20000);
+    }
+
+private:
+    QProcess m_strace;
+    QByteArray m_said;
+    bool m_attached = false;
+};
 
 inline QString writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -433,12 +433,11 @@ print(json.dumps(out))
 // From the connection to the server on, the editor's send makes the journal's mark of the copy the
 // server took and the filed sent copy durable with one round of barriers for exactly those files, as
 // strace attached to this process shows them (fsync, fdatasync, syncfs, sync, with the files named): the
-// folder file, its index and the journal, then their folder; never the whole disk.
+// folder file and the journal, then their folder; never the whole disk. The draft's delete mark then
+// gets a round of its own (its folder file and index, their folder) before the journal goes.
 TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
 {
     SERVERS_OR_SKIP();
-    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
-        GTEST_SKIP() << "no strace here: the barriers are not counted";
     const QString to = TestServers::uniqueRecipient(QStringLiteral("schranke"));
     // "gesendete Mails" as it is after the first send, with its index file: that is made only once.
     {
@@ -448,22 +447,11 @@ TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
     }
     TEditorStore s(editor.handle, window);
     const QString log = dir.filePath(QStringLiteral("strace.txt"));
-    QProcess strace;
-    strace.start(QStringLiteral("strace"), {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
-                                            QStringLiteral("trace=connect,fsync,fdatasync,syncfs,sync"), QStringLiteral("-o"), log,
-                                            QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid())});
-    QByteArray said;
-    const bool attached = waitScaled(
-        [&] {
-            said += strace.readAllStandardError();
-            return said.contains("attached") || strace.state() == QProcess::NotRunning;
-        },
-        20000, QStringLiteral("strace attached to the test"));
-    if (!attached || strace.state() == QProcess::NotRunning)
-        GTEST_SKIP() << "strace cannot attach here: " << said.constData();
+    ProcessTrace strace(log, QStringLiteral("connect,fsync,fdatasync,syncfs,sync"));
+    if (!strace.attached())
+        GTEST_SKIP() << "strace cannot attach here: " << strace.why().constData();
     EXPECT_EQ(send(s, doc(to, QStringLiteral("Grüße mit einer Schranke"))), TSendReplyAction::Close);
-    strace.terminate();
-    ASSERT_TRUE(finishProcess(strace, QStringLiteral("strace detaching"), 20000));
+    ASSERT_TRUE(strace.stop());
     ASSERT_EQ(TestServers::receivedMails(to).size(), 1);
     ASSERT_EQ(live(NodeSent).size(), 2u);
 
@@ -480,22 +468,31 @@ TEST_F(ComposeSend, OneBarrierAfterTheServerTookTheMessage)
     ASSERT_TRUE(connected) << "no connection to the SMTP port in the trace";
     // "<pid> fdatasync(6</path/gesendete Mails.ms1>) = 0": the call and the file, and the thread that
     // waited for it.
-    QStringList synced;
-    QSet<QString> threads;
+    QStringList synced, threads;
     for (const QString &line : std::as_const(barriers)) {
-        threads.insert(line.simplified().section(u' ', 0, 0));
+        threads << line.simplified().section(u' ', 0, 0);
         const QString call = line.simplified().section(u' ', 1).section(u'(', 0, 0);
         const qsizetype open = line.indexOf(u'<'), close = line.indexOf(u'>', open + 1); // not "<unfinished ...>"
         const QString file = open < 0 || close < open ? QString() : QFileInfo(line.mid(open + 1, close - open - 1)).fileName();
         synced << call + u' ' + (file.startsWith(QLatin1String("sendjournal-")) ? QStringLiteral("sendjournal") : file);
     }
     // Side by side on threads of their own, so in any order; not the folder's index, which the filing
-    // does not write.
-    synced.sort();
-    EXPECT_EQ(synced, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync sendjournal"),
+    // does not write. The draft's delete mark follows in a round of its own, before its journal goes.
+    const QStringList filing = synced.mid(0, 3), marks = synced.mid(3);
+    QStringList sorted = filing;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{QStringLiteral("fdatasync gesendete Mails.ms1"), QStringLiteral("fdatasync sendjournal"),
                                    QStringLiteral("fsync ") + QDir(root).dirName()}))
         << barriers.join(u'\n').toStdString();
-    EXPECT_EQ(threads.size(), 3) << "the barriers of the round wait side by side\n" << barriers.join(u'\n').toStdString();
+    const QStringList filingThreads = threads.mid(0, 3);
+    EXPECT_EQ(QSet<QString>(filingThreads.cbegin(), filingThreads.cend()).size(), 3)
+        << "the barriers of the round wait side by side\n" << barriers.join(u'\n').toStdString();
+    EXPECT_TRUE(marks.contains(QStringLiteral("fdatasync Entwurf.ms1"))) << barriers.join(u'\n').toStdString();
+    for (const QString &m : marks)
+        EXPECT_TRUE(QStringList({QStringLiteral("fdatasync Entwurf.ms1"), QStringLiteral("fdatasync Entwurf.idx"),
+                                 QStringLiteral("fsync ") + QDir(root).dirName()})
+                        .contains(m))
+            << m.toStdString() << "\n" << barriers.join(u'\n').toStdString();
 }
 
 // A draft that does not fit on the disk (a real tmpfs under the mail folder): the send ends before

@@ -15,6 +15,7 @@
 #include "transport/UnsentAtStart.h"
 
 #include <QDirIterator>
+#include <QHash>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -1010,6 +1011,140 @@ TEST_F(SendKill, KilledAroundTheRoundBesideTheNextSend)
         EXPECT_EQ(filed, expected);
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
     }
+}
+
+// A power loss can keep a later removal and lose an earlier write. Once an outbox message went, its journal
+// is therefore unlinked only after the record's delete mark was made durable, as strace attached to this
+// process shows: before each journal is unlinked, the outbox file and its index were synced after the
+// delete mark was written (a write of the byte 1 into the outbox file).
+TEST_F(SendKill, TheJournalGoesOnlyOnceTheDeleteMarkIsDurable)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QStringList r1 = readers(QStringLiteral("marke1")), r2 = readers(QStringLiteral("marke2"));
+    append(NodeOutbox, message(r1, "marke1." + pid));
+    append(NodeOutbox, message(r2, "marke2." + pid));
+    const QString log = dir.filePath(QStringLiteral("strace-marks.txt"));
+    ProcessTrace strace(log, QStringLiteral("write,pwrite64,fsync,fdatasync,unlink,unlinkat"));
+    if (!strace.attached())
+        GTEST_SKIP() << "strace cannot attach here: " << strace.why().constData();
+    for (const Live &m : live(NodeOutbox))
+        ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m.text, m.position));
+    waitForSends();
+    ASSERT_TRUE(strace.stop());
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    EXPECT_EQ(live(NodeSent).size(), 2u);
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    expectOneCopyEach(r1 + r2);
+
+    // "<tid> write(7</…/Postausgang.ms1>, "\1", 1) = 1", split by strace into "<unfinished ...>" and
+    // "<... write resumed>" where another thread came between. A write or barrier counts once it returned,
+    // an unlink once it was called.
+    const QString outboxFile = GetFolderFilePath(NodeOutbox);
+    const QString outboxIndex = MailIndexOf(OrdnerDataOf(NodeOutbox))->indexFilePath();
+    enum Kind { Mark, FileSynced, IndexSynced, JournalGone };
+    struct Call
+    {
+        QByteArray name;
+        QString file;
+        bool mark = false;
+    };
+    QHash<QByteArray, Call> unfinished;
+    std::vector<Kind> events;
+    const auto returned = [&](const Call &c, const QByteArray &line) {
+        if (c.mark && line.trimmed().endsWith("= 1"))
+            events.push_back(Mark);
+        else if ((c.name == "fdatasync" || c.name == "fsync") && line.trimmed().endsWith("= 0")) {
+            if (c.file == outboxFile)
+                events.push_back(FileSynced);
+            else if (c.file == outboxIndex)
+                events.push_back(IndexSynced);
+        }
+    };
+    for (const QByteArray &line : ServerTest::fileBytes(log).split('\n')) {
+        const QByteArray tid = line.left(line.indexOf(' '));
+        const QByteArray rest = line.mid(tid.size() + 1);
+        if (rest.startsWith("<... ")) {
+            if (unfinished.contains(tid))
+                returned(unfinished.take(tid), line);
+            continue;
+        }
+        Call c;
+        c.name = rest.left(rest.indexOf('('));
+        const bool unlink = c.name == "unlink" || c.name == "unlinkat";
+        const qsizetype open = rest.indexOf(unlink ? '"' : '<'), close = rest.indexOf(unlink ? '"' : '>', open + 1);
+        if (open < 0 || close < 0)
+            continue;
+        c.file = QString::fromUtf8(rest.mid(open + 1, close - open - 1));
+        c.mark = (c.name == "write" || c.name == "pwrite64") && c.file == outboxFile && rest.contains(", \"\\1\", 1");
+        if (unlink && QFileInfo(c.file).fileName().startsWith(QLatin1String("sendjournal-")) && c.file.endsWith(QLatin1String(".sdj")))
+            events.push_back(JournalGone);
+        if (rest.contains("<unfinished ...>"))
+            unfinished.insert(tid, c);
+        else
+            returned(c, line);
+    }
+    // The k-th journal unlinked: the k-th delete mark was written and both files synced after it before.
+    int gone = 0;
+    std::vector<std::size_t> markAt;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (events[i] == Mark)
+            markAt.push_back(i);
+        if (events[i] != JournalGone)
+            continue;
+        ++gone;
+        ASSERT_GE(markAt.size(), std::size_t(gone)) << "journal " << gone << " went before a record's delete mark";
+        const auto synced = [&](Kind k) { return std::find(events.begin() + markAt[gone - 1], events.begin() + i, k) != events.begin() + i; };
+        EXPECT_TRUE(synced(FileSynced)) << "journal " << gone << " went before the outbox file was synced";
+        EXPECT_TRUE(synced(IndexSynced)) << "journal " << gone << " went before the outbox index was synced";
+    }
+    EXPECT_EQ(markAt.size(), 2u);
+    EXPECT_EQ(gone, 2);
+}
+
+// What a power loss can leave once a sent message's record went: its delete mark lost (the outbox file and
+// index as before), its journal still there and saying every reader has it, since it goes only after the
+// marks' barrier. The next start files the message once and never hands it over again.
+TEST_F(SendKill, DeleteMarkLostToAPowerLossIsSettledByItsJournal)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = readers(QStringLiteral("strom"));
+    const QByteArray id = "strom." + QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray text = message(r, id);
+    append(NodeOutbox, text);
+    const QString outboxFile = GetFolderFilePath(NodeOutbox);
+    const QString outboxIndex = MailIndexOf(OrdnerDataOf(NodeOutbox))->indexFilePath();
+    forgetIndexes();
+    ASSERT_TRUE(QFile::exists(outboxIndex));
+    const QByteArray fileBefore = ServerTest::fileBytes(outboxFile), indexBefore = ServerTest::fileBytes(outboxIndex);
+
+    ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QStringLiteral("journal-marks-owed"), r)) << "the child was not killed";
+    const QString journal = SendJournalPathForId(root, '<' + id + "@tolvar.test>");
+    EXPECT_TRUE(live(NodeOutbox).empty()) << "the record was not deleted before the marks' barrier";
+    ASSERT_TRUE(QFile::exists(journal)) << "the journal went before the delete mark was durable";
+    EXPECT_TRUE(TSendJournal(journal).notDelivered(SendJournalRecipients(text)).isEmpty());
+    expectOneCopyEach(r);
+
+    // The power loss: the delete mark never reached the disk, in the folder file nor in the index.
+    writeFile(outboxFile, fileBefore);
+    writeFile(outboxIndex, indexBefore);
+    ASSERT_EQ(live(NodeOutbox).size(), 1u);
+    SettleSendJournals();
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    ASSERT_EQ(live(NodeSent).size(), 1u);
+    EXPECT_EQ(SendJournalMessageId(live(NodeSent)[0].text), '<' + id + "@tolvar.test>");
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    // A send of the outbox finds nothing to hand over.
+    for (const Live &left : live(NodeOutbox))
+        SMIMESendStoredMessage(window, QStringLiteral("Versand"), left.text, left.position);
+    waitForSends();
+    expectOneCopyEach(r);
 }
 
 } // namespace
