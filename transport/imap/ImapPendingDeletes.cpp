@@ -91,6 +91,23 @@ QByteArray field(const QList<QByteArray> &lines, int i, const char *key)
     return i < lines.size() - 1 && lines[i].startsWith(prefix) ? lines[i].mid(prefix.size()) : QByteArray();
 }
 
+// A journal of this folder that no run of this process owns, with its lines.
+struct Journal
+{
+    QString path;
+    QList<QByteArray> lines;
+    QByteArray value(int i, const char *key) const { return field(lines, i, key); }
+};
+
+QList<Journal> journals(const QDir &dir, const QString &pattern)
+{
+    QList<Journal> found;
+    for (const QString &name : dir.entryList({pattern}, QDir::Files, QDir::Name))
+        if (std::optional<QList<QByteArray>> lines = journalLines(dir, name))
+            found.append({dir.filePath(name), std::move(*lines)});
+    return found;
+}
+
 } // namespace
 
 std::unique_ptr<ImapPendingDeletes> ImapPendingDeletes::write(const QString &mailFolder, const char *stem,
@@ -181,13 +198,10 @@ int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const 
         return 0;
     const QDir dir(mailFolder);
     int handled = 0;
-    for (const QString &name : dir.entryList({QStringLiteral("*.imd")}, QDir::Files, QDir::Name)) {
-        const std::optional<QList<QByteArray>> read = journalLines(dir, name);
-        if (!read)
-            continue;
-        const QList<QByteArray> &lines = *read;
-        const QString path = dir.filePath(name);
-        auto value = [&](int i, const char *key) { return field(lines, i, key); };
+    for (const Journal &journal : journals(dir, QStringLiteral("*.imd"))) {
+        const QList<QByteArray> &lines = journal.lines;
+        const QString &path = journal.path;
+        auto value = [&](int i, const char *key) { return journal.value(i, key); };
         bool ok = false;
         const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
         const QByteArray set = value(4, "uids");
@@ -230,13 +244,10 @@ int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QS
         return 0;
     const QDir dir(mailFolder);
     int handled = 0;
-    for (const QString &name : dir.entryList({QStringLiteral("*.imm")}, QDir::Files, QDir::Name)) {
-        const std::optional<QList<QByteArray>> read = journalLines(dir, name);
-        if (!read)
-            continue;
-        const QList<QByteArray> &lines = *read;
-        const QString path = dir.filePath(name);
-        auto value = [&](int i, const char *key) { return field(lines, i, key); };
+    for (const Journal &journal : journals(dir, QStringLiteral("*.imm"))) {
+        const QList<QByteArray> &lines = journal.lines;
+        const QString &path = journal.path;
+        auto value = [&](int i, const char *key) { return journal.value(i, key); };
         bool ok = false;
         const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
         if (lines.size() < 8 || lines[0] != kMoveHead || !ok || !lines.last().isEmpty()) {
