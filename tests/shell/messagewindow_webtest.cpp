@@ -8,6 +8,7 @@
 
 #include "message/window/web/TfmMainFormEML.h"
 #include "shell/pages/web/MessagePages.h"
+#include "shell/actions/web/ViewerCommands.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/TfmXEDialogVirus.h"
 #include "shell/tree/FolderTreePane.h"
@@ -638,6 +639,57 @@ TEST_F(MessageWindowPages, DoubleClickInTheListOpensAPageAndAllPagesClose)
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Erste"), QStringLiteral("Zweite")}));
     window->findChild<QAction *>(QStringLiteral("aPLCloseAll"))->trigger();
     EXPECT_EQ(window->PagerShow->count(), 1);
+}
+
+// Opening a message in a page marks it read at once, with the preview switched off: by a double click on
+// its row as by "Öffnen im neuen Fenster". The row, the folder's count and the status byte in the folder
+// file say so.
+TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
+{
+    InstallViewerCommands(window.get());
+    const bool preview = States.PreviewWindow;
+    States.PreviewWindow = false;
+    const qint32 positions[] = {add(textMail("Erste", "eins")), add(textMail("Zweite", "zwei"))};
+    FolderTree->setSelected(NodeInbox);
+    QTest::qWait(20);
+    if (MailList->folder() != NodeInbox || list().count() != 2)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(list().count(), 2);
+    const auto fileStatus = [this](qint32 position) {
+        QFile f(GetFolderFilePath(NodeInbox));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        f.seek(position + OrdnerFile::kStatusOffset);
+        char c = 0;
+        f.getChar(&c);
+        return quint8(c);
+    };
+    const auto rowImage = [this](qint32 position) {
+        TMailListModel &model = list().model();
+        return model.data(model.index(model.rowOfPosition(position), 0), TMailListModel::ImageRole).toInt();
+    };
+    QTreeView *view = window->listPane()->view();
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "double click" : "Öffnen im neuen Fenster");
+        ASSERT_EQ(fileStatus(positions[n]) & msRead, 0);
+        ASSERT_EQ(rowImage(positions[n]), kNewMailImage);
+        const QModelIndex index = window->listPane()->proxy()->mapFromSource(list().model().index(list().model().rowOfPosition(positions[n]), 1));
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        EXPECT_EQ(fileStatus(positions[n]) & msRead, 0) << "a click without the preview shows and marks nothing";
+        if (n == 0)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        else
+            window->findChild<QAction *>(QStringLiteral("cOpenMail"))->trigger();
+        ASSERT_TRUE(pumpUntil([&] { return window->PagerShow->count() == n + 2; }, 15000));
+        EXPECT_EQ(fileStatus(positions[n]) & msRead, msRead);
+        EXPECT_NE(rowImage(positions[n]), kNewMailImage);
+        const QString count = n == 0 ? QStringLiteral("Posteingang(1)") : QStringLiteral("Posteingang");
+        EXPECT_TRUE(pumpUntil([&] { return NodeInbox->text() == count; }, 5000)) << NodeInbox->text().toStdString();
+        window->PagerShow->setCurrentIndex(0);
+    }
+    States.PreviewWindow = preview;
 }
 
 TEST_F(MessageWindowPages, DecipheredBodyShownAsText)

@@ -16,6 +16,7 @@
 #include "shell/app/MessageHub.h"
 #include "shell/actions/SearchResults.h"
 #include "shell/actions/web/MessageOutput.h"
+#include "shell/actions/web/ViewerCommands.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "shell/base/TfmDataModule.h"
@@ -214,9 +215,7 @@ void InstallMessagePages(TfmBrisel *window)
             // Drafts and the outbox open in the editor, not in a page.
             if (MailList->folder() == NodeOutbox || MailList->folder() == NodeDrafts)
                 return;
-            THeadersData *item = MailList->item(pane->currentRow());
-            if (TTreeNode *source = SearchHitSource(MailList->folder(), item); item && source)
-                ShowMailInPage(window, source, item);
+            OpenMailInWindow(window);
         });
 
     window->hub()->on(WM_MAINCOMMAND, 703, [window](const Message &m) {

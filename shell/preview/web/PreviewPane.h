@@ -103,6 +103,9 @@ public:
     QMenu *PMAttach = nullptr;
     QMenu *PMReceivers = nullptr;
 
+    // Fetches a mailbox message without a local copy; its entry is marked as being fetched meanwhile.
+    bool StartImapFetch(TTreeNode *node, THeadersData *item);
+
 signals:
     void idleChanged(bool idle);
     // A message is about to be marked read by its display (its status is still the one the list had).
@@ -126,8 +129,6 @@ private:
     void ClearPreviewHeader();
     void UpdateFormatButton();
     void markRead(TTreeNode *node, THeadersData *item);
-    // Fetches a mailbox message without a local copy; its entry is marked as being fetched meanwhile.
-    bool StartImapFetch(TTreeNode *node, THeadersData *item);
     void fetchEnded(TTreeNode *node, const QString &uid);
     void imapMessageFetched(const TIMAPRetrieve &r);
     // The list's current item when it is the one shown and has that UID in that folder.
