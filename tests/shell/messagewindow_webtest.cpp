@@ -692,6 +692,38 @@ TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
     States.PreviewWindow = preview;
 }
 
+// "Bilder anzeigen" of the preview holds for an open message page too: a page opened with it unticked
+// shows its picture once it is ticked.
+TEST_F(MessageWindowPages, ShowImagesReachesOpenPages)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray raw = "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Bild\r\n"
+                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <bild@example.org>\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
+                           "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Mit Bild</p>"
+                           "<img id=pic src=\"cid:logo@example.org\"></body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
+                           "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + png.toBase64() + "\r\n--b1--\r\n";
+    QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    ASSERT_TRUE(images && images->isChecked());
+    images->trigger(); // as a person unticks it
+    ASSERT_FALSE(States.HTMLImage);
+    TfmMainFormEML *eml = open(add(raw));
+    ASSERT_TRUE(eml);
+    const auto width = [eml] {
+        return scriptResult(eml->EWBMSHTML, QStringLiteral("document.getElementById('pic') ? document.getElementById('pic').naturalWidth : -1")).toInt();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete() && width() == 0; }, 15000)) << width();
+    images->trigger();
+    EXPECT_TRUE(States.HTMLImage);
+    EXPECT_TRUE(pumpUntil([&] { return eml->documentsComplete() && width() == 8; }, 15000)) << width();
+}
+
 TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
 {
     ScopedHeadlessServices services;

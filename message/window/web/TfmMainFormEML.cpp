@@ -452,6 +452,12 @@ void TfmMainFormEML::ShowMessageItem(TTreeNode *node, THeadersData *item, const 
     UpdateFormatButton();
 }
 
+void TfmMainFormEML::ApplyImageOption(bool on)
+{
+    m_textComplete = m_htmlComplete = false;
+    m_display->applyImageOption(on);
+}
+
 void TfmMainFormEML::LoadRawText(const QByteArray &text)
 {
     m_raw = text;

@@ -40,6 +40,8 @@ public:
     bool OpenAnswerEditor(int kind);
     // The zoom of both views (percent); a view whose document is still loading takes it when loaded.
     void ZoomMessageViews(int percent);
+    // The main window's "Bilder anzeigen" changed: the page shows its message again under it.
+    void ApplyImageOption(bool on);
     void UpdateFormatButton();
 
     const TMessageRef &messageRef() const { return m_ref; }

@@ -6,6 +6,7 @@
 #include "platform/MessageNumbers.h"
 #include "platform/web/WebView.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/preview/web/PreviewPane.h"
 #include "contacts/page/TfmMainContacts8.h"
 #include "core/uToolsCompStyle.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -157,6 +158,13 @@ void InstallMessagePages(TfmBrisel *window)
             if (TfmMainFormEML *eml = pageWindow(pager->widget(i)))
                 eml->ZoomMessageViews(percent);
     });
+    // "Bilder anzeigen" of the preview holds for the open pages too.
+    if (window->Preview)
+        QObject::connect(window->Preview, &TPreviewPane::imageOptionChanged, pager, [pager](bool on) {
+            for (int i = 1; i < pager->count(); ++i)
+                if (TfmMainFormEML *eml = pageWindow(pager->widget(i)))
+                    eml->ApplyImageOption(on);
+        });
 
     TMessageWindowServices services = MessageWindowServices();
     if (!services.selectedIsSentLike)

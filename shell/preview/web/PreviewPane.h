@@ -112,6 +112,8 @@ signals:
     void messageShowing(TTreeNode *node, THeadersData *item);
     // A message was rendered (both views asked to load).
     void messageShown(THeadersData *item);
+    // "Bilder anzeigen" changed the option "HTML Image".
+    void imageOptionChanged(bool on);
 
 protected:
     // A switch of the interface language writes the header lines again (captions and date).
