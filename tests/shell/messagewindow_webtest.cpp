@@ -53,6 +53,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
 namespace {
 
 class MessageWindowPages : public PreviewFixture
@@ -647,7 +649,7 @@ TEST_F(MessageWindowPages, DoubleClickInTheListOpensAPageAndAllPagesClose)
 TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
 {
     InstallViewerCommands(window.get());
-    const bool preview = States.PreviewWindow;
+    const auto previewBack = qScopeGuard([preview = States.PreviewWindow] { States.PreviewWindow = preview; });
     States.PreviewWindow = false;
     const qint32 positions[] = {add(textMail("Erste", "eins")), add(textMail("Zweite", "zwei"))};
     FolderTree->setSelected(NodeInbox);
@@ -689,7 +691,6 @@ TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
         EXPECT_TRUE(pumpUntil([&] { return NodeInbox->text() == count; }, 5000)) << NodeInbox->text().toStdString();
         window->PagerShow->setCurrentIndex(0);
     }
-    States.PreviewWindow = preview;
 }
 
 // "Bilder anzeigen" of the preview holds for an open message page too: a page opened with it unticked

@@ -8,6 +8,10 @@
 #include "support/TestTime.h"
 #include "RoadWebFixture.h"
 #include "shell/frame/web/PreviewInstall.h"
+#include "shell/actions/web/ViewerCommands.h"
+#include "shell/pages/web/MessagePages.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -167,4 +171,64 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
         QTest::qWait(scaledMs(500)); // the views paint their last frame
         w->grab().save(QString::fromLocal8Bit(shot));
     }
+}
+
+// With the preview switched off, a double click on a mailbox message without a local copy marks it
+// \Seen on the server at once and fetches it; once it is held, a double click opens it in a page.
+TEST_F(Road, MailboxMessageOpenedInAPageIsSeenAtOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString popUser = TestServers::reserveUser(), imapUser = TestServers::reserveUser();
+    ASSERT_FALSE(popUser.isEmpty() || imapUser.isEmpty());
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu IMAP " + QByteArray::number(i),
+                                                           "Gruss vom Server " + QByteArray::number(i))));
+    writeAccountsAndTree(popUser, imapUser);
+    w = std::make_unique<TfmBrisel>();
+    ASSERT_TRUE(startProgram(*w, {1200, 800}));
+    ASSERT_TRUE(InstallPreviewPane(w.get()));
+    InstallMessagePages(w.get());
+    InstallViewerCommands(w.get());
+    TTreeNode *mailbox = imapInbox();
+    ASSERT_TRUE(mailbox);
+    OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
+    OrdnerDataOf(mailbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(mailbox);
+    w->SkipCloseConfirm = true;
+    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
+    action("cPopThread")->trigger();
+    ASSERT_NE(fmMainReceiptWindow, nullptr);
+    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(w->treePane()->selectNode(mailbox));
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
+    TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+
+    const auto previewBack = qScopeGuard([preview = States.PreviewWindow] { States.PreviewWindow = preview; });
+    States.PreviewWindow = false;
+    const auto doubleClick = [this](const QString &subject) {
+        const QModelIndex index = rows().value(subject);
+        ASSERT_TRUE(index.isValid()) << subject.toStdString();
+        QTreeView *view = w->listPane()->view();
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(QStringLiteral("Neu IMAP 1"));
+    QStringList seen;
+    waitScaled([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
+    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "Neu IMAP 1"}));
+    // Fetched meanwhile: held locally, read in the cache file.
+    const QStringList cached{"1 Neu IMAP 1"};
+    EXPECT_TRUE(waitScaled([&] { return folderRecords(GetFolderFilePath(mailbox)) == cached; }, 15000))
+        << folderRecords(GetFolderFilePath(mailbox)).join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+    EXPECT_EQ(w->PagerShow->count(), 1) << "a message without a local copy opens no page";
+    doubleClick(QStringLiteral("Neu IMAP 1"));
+    ASSERT_TRUE(waitScaled([this] { return w->PagerShow->count() == 2; }, 15000));
+    EXPECT_EQ(w->PagerShow->tabText(1), QStringLiteral("Neu IMAP 1"));
 }
