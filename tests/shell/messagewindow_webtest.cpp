@@ -723,6 +723,7 @@ TEST_F(MessageWindowPages, ShowImagesReachesOpenPages)
     images->trigger();
     EXPECT_TRUE(States.HTMLImage);
     EXPECT_TRUE(pumpUntil([&] { return eml->documentsComplete() && width() == 8; }, 15000)) << width();
+    window->grab().save(TestShots::path(QStringLiteral("tolvar-page-pictures-shown.png")));
 }
 
 TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
