@@ -57,6 +57,24 @@
 
 namespace {
 
+// An HTML mail whose picture (a PNG of that size and colour) comes along under the Content-ID
+// "logo@example.org".
+QByteArray mailWithPicture(const QByteArray &subject, const QByteArray &id, const QByteArray &body, QSize size, Qt::GlobalColor colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: " + subject
+        + "\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <" + id + "@example.org>\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
+          "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" + body + "</body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
+          "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + png.toBase64() + "\r\n--b1--\r\n";
+}
+
 class MessageWindowPages : public PreviewFixture
 {
 protected:
@@ -389,19 +407,8 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
 // Without the library the user is told which file could not be made.
 TEST_F(MessageWindowPages, PdfSavedThroughTheLibraryWithTheMessagesPicture)
 {
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const QByteArray raw = "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Rechnung: Maerz?\r\n"
-                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <pdf1@example.org>\r\nMIME-Version: 1.0\r\n"
-                           "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
-                           "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Betrag offen: 42 Euro</p>"
-                           "<img src=\"cid:logo@example.org\"></body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
-                           "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        + png.toBase64() + "\r\n--b1--\r\n";
+    const QByteArray raw = mailWithPicture("Rechnung: Maerz?", "pdf1", "<p>Betrag offen: 42 Euro</p><img src=\"cid:logo@example.org\">",
+                                           QSize(40, 30), Qt::red);
     TfmMainFormEML *eml = open(add(raw));
     ASSERT_TRUE(eml);
     QAction *save = window->findChild<QAction *>(QStringLiteral("cPdfFile"));
@@ -697,19 +704,8 @@ TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
 // shows its picture once it is ticked.
 TEST_F(MessageWindowPages, ShowImagesReachesOpenPages)
 {
-    QImage picture(8, 6, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const QByteArray raw = "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Bild\r\n"
-                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <bild@example.org>\r\nMIME-Version: 1.0\r\n"
-                           "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
-                           "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Mit Bild</p>"
-                           "<img id=pic src=\"cid:logo@example.org\"></body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
-                           "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        + png.toBase64() + "\r\n--b1--\r\n";
+    const QByteArray raw = mailWithPicture("Bild", "bild", "<p>Mit Bild</p><img id=pic src=\"cid:logo@example.org\">",
+                                           QSize(8, 6), Qt::darkGreen);
     QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
     ASSERT_TRUE(images && images->isChecked());
     images->trigger(); // as a person unticks it

@@ -48,6 +48,27 @@ print(len(nums))
 
 class Road : public RoadWebFixture
 {
+protected:
+    // The program started on the accounts file with the preview, the mailbox's settings as the account's
+    // set-up left them, and "Alle empfangen" run to its end.
+    void startAndReceiveAll(TTreeNode *&mailbox)
+    {
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_TRUE(startProgram(*w, {1200, 800}));
+        ASSERT_TRUE(InstallPreviewPane(w.get()));
+        ASSERT_NE(IMAPXMLConfig, nullptr);
+        mailbox = imapInbox();
+        ASSERT_TRUE(mailbox);
+        OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
+        OrdnerDataOf(mailbox)->FirstSync = true;
+        IMAPWriteMailboxSettings(mailbox);
+        w->SkipCloseConfirm = true;
+        ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
+        action("cPopThread")->trigger();
+        ASSERT_NE(fmMainReceiptWindow, nullptr);
+        ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+        ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    }
 };
 
 } // namespace
@@ -65,26 +86,12 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
                                                            "Gruss vom Server " + QByteArray::number(i))));
     writeAccountsAndTree(popUser, imapUser);
 
-    // The start, as the program makes it.
-    w = std::make_unique<TfmBrisel>();
-    ASSERT_TRUE(startProgram(*w, {1200, 800}));
+    // The start, as the program makes it, and "Alle empfangen": both accounts in the receive window, the
+    // POP3 mail listed in bold.
+    TTreeNode *mailbox = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndReceiveAll(mailbox));
     ASSERT_EQ(Konten.size(), 2u);
-    ASSERT_TRUE(InstallPreviewPane(w.get()));
-    // The mailbox's settings as the account's set-up left them, in the settings object the start made.
-    ASSERT_NE(IMAPXMLConfig, nullptr);
-    TTreeNode *mailbox = imapInbox();
-    ASSERT_TRUE(mailbox && NodeInbox && NodeOutbox && NodeSent);
-    OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
-    OrdnerDataOf(mailbox)->FirstSync = true;
-    IMAPWriteMailboxSettings(mailbox);
-    w->SkipCloseConfirm = true;
-
-    // "Alle empfangen": both accounts in the receive window, the POP3 mail listed in bold.
-    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
-    action("cPopThread")->trigger();
-    ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
     QStringList accounts;
     for (int i = 0; i < fmMainReceiptWindow->AdvLVReceipt->topLevelItemCount(); ++i)
         accounts << fmMainReceiptWindow->AdvLVReceipt->topLevelItem(i)->text(0);
@@ -184,22 +191,10 @@ TEST_F(Road, MailboxMessageOpenedInAPageIsSeenAtOnce)
         ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu IMAP " + QByteArray::number(i),
                                                            "Gruss vom Server " + QByteArray::number(i))));
     writeAccountsAndTree(popUser, imapUser);
-    w = std::make_unique<TfmBrisel>();
-    ASSERT_TRUE(startProgram(*w, {1200, 800}));
-    ASSERT_TRUE(InstallPreviewPane(w.get()));
+    TTreeNode *mailbox = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndReceiveAll(mailbox));
     InstallMessagePages(w.get());
     InstallViewerCommands(w.get());
-    TTreeNode *mailbox = imapInbox();
-    ASSERT_TRUE(mailbox);
-    OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
-    OrdnerDataOf(mailbox)->FirstSync = true;
-    IMAPWriteMailboxSettings(mailbox);
-    w->SkipCloseConfirm = true;
-    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
-    action("cPopThread")->trigger();
-    ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
     ASSERT_TRUE(w->treePane()->selectNode(mailbox));
     ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
     TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
