@@ -734,6 +734,13 @@ TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
     ASSERT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Geheim")); }, 10000)) << text(eml->EWBText).toStdString();
     EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich")));
     EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
+    // "Bilder anzeigen" changed meanwhile: the deciphered text stays, without a second question.
+    QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    ASSERT_TRUE(images);
+    images->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete(); }, 10000));
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich"))) << text(eml->EWBText).toStdString();
+    EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
 }
 
 // A message file given on the command line and an attached message opened from a message: each shows in

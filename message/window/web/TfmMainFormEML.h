@@ -130,6 +130,7 @@ private:
     QString m_anchor;
     int m_menuTag = 1;
     bool m_textComplete = false;
+    bool m_deciphered = false; // the text view shows the deciphered body
     bool m_htmlComplete = false;
     int m_zoom = 100; // the zoom asked for last; a document that completes later takes it
 };
