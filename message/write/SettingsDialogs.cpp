@@ -139,6 +139,15 @@ void TfmXEDialogHunSpellOptions::SaveSpellOptions(Platform::IniFile &ini)
     ini.updateFile();
 }
 
+void TfmXEDialogHunSpellOptions::showEvent(QShowEvent *event)
+{
+    // Opened from a busy editor (a check, a load): the dialog is worked with the normal pointer. The
+    // busy cursor is changed, not popped, so the opener's own restore still ends it.
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::ArrowCursor);
+    QDialog::showEvent(event);
+}
+
 bool RunSpellOptionsDialog(QWidget *parent, Platform::IniFile &ini)
 {
     TfmXEDialogHunSpellOptions d(parent);

@@ -36,6 +36,9 @@ public:
     QCheckBox *IgnoreCaps;
     QCheckBox *CustomDic;
     QCheckBox *Automatic;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };
 // Loads, shows and saves on OK; true when saved.
 bool RunSpellOptionsDialog(QWidget *parent, Platform::IniFile &ini);

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -313,6 +314,62 @@ TEST_F(EditorInserts, TextFileKeepsItsLineBreaksAndItsFolder)
             }
         }
     }
+}
+
+// "Durchsuchen..." and "HTML Datei" with a file too large to insert, or one that cannot be read: a
+// message names the file and why; the body and the send format stay as they were.
+TEST_F(EditorInserts, TextFileTooLargeOrUnreadableIsNamed)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *action;
+        const char *name;
+        bool locked;
+        const char *why;
+    } cases[] = {
+        {"cInsertFile", "riesig.txt", false, "zu groß"},
+        {"cInsertHTMLFile", "riesig.html", false, "zu groß"},
+        {"cInsertFile", "gesperrt.txt", true, "nicht gelesen"},
+        {"cInsertHTMLFile", "gesperrt.html", true, "nicht gelesen"},
+    };
+    QPointer<TfmMainWrite7> e = openEditor();
+    QWidget *target = typingTarget(e);
+    QTest::keyClicks(target, QStringLiteral("Hallo"));
+    ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Hallo")); }, 10000, QStringLiteral("the typed text")));
+    const int format = e->SendFormat();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (c.locked) {
+            ASSERT_EQ(f.write("x"), 1);
+            f.close();
+            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+            if (QFile(path).open(QIODevice::ReadOnly))
+                continue; // root reads it all the same
+        } else {
+            ASSERT_TRUE(f.resize(65 * 1024 * 1024)); // sparse, above the editor's 64 MB
+            f.close();
+        }
+        questions.clear();
+        whenModal<QFileDialog>([path](QFileDialog *d) {
+            d->setDirectory(QFileInfo(path).absolutePath());
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(path).fileName());
+            static_cast<QDialog *>(d)->accept();
+        });
+        e->findChild<QAction *>(QString::fromLatin1(c.action))->trigger();
+        ASSERT_EQ(questions.size(), 1) << questions.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(questions.first().contains(QDir::toNativeSeparators(path))) << questions.first().toStdString();
+        EXPECT_TRUE(questions.first().contains(QString::fromUtf8(c.why))) << questions.first().toStdString();
+        EXPECT_EQ(e->SendFormat(), format);
+        EXPECT_EQ(shownText(e).trimmed(), QStringLiteral("Hallo"));
+    }
+    e->SetModified(false);
+    e->close();
+    ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
 }
 
 // The "Textbaustein" button opens its menu from its main part too, and a chosen block goes in.

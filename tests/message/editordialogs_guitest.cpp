@@ -324,6 +324,30 @@ TEST(EditorDialogs, SpellingOptionsFromAnEmptySectionAndBeyondTheList)
     EXPECT_TRUE(States.Automatic);
 }
 
+// Opened while the editor shows the busy cursor, the dialog shows the normal one; the opener's own
+// restore still ends the busy cursor.
+TEST(EditorDialogs, SpellingOptionsShowTheNormalCursor)
+{
+    QTemporaryDir dir;
+    Platform::IniFile ini(dir.filePath(QStringLiteral("Options9.ini")));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    int shown = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<TfmXEDialogHunSpellOptions *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        shown = QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : int(Qt::ArrowCursor);
+        d->reject();
+    });
+    poll.start(10);
+    EXPECT_FALSE(RunSpellOptionsDialog(nullptr, ini));
+    poll.stop();
+    EXPECT_EQ(shown, int(Qt::ArrowCursor));
+    QApplication::restoreOverrideCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // "Text einfügen" starts in "Path Insert Text" and keeps the folder it took the file from; a web address
 // in the text is found under the pointer.
 TEST(EditorDialogs, TextBlockDialogKeepsItsFolderAndFindsLinks)

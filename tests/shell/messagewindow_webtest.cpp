@@ -8,6 +8,7 @@
 
 #include "message/window/web/TfmMainFormEML.h"
 #include "shell/pages/web/MessagePages.h"
+#include "shell/actions/web/ViewerCommands.h"
 #include "message/render/MessageAttachments.h"
 #include "message/render/TfmXEDialogVirus.h"
 #include "shell/tree/FolderTreePane.h"
@@ -52,7 +53,27 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <QScopeGuard>
+
 namespace {
+
+// An HTML mail whose picture (a PNG of that size and colour) comes along under the Content-ID
+// "logo@example.org".
+QByteArray mailWithPicture(const QByteArray &subject, const QByteArray &id, const QByteArray &body, QSize size, Qt::GlobalColor colour)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: " + subject
+        + "\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <" + id + "@example.org>\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
+          "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body>" + body + "</body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
+          "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        + png.toBase64() + "\r\n--b1--\r\n";
+}
 
 class MessageWindowPages : public PreviewFixture
 {
@@ -386,19 +407,8 @@ TEST_F(MessageWindowPages, HostileMailMakesNoRemoteRequest)
 // Without the library the user is told which file could not be made.
 TEST_F(MessageWindowPages, PdfSavedThroughTheLibraryWithTheMessagesPicture)
 {
-    QImage picture(40, 30, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    const QByteArray raw = "From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Rechnung: Maerz?\r\n"
-                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMessage-ID: <pdf1@example.org>\r\nMIME-Version: 1.0\r\n"
-                           "Content-Type: multipart/related; boundary=\"b1\"\r\n\r\n--b1\r\n"
-                           "Content-Type: text/html; charset=utf-8\r\n\r\n<html><body><p>Betrag offen: 42 Euro</p>"
-                           "<img src=\"cid:logo@example.org\"></body></html>\r\n--b1\r\nContent-Type: image/png\r\n"
-                           "Content-ID: <logo@example.org>\r\nContent-Transfer-Encoding: base64\r\n\r\n"
-        + png.toBase64() + "\r\n--b1--\r\n";
+    const QByteArray raw = mailWithPicture("Rechnung: Maerz?", "pdf1", "<p>Betrag offen: 42 Euro</p><img src=\"cid:logo@example.org\">",
+                                           QSize(40, 30), Qt::red);
     TfmMainFormEML *eml = open(add(raw));
     ASSERT_TRUE(eml);
     QAction *save = window->findChild<QAction *>(QStringLiteral("cPdfFile"));
@@ -640,6 +650,78 @@ TEST_F(MessageWindowPages, DoubleClickInTheListOpensAPageAndAllPagesClose)
     EXPECT_EQ(window->PagerShow->count(), 1);
 }
 
+// Opening a message in a page marks it read at once, with the preview switched off: by a double click on
+// its row as by "Öffnen im neuen Fenster". The row, the folder's count and the status byte in the folder
+// file say so.
+TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
+{
+    InstallViewerCommands(window.get());
+    const auto previewBack = qScopeGuard([preview = States.PreviewWindow] { States.PreviewWindow = preview; });
+    States.PreviewWindow = false;
+    const qint32 positions[] = {add(textMail("Erste", "eins")), add(textMail("Zweite", "zwei"))};
+    FolderTree->setSelected(NodeInbox);
+    QTest::qWait(20);
+    if (MailList->folder() != NodeInbox || list().count() != 2)
+        window->listPane()->ReadMailsInFolder();
+    ASSERT_EQ(list().count(), 2);
+    const auto fileStatus = [this](qint32 position) {
+        QFile f(GetFolderFilePath(NodeInbox));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        f.seek(position + OrdnerFile::kStatusOffset);
+        char c = 0;
+        f.getChar(&c);
+        return quint8(c);
+    };
+    const auto rowImage = [this](qint32 position) {
+        TMailListModel &model = list().model();
+        return model.data(model.index(model.rowOfPosition(position), 0), TMailListModel::ImageRole).toInt();
+    };
+    QTreeView *view = window->listPane()->view();
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "double click" : "Öffnen im neuen Fenster");
+        ASSERT_EQ(fileStatus(positions[n]) & msRead, 0);
+        ASSERT_EQ(rowImage(positions[n]), kNewMailImage);
+        const QModelIndex index = window->listPane()->proxy()->mapFromSource(list().model().index(list().model().rowOfPosition(positions[n]), 1));
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        EXPECT_EQ(fileStatus(positions[n]) & msRead, 0) << "a click without the preview shows and marks nothing";
+        if (n == 0)
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        else
+            window->findChild<QAction *>(QStringLiteral("cOpenMail"))->trigger();
+        ASSERT_TRUE(pumpUntil([&] { return window->PagerShow->count() == n + 2; }, 15000));
+        EXPECT_EQ(fileStatus(positions[n]) & msRead, msRead);
+        EXPECT_NE(rowImage(positions[n]), kNewMailImage);
+        const QString count = n == 0 ? QStringLiteral("Posteingang(1)") : QStringLiteral("Posteingang");
+        EXPECT_TRUE(pumpUntil([&] { return NodeInbox->text() == count; }, 5000)) << NodeInbox->text().toStdString();
+        window->PagerShow->setCurrentIndex(0);
+    }
+}
+
+// "Bilder anzeigen" of the preview holds for an open message page too: a page opened with it unticked
+// shows its picture once it is ticked.
+TEST_F(MessageWindowPages, ShowImagesReachesOpenPages)
+{
+    const QByteArray raw = mailWithPicture("Bild", "bild", "<p>Mit Bild</p><img id=pic src=\"cid:logo@example.org\">",
+                                           QSize(8, 6), Qt::darkGreen);
+    QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    ASSERT_TRUE(images && images->isChecked());
+    images->trigger(); // as a person unticks it
+    ASSERT_FALSE(States.HTMLImage);
+    TfmMainFormEML *eml = open(add(raw));
+    ASSERT_TRUE(eml);
+    const auto width = [eml] {
+        return scriptResult(eml->EWBMSHTML, QStringLiteral("document.getElementById('pic') ? document.getElementById('pic').naturalWidth : -1")).toInt();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete() && width() == 0; }, 15000)) << width();
+    images->trigger();
+    EXPECT_TRUE(States.HTMLImage);
+    EXPECT_TRUE(pumpUntil([&] { return eml->documentsComplete() && width() == 8; }, 15000)) << width();
+    window->grab().save(TestShots::path(QStringLiteral("tolvar-page-pictures-shown.png")));
+}
+
 TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
 {
     ScopedHeadlessServices services;
@@ -651,6 +733,13 @@ TEST_F(MessageWindowPages, DecipheredBodyShownAsText)
     ASSERT_TRUE(eml);
     ASSERT_TRUE(pumpUntil([&] { return text(eml->EWBText).contains(QStringLiteral("Geheim")); }, 10000)) << text(eml->EWBText).toStdString();
     EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich")));
+    EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
+    // "Bilder anzeigen" changed meanwhile: the deciphered text stays, without a second question.
+    QAction *images = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    ASSERT_TRUE(images);
+    images->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete(); }, 10000));
+    EXPECT_TRUE(text(eml->EWBText).contains(QStringLiteral("<b>Geheim</b> & <img src=x> für dich"))) << text(eml->EWBText).toStdString();
     EXPECT_EQ(services->callsOf(QStringLiteral("askPassword")).size(), 1);
 }
 

@@ -8,6 +8,10 @@
 #include "support/TestTime.h"
 #include "RoadWebFixture.h"
 #include "shell/frame/web/PreviewInstall.h"
+#include "shell/actions/web/ViewerCommands.h"
+#include "shell/pages/web/MessagePages.h"
+
+#include <QScopeGuard>
 
 #include <QMenu>
 #include <QTimer>
@@ -47,6 +51,27 @@ print(len(nums))
 
 class Road : public RoadWebFixture
 {
+protected:
+    // The program started on the accounts file with the preview, the mailbox's settings as the account's
+    // set-up left them, and "Alle empfangen" run to its end.
+    void startAndReceiveAll(TTreeNode *&mailbox)
+    {
+        w = std::make_unique<TfmBrisel>();
+        ASSERT_TRUE(startProgram(*w, {1200, 800}));
+        ASSERT_TRUE(InstallPreviewPane(w.get()));
+        ASSERT_NE(IMAPXMLConfig, nullptr);
+        mailbox = imapInbox();
+        ASSERT_TRUE(mailbox);
+        OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
+        OrdnerDataOf(mailbox)->FirstSync = true;
+        IMAPWriteMailboxSettings(mailbox);
+        w->SkipCloseConfirm = true;
+        ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
+        action("cPopThread")->trigger();
+        ASSERT_NE(fmMainReceiptWindow, nullptr);
+        ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
+        ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    }
 };
 
 } // namespace
@@ -64,26 +89,12 @@ TEST_F(Road, ReceiveReadFetchAndSendFromTheMainWindow)
                                                            "Gruss vom Server " + QByteArray::number(i))));
     writeAccountsAndTree(popUser, imapUser);
 
-    // The start, as the program makes it.
-    w = std::make_unique<TfmBrisel>();
-    ASSERT_TRUE(startProgram(*w, {1200, 800}));
+    // The start, as the program makes it, and "Alle empfangen": both accounts in the receive window, the
+    // POP3 mail listed in bold.
+    TTreeNode *mailbox = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndReceiveAll(mailbox));
     ASSERT_EQ(Konten.size(), 2u);
-    ASSERT_TRUE(InstallPreviewPane(w.get()));
-    // The mailbox's settings as the account's set-up left them, in the settings object the start made.
-    ASSERT_NE(IMAPXMLConfig, nullptr);
-    TTreeNode *mailbox = imapInbox();
-    ASSERT_TRUE(mailbox && NodeInbox && NodeOutbox && NodeSent);
-    OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
-    OrdnerDataOf(mailbox)->FirstSync = true;
-    IMAPWriteMailboxSettings(mailbox);
-    w->SkipCloseConfirm = true;
-
-    // "Alle empfangen": both accounts in the receive window, the POP3 mail listed in bold.
-    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
-    action("cPopThread")->trigger();
-    ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
+    ASSERT_TRUE(NodeInbox && NodeOutbox && NodeSent);
     QStringList accounts;
     for (int i = 0; i < fmMainReceiptWindow->AdvLVReceipt->topLevelItemCount(); ++i)
         accounts << fmMainReceiptWindow->AdvLVReceipt->topLevelItem(i)->text(0);
@@ -219,4 +230,52 @@ TEST_F(Road, ThePreviewPopupsBeendenAsksAsTheCloseButtonDoes)
     ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
     EXPECT_TRUE(asked[0].contains(QStringLiteral("Wollen Sie das Programm beenden?"))) << asked[0].toStdString();
     EXPECT_TRUE(w->isVisible());
+}
+
+// With the preview switched off, a double click on a mailbox message without a local copy marks it
+// \Seen on the server at once and fetches it; once it is held, a double click opens it in a page.
+TEST_F(Road, MailboxMessageOpenedInAPageIsSeenAtOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString popUser = TestServers::reserveUser(), imapUser = TestServers::reserveUser();
+    ASSERT_FALSE(popUser.isEmpty() || imapUser.isEmpty());
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(imapUser, mail(imapUser + "@tolvar.test", "Neu IMAP " + QByteArray::number(i),
+                                                           "Gruss vom Server " + QByteArray::number(i))));
+    writeAccountsAndTree(popUser, imapUser);
+    TTreeNode *mailbox = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndReceiveAll(mailbox));
+    InstallMessagePages(w.get());
+    InstallViewerCommands(w.get());
+    ASSERT_TRUE(w->treePane()->selectNode(mailbox));
+    ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
+    TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+
+    const auto previewBack = qScopeGuard([preview = States.PreviewWindow] { States.PreviewWindow = preview; });
+    States.PreviewWindow = false;
+    const auto doubleClick = [this](const QString &subject) {
+        const QModelIndex index = rows().value(subject);
+        ASSERT_TRUE(index.isValid()) << subject.toStdString();
+        QTreeView *view = w->listPane()->view();
+        view->scrollTo(index);
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(QStringLiteral("Neu IMAP 1"));
+    QStringList seen;
+    waitScaled([&] { return !(seen = seenOnServer(srv, imapUser)).isEmpty(); }, 10000);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Neu IMAP 1")});
+    EXPECT_EQ(listed(), (QStringList{"*Neu IMAP 2", "Neu IMAP 1"}));
+    // Fetched meanwhile: held locally, read in the cache file.
+    const QStringList cached{"1 Neu IMAP 1"};
+    EXPECT_TRUE(waitScaled([&] { return folderRecords(GetFolderFilePath(mailbox)) == cached; }, 15000))
+        << folderRecords(GetFolderFilePath(mailbox)).join(u'|').toStdString();
+    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+    EXPECT_EQ(w->PagerShow->count(), 1) << "a message without a local copy opens no page";
+    doubleClick(QStringLiteral("Neu IMAP 1"));
+    ASSERT_TRUE(waitScaled([this] { return w->PagerShow->count() == 2; }, 15000));
+    EXPECT_EQ(w->PagerShow->tabText(1), QStringLiteral("Neu IMAP 1"));
 }

@@ -86,6 +86,22 @@ void TMessageDisplay::allowRemoteImages(const QString &senderAddress)
     m_htmlView->loadHtml(m_htmlDocument, m_baseUrl, true);
 }
 
+void TMessageDisplay::applyImageOption(bool on, bool withText)
+{
+    if (m_textDocument.isEmpty() && m_htmlDocument.isEmpty())
+        return;
+    // A view takes the option at its next load only.
+    if (m_textView && withText) {
+        setImagesShown(m_textView, on);
+        m_textView->loadHtml(m_textDocument, m_baseUrl, false);
+    }
+    if (m_htmlView) {
+        setImagesShown(m_htmlView, on);
+        m_htmlView->setRemoteImageFilter({});
+        m_htmlView->loadHtml(m_htmlDocument, m_baseUrl, false);
+    }
+}
+
 void ShowMessageInViewer(void *, const QByteArray *raw, QTabWidget *pages, Platform::WebView *textView,
                          Platform::WebView *htmlView)
 {

@@ -24,6 +24,9 @@ public:
     // Loads the HTML document again with remote pictures allowed (web bugs of a sender not on the white
     // list stay blocked while the web-bug switch is on).
     void allowRemoteImages(const QString &senderAddress = QString());
+    // The picture option ("Bilder anzeigen") changed: the documents load again under it (the text view's
+    // only with withText), remote pictures blocked again.
+    void applyImageOption(bool on, bool withText = true);
 
     bool textShown() const { return m_textShown; }
     bool htmlShown() const { return m_htmlShown; }

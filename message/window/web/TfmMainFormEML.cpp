@@ -444,12 +444,21 @@ void TfmMainFormEML::ShowMessageItem(TTreeNode *node, THeadersData *item, const 
         LoadRawText(text);
     }
     ShowHeader(accountFolder);
-    m_textComplete = m_htmlComplete = false;
+    m_textComplete = m_htmlComplete = m_deciphered = false;
     m_display->show(&m_raw, PanelAttach->width() > 100 ? PanelAttach->width() : width());
     ShowAttachments();
     DecryptShownMessage();
     postMessage(m_main, WM_MAINCOMMAND, 704, 0);
     UpdateFormatButton();
+}
+
+void TfmMainFormEML::ApplyImageOption(bool on)
+{
+    // A deciphered text stays as it is: loading the text view again would show the cipher.
+    m_htmlComplete = false;
+    if (!m_deciphered)
+        m_textComplete = false;
+    m_display->applyImageOption(on, !m_deciphered);
 }
 
 void TfmMainFormEML::LoadRawText(const QByteArray &text)
@@ -548,6 +557,7 @@ void TfmMainFormEML::DecryptShownMessage()
         return;
     // The deciphered text is text: nothing in it becomes markup.
     EWBText->loadHtml(PlainTextPage(plain));
+    m_deciphered = true;
 }
 
 void TfmMainFormEML::UpdateFormatButton()

@@ -40,6 +40,8 @@ public:
     bool OpenAnswerEditor(int kind);
     // The zoom of both views (percent); a view whose document is still loading takes it when loaded.
     void ZoomMessageViews(int percent);
+    // The main window's "Bilder anzeigen" changed: the page shows its message again under it.
+    void ApplyImageOption(bool on);
     void UpdateFormatButton();
 
     const TMessageRef &messageRef() const { return m_ref; }
@@ -128,6 +130,7 @@ private:
     QString m_anchor;
     int m_menuTag = 1;
     bool m_textComplete = false;
+    bool m_deciphered = false; // the text view shows the deciphered body
     bool m_htmlComplete = false;
     int m_zoom = 100; // the zoom asked for last; a document that completes later takes it
 };

@@ -523,13 +523,12 @@ void TfmMainWrite7::buildActions()
             States.PathInsertText = folder;
             writeUserString(QStringLiteral("Path Insert Text"), folder);
         }
-        QFile f(file);
-        if (f.size() > kMaxMessageFile || !f.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (!ReadInsertedTextFile(file, kMaxMessageFile, bytes))
             return;
         // A text that marks its own line breaks with "<BR>" goes in as it is; any other gets one per
         // line. Either way it is markup, cleaned of everything active like every inserted piece.
         // Text in UTF-8 as the desktop writes it; any other is read in the 8-bit code page (Windows-1252).
-        const QByteArray bytes = f.readAll();
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QString text = utf8.decode(bytes);
         if (utf8.hasError())
@@ -546,11 +545,11 @@ void TfmMainWrite7::buildActions()
     makeAction("cInsertHTMLFile", QStringLiteral("HTML Datei"), [this] {
         const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Öffnen"), States.PathInsertText,
                                                           QStringLiteral("HTML-Datei (*.html *.htm)"));
-        QFile f(file);
-        if (file.isEmpty() || f.size() > kMaxMessageFile || !f.open(QIODevice::ReadOnly))
+        QByteArray bytes;
+        if (file.isEmpty() || !ReadInsertedTextFile(file, kMaxMessageFile, bytes))
             return;
         SetHtmlOnlyMode();
-        loadBody(QString::fromUtf8(f.readAll()), true);
+        loadBody(QString::fromUtf8(bytes), true);
         SetModified(true);
     });
     makeAction("cInsertHyperLink", QStringLiteral("Hyperlink"), [this] {

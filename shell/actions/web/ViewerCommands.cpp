@@ -17,6 +17,8 @@
 #include "platform/IniFile.h"
 #include "platform/web/WebView.h"
 #include "shell/actions/MessageActions.h"
+#include "transport/OnlineState.h"
+#include "shell/actions/FlagActions.h"
 #include "shell/actions/QuickSearch.h"
 #include "shell/actions/ViewCommands.h"
 #include "shell/actions/web/EditorOpeners.h"
@@ -192,14 +194,24 @@ void OpenMailInWindow(TfmBrisel *w)
 {
     TMailListPane *pane = w->listPane();
     THeadersData *item = viewerItem(w);
-    if (!pane || !item || pane->busy())
+    if (!pane || !item || pane->busy() || (w->treePane() && w->treePane()->busy()))
         return;
     TTreeNode *folder = MailList->folder();
-    if (folder == NodeOutbox || folder == NodeDrafts) {
+    TTreeNode *source = SearchHitSource(folder, item);
+    if (!source)
+        return;
+    // Opened is read, at once, whether or not the preview shows it (a mailbox is told too).
+    if (TFlagActions *flags = w->flagActions())
+        flags->MarkRead(source, item);
+    const TOrdnerData *data = OrdnerDataOf(source);
+    const qint32 position = item->IndexEntry ? item->IndexEntry->Position : item->Position;
+    if (data && data->bImap && position == -1 && w->Preview && IsOnline(true))
+        w->Preview->StartImapFetch(source, item);
+    if (source == NodeOutbox || source == NodeDrafts) {
         EditStoredMail(w, true);
         return;
     }
-    if (TTreeNode *source = SearchHitSource(folder, item))
+    if (position >= 0)
         ShowMailInPage(w, source, item);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/MessageNumbers.h"
 #include "platform/web/WebView.h"
 #include "shell/frame/TfmBrisel.h"
+#include "shell/preview/web/PreviewPane.h"
 #include "contacts/page/TfmMainContacts8.h"
 #include "core/uToolsCompStyle.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -16,6 +17,7 @@
 #include "shell/app/MessageHub.h"
 #include "shell/actions/SearchResults.h"
 #include "shell/actions/web/MessageOutput.h"
+#include "shell/actions/web/ViewerCommands.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "shell/base/TfmDataModule.h"
@@ -156,6 +158,13 @@ void InstallMessagePages(TfmBrisel *window)
             if (TfmMainFormEML *eml = pageWindow(pager->widget(i)))
                 eml->ZoomMessageViews(percent);
     });
+    // "Bilder anzeigen" of the preview holds for the open pages too.
+    if (window->Preview)
+        QObject::connect(window->Preview, &TPreviewPane::imageOptionChanged, pager, [pager](bool on) {
+            for (int i = 1; i < pager->count(); ++i)
+                if (TfmMainFormEML *eml = pageWindow(pager->widget(i)))
+                    eml->ApplyImageOption(on);
+        });
 
     TMessageWindowServices services = MessageWindowServices();
     if (!services.selectedIsSentLike)
@@ -214,9 +223,7 @@ void InstallMessagePages(TfmBrisel *window)
             // Drafts and the outbox open in the editor, not in a page.
             if (MailList->folder() == NodeOutbox || MailList->folder() == NodeDrafts)
                 return;
-            THeadersData *item = MailList->item(pane->currentRow());
-            if (TTreeNode *source = SearchHitSource(MailList->folder(), item); item && source)
-                ShowMailInPage(window, source, item);
+            OpenMailInWindow(window);
         });
 
     window->hub()->on(WM_MAINCOMMAND, 703, [window](const Message &m) {

@@ -272,6 +272,7 @@ void TPreviewPane::buildActions()
         States.HTMLImage = on;
         writeUserOption(QStringLiteral("HTML Image"), on, true);
         showAgain(false);
+        emit imageOptionChanged(on);
     });
     m_imagesOnceAction = make("cLoadImagesOnce", "Bilder temporär nachladen");
     m_imagesOnceAction->setEnabled(false);

@@ -103,12 +103,17 @@ public:
     QMenu *PMAttach = nullptr;
     QMenu *PMReceivers = nullptr;
 
+    // Fetches a mailbox message without a local copy; its entry is marked as being fetched meanwhile.
+    bool StartImapFetch(TTreeNode *node, THeadersData *item);
+
 signals:
     void idleChanged(bool idle);
     // A message is about to be marked read by its display (its status is still the one the list had).
     void messageShowing(TTreeNode *node, THeadersData *item);
     // A message was rendered (both views asked to load).
     void messageShown(THeadersData *item);
+    // "Bilder anzeigen" changed the option "HTML Image".
+    void imageOptionChanged(bool on);
 
 protected:
     // A switch of the interface language writes the header lines again (captions and date).
@@ -126,8 +131,6 @@ private:
     void ClearPreviewHeader();
     void UpdateFormatButton();
     void markRead(TTreeNode *node, THeadersData *item);
-    // Fetches a mailbox message without a local copy; its entry is marked as being fetched meanwhile.
-    bool StartImapFetch(TTreeNode *node, THeadersData *item);
     void fetchEnded(TTreeNode *node, const QString &uid);
     void imapMessageFetched(const TIMAPRetrieve &r);
     // The list's current item when it is the one shown and has that UID in that folder.
