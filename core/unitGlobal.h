@@ -143,6 +143,9 @@ public:
     QThread *Thread = nullptr; // the worker currently running on this folder
     bool ReadOnly = false;
     bool SentMark = false;     // an IMAP mailbox named like a sent folder: lists recipients (set on selection)
+    // Lives as long as this data: a record that outlives its folder (the undo of a delete) holds it weakly
+    // and so knows the folder is gone, even when new data takes the same address.
+    const std::shared_ptr<const char> Life = std::make_shared<const char>(0);
 
 private:
     TOrdnerData() = default;

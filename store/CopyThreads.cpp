@@ -368,7 +368,7 @@ bool CopySelected(TTreeNode *source, TTreeNode *destination, bool move)
             if (MailList && MailList->folder() == source)
                 MailList->removeItemsAt(done);
             if (!done.empty())
-                LastDeletedMail = {true, done.back(), data, FolderGeneration(data)};
+                LastDeletedMail = TLastDeletedMail(data, done.back(), FolderGeneration(data));
         };
     }
     Platform::WorkerThread::startNew<TCopyToDeleteFolderThread>(source, destination,

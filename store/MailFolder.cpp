@@ -162,6 +162,13 @@ void ForgetFolderGeneration(const TOrdnerData *node)
     s_generations.remove(node);
 }
 
+TLastDeletedMail::TLastDeletedMail(TOrdnerData *node, qint32 position, quint64 generation)
+    : Valid(node != nullptr), Position(position), Node(node), Generation(generation)
+{
+    if (node)
+        Life = node->Life;
+}
+
 TMailOrigin MakeMailOrigin(TOrdnerData *node, qint32 position, quint8 answerMode)
 {
     TMailOrigin origin;
@@ -386,7 +393,7 @@ bool DeleteMailItem(TOrdnerData *node, qint32 position, bool remember)
     if (TMailIndex *index = MailIndexOf(node))
         index->SetEntryDeleted(position, 1);
     if (remember)
-        LastDeletedMail = {true, position, node, generation};
+        LastDeletedMail = TLastDeletedMail(node, position, generation);
     return true;
 }
 
@@ -409,7 +416,7 @@ bool DeleteMailRecord(const TMailOrigin &origin, TOrdnerData *selected, int oldS
 
 bool UndeleteMailRecord(const TLastDeletedMail &record)
 {
-    if (!record.Valid)
+    if (!record.live())
         return false;
     if (writeRecordByte(record.Node, record.Position, record.Generation, 0, [](quint8) { return quint8(0); })
         != ByteWrite::Written)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,13 +23,20 @@ void AdvanceFolderGeneration(TOrdnerData *node);
 // Forgets a folder's generation (its node data is being freed).
 void ForgetFolderGeneration(const TOrdnerData *node);
 
-// The undo record of the last deletion.
+// The undo record of the last deletion. It holds its folder's data weakly: once the folder is gone (removed,
+// its tree freed) there is nothing to undo.
 struct TLastDeletedMail
 {
+    TLastDeletedMail() = default;
+    TLastDeletedMail(TOrdnerData *node, qint32 position, quint64 generation);
+    // Valid and its folder still there.
+    bool live() const { return Valid && !Life.expired(); }
+
     bool Valid = false;
     qint32 Position = -1;
     TOrdnerData *Node = nullptr;
     quint64 Generation = 0;
+    std::weak_ptr<const char> Life;
 };
 extern TLastDeletedMail LastDeletedMail;
 

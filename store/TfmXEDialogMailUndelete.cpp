@@ -164,12 +164,7 @@ int TfmXEDialogMailUndelete::undeleteChecked()
         const TMIdx *entry = m_model->entryAt(row);
         if (!entry)
             continue;
-        TLastDeletedMail record;
-        record.Valid = true;
-        record.Position = entry->Position;
-        record.Node = data;
-        record.Generation = FolderGeneration(data);
-        if (UndeleteMailRecord(record))
+        if (UndeleteMailRecord(TLastDeletedMail(data, entry->Position, FolderGeneration(data))))
             ++changed;
     }
     QApplication::restoreOverrideCursor();

@@ -116,8 +116,11 @@ TDeleteActions::TDeleteActions(TfmBrisel *window) : QObject(window), m_window(wi
             beside << direct;
         pager->insertAfter(QStringLiteral("PageStart"), window->findChild<QAction *>(QStringLiteral("cDelete")), beside << m_undo);
     }
-    if (TFolderTreePane *pane = window->treePane())
+    if (TFolderTreePane *pane = window->treePane()) {
         connect(pane, &TFolderTreePane::folderChanged, this, [this] { UpdateActions(); });
+        // The folder of the last delete may be among them: nothing to undo then.
+        connect(pane, &TFolderTreePane::foldersRemoved, this, [this] { UpdateUndoAction(); });
+    }
     if (TMailListPane *list = window->listPane())
     {
         connect(list, &TMailListPane::selectedMailChanged, this, [this] { UpdateActions(); });
@@ -150,7 +153,7 @@ void TDeleteActions::UpdateUndoAction()
 {
     const bool imap = IsImapMailboxNode(deleteSelectedNode());
     m_undo->setVisible(!imap);
-    m_undo->setEnabled(!imap && LastDeletedMail.Valid);
+    m_undo->setEnabled(!imap && LastDeletedMail.live());
 }
 
 void TDeleteActions::DeleteExecute()
@@ -341,7 +344,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
             if (!NodeInTree(node) || OrdnerDataOf(node) != data)
                 return;
             if (!done.empty() && FolderGeneration(data) == generation)
-                LastDeletedMail = {true, done.back(), data, generation};
+                LastDeletedMail = TLastDeletedMail(data, done.back(), generation);
             if (TMailIndex *index = MailIndexOf(data))
                 index->Flush();
             const bool failed = done.size() < wanted;
@@ -379,7 +382,7 @@ bool TDeleteActions::DeleteSelectedMail(bool direct)
 
 void TDeleteActions::WiderrufenExecute()
 {
-    if (!LastDeletedMail.Valid)
+    if (!LastDeletedMail.live())
         return;
     const TLastDeletedMail record = LastDeletedMail;
     if (!UndeleteMailRecord(record))

@@ -198,6 +198,9 @@ void TFolderTreePane::setTree(TFolderTree *tree)
                     OrdnerChange(selected);
             });
         });
+        // Queued: a removed node is freed only after its signal.
+        connect(tree, &TFolderTree::nodeRemoved, this, [this] { emit foldersRemoved(); }, Qt::QueuedConnection);
+        connect(tree, &TFolderTree::cleared, this, [this] { emit foldersRemoved(); }, Qt::QueuedConnection);
         connect(tree, &TFolderTree::madeVisible, this,
                 [this](TTreeNode *node) { m_view->scrollTo(m_model->indexOf(node)); });
         // A node expanded by the program (a restored folder's parent) opens in the view as well.

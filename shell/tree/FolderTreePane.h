@@ -114,6 +114,8 @@ public:
 signals:
     // The shown folder changed (null: none); the list has been read for it.
     void folderChanged(TTreeNode *node);
+    // Folders left the tree and their data is freed; told a turn of the event loop later.
+    void foldersRemoved();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

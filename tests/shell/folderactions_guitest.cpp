@@ -139,6 +139,36 @@ TEST_F(FolderActionsWindow, DeleteMovesEveryMessageToTheTrashBeforeTheFilesGo)
         EXPECT_NE(i.file, base);
 }
 
+// A message deleted from a folder, then the folder removed: "Widerrufen" has nothing left to bring back,
+// and neither has a window opened later on a tree read anew (the old folder's data is freed, its place
+// in memory may hold another folder's).
+TEST_F(FolderActionsWindow, NoUndoOfADeleteOnceItsFolderIsGone)
+{
+    ASSERT_TRUE(select(project));
+    const QString base = OrdnerDataOf(project)->sFileName;
+    selectPositions({projectPositions[0]});
+    action("cDelete")->trigger();
+    waitForCopies();
+    ASSERT_TRUE(waitScaled([&] { return action("cWiderrufen")->isEnabled(); }, 5000)) << "the delete to undo";
+    action("cRemoveNode")->trigger();
+    waitForCopies();
+    ASSERT_TRUE(waitScaled([&] { return NodeOfFolderBase(base) == nullptr; }, 5000)) << "the folder removed";
+    EXPECT_TRUE(waitScaled([&] { return !action("cWiderrufen")->isEnabled(); }, 2000)) << "\"Widerrufen\" disabled";
+
+    // A delete in "Posteingang", then the window and its tree closed and opened again.
+    ASSERT_TRUE(select(NodeInbox));
+    selectPositions({inboxPositions[0]});
+    action("cDelete")->trigger();
+    waitForCopies();
+    ASSERT_TRUE(waitScaled([&] { return action("cWiderrufen")->isEnabled(); }, 5000)) << "the delete to undo";
+    detachTree(w.get());
+    tree.reset();
+    w.reset();
+    ASSERT_TRUE(openWindowOnTree(env, "DoLastNode=0\r\n", w, tree));
+    ASSERT_TRUE(select(NodeInbox));
+    EXPECT_FALSE(action("cWiderrufen")->isEnabled());
+}
+
 TEST_F(FolderActionsWindow, BusyFoldersAndFilesThatStayAreRefused)
 {
     ASSERT_TRUE(select(project));

@@ -54,7 +54,7 @@ TEST_F(Compaction, KeepsLiveRecordsAndDropsDeletedOnes)
 
     EXPECT_EQ(CountUnDeleteMails(node), 9);
     const quint64 generation = FolderGeneration(node->data());
-    LastDeletedMail = {true, 0, node->data(), generation};
+    LastDeletedMail = TLastDeletedMail(node->data(), 0, generation);
     ASSERT_TRUE(CompressFile(node, true));
     EXPECT_GT(FolderGeneration(node->data()), generation) << "old positions are refused";
     EXPECT_FALSE(LastDeletedMail.Valid);

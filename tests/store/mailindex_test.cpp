@@ -469,7 +469,7 @@ TEST_F(MailIndexTest, PositionsThatNameNoRecordWriteNothing)
         EXPECT_FALSE(DeleteMailItem(data(), bad, true)) << bad;
         EXPECT_FALSE(SetMailStatusFlagAt(data(), bad, 2)) << bad;
         WriteMailFlags(data(), {TWriteFlagRec{bad, 0x7f, {}}});
-        EXPECT_FALSE(UndeleteMailRecord({true, bad, data(), FolderGeneration(data())})) << bad;
+        EXPECT_FALSE(UndeleteMailRecord(TLastDeletedMail(data(), bad, FolderGeneration(data())))) << bad;
     }
     EXPECT_FALSE(LastDeletedMail.Valid);
     EXPECT_EQ(indexReadFile(folderPath()), before);
