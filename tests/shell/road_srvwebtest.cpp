@@ -51,27 +51,6 @@ print(len(nums))
 
 class Road : public RoadWebFixture
 {
-protected:
-    // The program started on the accounts file with the preview, the mailbox's settings as the account's
-    // set-up left them, and "Alle empfangen" run to its end.
-    void startAndReceiveAll(TTreeNode *&mailbox)
-    {
-        w = std::make_unique<TfmBrisel>();
-        ASSERT_TRUE(startProgram(*w, {1200, 800}));
-        ASSERT_TRUE(InstallPreviewPane(w.get()));
-        ASSERT_NE(IMAPXMLConfig, nullptr);
-        mailbox = imapInbox();
-        ASSERT_TRUE(mailbox);
-        OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
-        OrdnerDataOf(mailbox)->FirstSync = true;
-        IMAPWriteMailboxSettings(mailbox);
-        w->SkipCloseConfirm = true;
-        ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
-        action("cPopThread")->trigger();
-        ASSERT_NE(fmMainReceiptWindow, nullptr);
-        ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-        ASSERT_TRUE(waitScaled([] { return SpoolThreadRunning.load() == 0; }, 10000));
-    }
 };
 
 } // namespace

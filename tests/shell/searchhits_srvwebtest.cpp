@@ -26,20 +26,9 @@ TEST_F(SearchHitRoad, HitsShowFromTheirSourceFolders)
     ASSERT_TRUE(TestServers::putMessage(popUser, mail(popUser + "@tolvar.test", "Neu Lokal Treffer", "Gruss aus dem Posteingang")));
     writeAccountsAndTree(popUser, imapUser);
 
-    w = std::make_unique<TfmBrisel>();
-    ASSERT_TRUE(startProgram(*w, {1200, 800}));
-    ASSERT_TRUE(InstallPreviewPane(w.get()));
+    TTreeNode *mailbox = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startAndReceiveAll(mailbox));
     InstallSearchResults(w.get());
-    TTreeNode *mailbox = imapInbox();
-    ASSERT_TRUE(mailbox);
-    OrdnerDataOf(mailbox)->Mailbox = QStringLiteral("INBOX");
-    OrdnerDataOf(mailbox)->FirstSync = true;
-    IMAPWriteMailboxSettings(mailbox);
-    w->SkipCloseConfirm = true;
-    ASSERT_TRUE(waitScaled([this] { return action("cPopThread")->isEnabled(); }, 5000));
-    action("cPopThread")->trigger();
-    ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
     ASSERT_TRUE(w->treePane()->selectNode(mailbox));
     ASSERT_TRUE(waitScaled([this] { return listed().size() == 2; }, 20000)) << listed().join(u'|').toStdString();
     TIMAPConnection *c = OrdnerDataOf(GetRootNode(mailbox))->Connection;
