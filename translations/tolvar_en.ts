@@ -391,6 +391,36 @@
         <translation>Day of the week</translation>
     </message>
     <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Import und Export</source>
+        <translation>Import and Export</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>erste</source>
+        <translation>first</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>zweite</source>
+        <translation>second</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>dritte</source>
+        <translation>third</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>vierte</source>
+        <translation>fourth</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>letzte</source>
+        <translation>last</translation>
+    </message>
+    <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Wiederholung</source>
         <translation>Recurrence</translation>
@@ -738,11 +768,6 @@ END:VCALENDAR&#xd;
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="calendar/VCalendar.cpp"/>
-        <source>FREQ=</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source>angenommen
 erfordert handeln
@@ -797,41 +822,6 @@ delegated</translation>
         <translation>Holiday: </translation>
     </message>
     <message>
-        <location filename="calendar/editor/FieldEditMenu.cpp"/>
-        <source>&amp;Rückgängig</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/FieldEditMenu.cpp"/>
-        <source>&amp;Löschen</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>erste</source>
-        <translation type="obsolete">first</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>zweite</source>
-        <translation type="obsolete">second</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>dritte</source>
-        <translation type="obsolete">third</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>vierte</source>
-        <translation type="obsolete">fourth</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>letzte</source>
-        <translation type="obsolete">last</translation>
-    </message>
-    <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>RRULE:FREQ=</source>
         <translation type="unfinished"></translation>
@@ -854,31 +844,6 @@ delegated</translation>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>;BYDAY=</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>MO,TU,WE,TH,FR</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>SA,SU</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>;BYMONTH=%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>;BYDAY=%1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>;BYSETPOS=%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1027,56 +992,6 @@ delegated</translation>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>RTF Format</source>
         <translation>RTF format</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Kursiv</source>
-        <translation>Italic</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Unterstrichen</source>
-        <translation>Underlined</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Linksbündig</source>
-        <translation>Align Left</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Zentriert</source>
-        <translation>Centre</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Rechtsbündig</source>
-        <translation>Align Right</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Blocksatz</source>
-        <translation>Justify</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Aufzählung</source>
-        <translation>Bullets</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Schriftgröße</source>
-        <translation type="obsolete">Font Size</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Ausrichtung</source>
-        <translation type="obsolete">Alignment</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Schriftart...</source>
-        <translation type="obsolete">Font...</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
@@ -1298,18 +1213,13 @@ highest</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Import und Export</source>
-        <translation>Import and Export</translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Sie haben keinen Eintrag ausgewählt</source>
         <translation>You have not chosen an entry</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Erstellt</source>
-        <translation type="obsolete">Created</translation>
+        <translation>Created</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -1514,21 +1424,6 @@ Do you want to move the whole series?
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Fenster Erinnerung zeigen</source>
         <translation>Show the reminder window</translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Tolvar Calendar.bmp</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Tolvar Calendar.html</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Kalender (*.vcs *.ics);;vKalender (*.vcs);;iCalendar (*.ics)</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
@@ -1913,11 +1808,6 @@ Do you want to move the whole series?
         <translation>Home page (business)</translation>
     </message>
     <message>
-        <location filename="contacts/ContactPicture.cpp"/>
-        <source>Das Bild konnte nicht gespeichert werden.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="contacts/Ldif.cpp"/>
         <source>Cannot Modify DN of Entry</source>
         <translation type="unfinished"></translation>
@@ -2238,11 +2128,6 @@ Do you want to move the whole series?
         <translation>Home city</translation>
     </message>
     <message>
-        <location filename="contacts/TfmXEDialogvCard.cpp"/>
-        <source>Visitenkarte (vCard) - %1 von %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="contacts/VCard.cpp"/>
         <source>;CHARSET=UTF-8</source>
         <translation type="unfinished"></translation>
@@ -2560,7 +2445,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Mobile</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
@@ -2570,7 +2455,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Mobil</source>
-        <translation type="obsolete">Mobile</translation>
+        <translation>Mobile</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
@@ -3134,23 +3019,6 @@ Import not possible.</translation>
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Die importierte Datei vertraut für das Konto &quot;%1&quot; Serverzertifikaten, die nicht geprüft werden können. Dieses Vertrauen wird nicht übernommen: Einem solchen Zertifikat vertrauen Sie in den Kontoeinstellungen, nachdem sein Fingerabdruck angezeigt wurde.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="core/AccountsFile.cpp"/>
-        <source>Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der Kopie %2 gelesen.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="core/AccountsFile.cpp"/>
-        <source>Die Kontendatei %1 kann nicht gelesen werden.
-Dieses Konto wird nicht importiert.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="core/AccountsFile.cpp"/>
-        <source>Die Kontendatei %1 kann nicht geschrieben werden.
-Dieses Konto wird nicht importiert.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -5179,16 +5047,6 @@ Please remove these characters or send without encryption.</translation>
         <translation>Character string &quot;-- &quot;</translation>
     </message>
     <message>
-        <location filename="message/compose/Templates.cpp"/>
-        <source>Datei %1 fehlt</source>
-        <translation>File %1 is missing</translation>
-    </message>
-    <message>
-        <location filename="message/compose/Templates.cpp"/>
-        <source>Reply-To</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="message/compose/TextBlocks.cpp"/>
         <source>Der Textbaustein enthält Zeichen, die nicht gespeichert werden können: %1
 Bitte entfernen oder ersetzen Sie diese Zeichen.</source>
@@ -6069,20 +5927,6 @@ Do you want to send it?</translation>
         <translation>Picture: </translation>
     </message>
     <message>
-        <location filename="message/write/EditorDialogs.cpp"/>
-        <source>Die Datei
-%1
-ist zu groß zum Einfügen (höchstens %2 MB).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/EditorDialogs.cpp"/>
-        <source>Die Datei
-%1
-kann nicht gelesen werden.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="message/write/EditorFill.cpp"/>
         <source>Anhang</source>
         <translation>Attachment</translation>
@@ -6184,6 +6028,11 @@ kann nicht gelesen werden.</source>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
+        <source>Textdatei (*.txt);;Alle Dateien (*)</source>
+        <translation>Text File (*.txt);;All Files (*)</translation>
+    </message>
+    <message>
+        <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Der Textbaustein muss eine Bezeichnung haben.</source>
         <translation>The text block must have a name.</translation>
     </message>
@@ -6271,6 +6120,11 @@ kann nicht gelesen werden.</source>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
         <source>Es sind keine Vorlagen verfügbar.</source>
         <translation>No templates are available.</translation>
+    </message>
+    <message>
+        <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
+        <source>Datei %1 fehlt</source>
+        <translation>File %1 is missing</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
@@ -6405,11 +6259,6 @@ Message-ID: &lt;vorlage-beispiel@example.org&gt;&#xd;
 &#xd;
 </source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="message/write/web/TfmMainWrite7.cpp"/>
-        <source>Textdatei (*.txt);;Alle Dateien (*)</source>
-        <translation>Text File (*.txt);;All Files (*)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -7130,11 +6979,6 @@ The signature was not saved.</translation>
         <translation>The signature could not be saved.</translation>
     </message>
     <message>
-        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
-        <source>document.queryCommandState(&apos;%1&apos;)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="platform/DataPacketTable.cpp"/>
         <source>file too large</source>
         <translation type="unfinished"></translation>
@@ -7595,11 +7439,6 @@ SHA-256 fingerprint: %5</translation>
 Content-Type: text/html; charset=utf-8&#xd;
 Connection: close&#xd;
 Content-Length: </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="platform/PrivateFiles.cpp"/>
-        <source>eine Datei mit %1 Namen</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -8403,7 +8242,7 @@ Please create an account first.</translation>
     <message>
         <location filename="shell/actions/web/MessageOutput.cpp"/>
         <source>Datum:</source>
-        <translation type="obsolete"></translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/actions/web/OutputActions.cpp"/>
@@ -9164,11 +9003,6 @@ Messages cannot be shown and no mails can be written.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="shell/online/CloudStorage.cpp"/>
-        <source>Die Ordnerliste des Cloud Speichers ist zu groß.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Auswahl Cloud</source>
         <translation>Cloud Selection</translation>
@@ -9277,11 +9111,6 @@ Messages cannot be shown and no mails can be written.</translation>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>nicht gefunden (Upload über den Server)</source>
         <translation>not found (upload over the server)</translation>
-    </message>
-    <message>
-        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
-        <source>Ordner auf dem Cloud Server</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
@@ -9607,13 +9436,6 @@ Categories=Network;Email;
     <message>
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>[Default Applications]</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/settings/DefaultMailClient.cpp"/>
-        <source>Sie haben Tolvar auf einem Wechsel Laufwerk installiert.
-Möchten Sie Tolvar wirklich als Standard-Mailclient einrichten?
-</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -10290,6 +10112,16 @@ Möchten Sie Tolvar wirklich als Standard-Mailclient einrichten?
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>1.0 Zeilenhöhe</source>
         <translation>1.0 line height</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Kursiv</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/OptionsBinding.cpp"/>
+        <source>Unterstrichen</source>
+        <translation>Underlined</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -11152,7 +10984,7 @@ The log is activated from now on with the tick at the account name
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll aktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand protokolliert</source>
-        <translation type="obsolete">Receive and send log
+        <translation>Receive and send log
 Activate the log?
 Receiving and sending will be logged from now on for the selected account</translation>
     </message>
@@ -11161,7 +10993,7 @@ Receiving and sending will be logged from now on for the selected account</trans
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll deaktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert</source>
-        <translation type="obsolete">Receive and send log
+        <translation>Receive and send log
 Deactivate the log?
 Receiving and sending will no longer be logged for the selected account</translation>
     </message>
@@ -11191,23 +11023,6 @@ Receiving and sending will no longer be logged for the selected account</transla
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Protokoll Filterregeln</source>
         <translation>Filter Rules Log</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
-        <source>Empfangs- und Versandprotokoll
-Soll das Protokoll aktiviert werden?
-Für das markierte Konto wird zukünftig der Empfang und Versand protokolliert
-4</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
-        <source>Empfangs- und Versandprotokoll
-Soll das Protokoll deaktiviert werden?
-Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert
-4
-</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
@@ -11292,7 +11107,7 @@ The data is available in the new folder after a restart.</translation>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Sie können nur den aktuellen Benutzerzugang mit einem 
 Passwort versehen. Wollen Sie fortfahren?</source>
-        <translation type="obsolete">You can only give the current user access a 
+        <translation>You can only give the current user access a 
 password. Do you want to continue?</translation>
     </message>
     <message>
@@ -11304,7 +11119,7 @@ password. Do you want to continue?</translation>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Sie können den Passwortschutz nur für den aktuellen 
 Benutzerzugang ändern. Wollen Sie fortfahren?</source>
-        <translation type="obsolete">You can only change the password protection for the current 
+        <translation>You can only change the password protection for the current 
 user access. Do you want to continue?</translation>
     </message>
     <message>
@@ -11328,18 +11143,6 @@ user access. Do you want to continue?</translation>
 %1</source>
         <translation>The password was not removed and stays in force.
 %1</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
-        <source>Sie können nur den aktuellen Benutzerzugang „%1“ mit einem Passwort versehen.
-Wollen Sie fortfahren?</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
-        <source>Sie können den Passwortschutz nur für den aktuellen Benutzerzugang „%1“ ändern.
-Wollen Sie fortfahren?</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
@@ -11402,11 +11205,6 @@ Wollen Sie fortfahren?</source>
         <translation>The messages of the folder &quot;%1&quot; could not be moved to &quot;Deleted Mails&quot; (is the disk full?); the folder stays.</translation>
     </message>
     <message>
-        <location filename="shell/tree/FolderTreePane.cpp"/>
-        <source>Verschiebung nicht vorzumerken, die Nachrichten werden kopiert</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="store/AdvancedSearch.h"/>
         <source>Erweiterte Suche</source>
         <translation>Advanced Search</translation>
@@ -11441,21 +11239,6 @@ Wollen Sie fortfahren?</source>
         <location filename="store/CDArchive.cpp"/>
         <source>Keinen Recorder gefunden</source>
         <translation>No recorder found</translation>
-    </message>
-    <message>
-        <location filename="store/CDArchive.cpp"/>
-        <source>%1 vorhanden</source>
-        <translation>%1 present</translation>
-    </message>
-    <message>
-        <location filename="store/CDArchive.cpp"/>
-        <source>Kann Mail &quot;%1&quot; nicht lesen</source>
-        <translation>Cannot read mail &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <location filename="store/CDArchive.cpp"/>
-        <source>%1 geschrieben</source>
-        <translation>%1 written</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
@@ -11862,18 +11645,6 @@ to file %2</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="store/Compaction.cpp"/>
-        <source>Beschädigte Daten nicht zu sichern</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/Compaction.cpp"/>
-        <source>Der Ordner %1 enthielt beschädigte Daten (%2 Byte). Sie wurden nicht in den komprimierten Ordner übernommen, aber in der Datei
-%3
-gesichert.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Der Ordner &quot;%1&quot; ist verschlüsselt und wurde ohne sein Passwort nicht archiviert.</source>
         <translation>The folder &quot;%1&quot; is encrypted and was not archived without its password.</translation>
@@ -11941,7 +11712,7 @@ gesichert.</source>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Datensatz bei %1 beschädigt</source>
-        <translation type="obsolete">Record at %1 damaged</translation>
+        <translation>Record at %1 damaged</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
@@ -12001,47 +11772,6 @@ Delete the data folders permanently?</translation>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Brisel----&gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>Start</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>Beschädigte Daten bei %1 nicht gesichert</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>Datensatz bei %1 nicht lesbar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>Bitte warten.... lese Mail %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>Der Ordner %1 enthielt beschädigte Daten (%2 Stelle(n)). Alle unbeschädigten Nachrichten wurden umgewandelt; die beschädigten Daten liegen unverändert in der Datei
-%3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>%1: %2 Form nach der Datei übernommen</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>verschlüsselte</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/FolderConversion.cpp"/>
-        <source>unverschlüsselte</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -12574,16 +12304,6 @@ Dummyname utf-8 run=</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="store/MoveJournal.cpp"/>
-        <source>%1: Verschiebejournal nicht gelesen (%2)%3, beide Ordner bleiben, wie sie sind</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/MoveJournal.cpp"/>
-        <source>, beiseitegelegt als </source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>Das Passwort ist falsch.
 
@@ -12805,11 +12525,6 @@ Save this message in the outbox again?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="store/SpoolStore.cpp"/>
-        <source>Ablagejournal %1 nicht gelesen (%2), beiseitegelegt als %3</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="store/StorageFiles.cpp"/>
         <source>Der Ordner ist verschlüsselt; ohne sein Passwort werden keine Nachrichten abgelegt.</source>
         <translation>The folder is encrypted; without its password no messages are filed.</translation>
@@ -12934,6 +12649,11 @@ Do you want to remove the filed messages from Tolvar?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Quelle</source>
         <translation>Source</translation>
     </message>
@@ -13019,8 +12739,23 @@ Do you want to remove the filed messages from Tolvar?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>%1 vorhanden</source>
+        <translation>%1 present</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>Kann Mail &quot;%1&quot; nicht lesen</source>
+        <translation>Cannot read mail &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Fehler. Archivierung unvollständig</source>
         <translation>Error. Archiving incomplete</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
+        <source>%1 geschrieben</source>
+        <translation>%1 written</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
@@ -13251,17 +12986,12 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Kein Brenner in Liste gewählt
 ( IMAPI_NO_RECORDER_FOUND )</source>
-        <translation>No recorder chosen in the list
+        <translation type="obsolete">No recorder chosen in the list
 ( IMAPI_NO_RECORDER_FOUND )</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.</source>
-        <translation type="obsolete"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogCDBurn.cpp"/>
-        <source>Liste der Recorder geändert</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -14415,11 +14145,6 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="store/ZipRestore.cpp"/>
-        <source>Abgebrochen.</source>
-        <translation>Cancelled.</translation>
-    </message>
-    <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Checke aktiven Brenner</source>
         <translation>Checking active recorder</translation>
@@ -14433,16 +14158,6 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Brennen beendet</source>
         <translation>Burning finished</translation>
-    </message>
-    <message>
-        <location filename="store/media/CDBurnBackend.cpp"/>
-        <source>Vorgang beginnt in %1 Sekunden</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/media/CDBurnBackend.cpp"/>
-        <source>CD wird abgeschlossen</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/outlookreader/PstFile.cpp"/>
@@ -14600,11 +14315,6 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/HRules.cpp"/>
         <source>verschieben</source>
         <translation>move</translation>
-    </message>
-    <message>
-        <location filename="transport/HRules.cpp"/>
-        <source>Kann Datei %1 nicht speichern.</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
@@ -15564,11 +15274,6 @@ Content-Transfer-Encoding: 8bit&#xd;
     <message>
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>Keine Verbindung zum POP3-Server.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/accounts/AccountCheck.cpp"/>
-        <source> wurde abgelehnt.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -16748,6 +16453,11 @@ SENT ITEMS</source>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
+        <source>Abgebrochen.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Fehler: %1 %2 %3</source>
         <translation>Error: %1 %2 %3</translation>
     </message>
@@ -16759,7 +16469,7 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
         <source>imapdel-%1-%2.imd</source>
-        <translation type="obsolete"></translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
@@ -16779,26 +16489,6 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
         <source>Tolvar imap delete 1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>*.imm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>%1/%2: abgebrochene Verschiebung, %3 von %4 Nachrichten im Ziel</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>Tolvar imap move 1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>UID SEARCH HEADER Message-ID </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -17321,6 +17011,46 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
     <message>
         <source>german</source>
         <translation>english</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Linksbündig</source>
+        <translation>Align Left</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Zentriert</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Rechtsbündig</source>
+        <translation>Align Right</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Blocksatz</source>
+        <translation>Justify</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Aufzählung</source>
+        <translation>Bullets</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Schriftgröße</source>
+        <translation>Font Size</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Ausrichtung</source>
+        <translation>Alignment</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Schriftart...</source>
+        <translation>Font...</translation>
     </message>
 </context>
 </TS>
