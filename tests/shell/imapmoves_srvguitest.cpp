@@ -399,7 +399,8 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
     });
     action("cMailCopy")->trigger();
     ASSERT_TRUE(offered);
-    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
+    // The copy runs on a worker that may not have started yet: wait for what the server holds.
+    waitScaled([&] { return serverMessages(wireName).size() >= 4 && SharpIMAPThreadRunning.load() == 0; }, 30000);
     inOffice = serverMessages(wireName);
     EXPECT_EQ(inOffice.size(), 4);
     EXPECT_TRUE(inOffice.contains(mail(alone[2])));

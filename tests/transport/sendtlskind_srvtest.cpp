@@ -50,7 +50,9 @@ TEST_F(Companion, SelfSignedServerTakesMailOnlyWithItsCertificateTrusted)
     Konten[0].HostSMTPPort = QString::number(srv->selfSigned);
     Konten[0].TLSModeSMTP = kTlsModeImplicit;
     // Untrusted; then trusted for another certificate only; then trusted.
-    const QStringList trusted[] = {{}, {QString(fingerprint).replace(0, 2, QStringLiteral("00"))}, {fingerprint}};
+    // Another certificate's: the first byte changed (the servers' certificate is made anew for each run).
+    const QString other = QString(fingerprint).replace(0, 2, fingerprint.startsWith(QStringLiteral("00")) ? QStringLiteral("11") : QStringLiteral("00"));
+    const QStringList trusted[] = {{}, {other}, {fingerprint}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         Konten[0].TrustedCertificates = trusted[i].join(u' ');
