@@ -13,6 +13,7 @@
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QDir>
 #include <QEventLoop>

@@ -737,7 +737,8 @@ void TfmMainNotes8::aNotesSaveAsExecute(int format)
         return;
     const QString folder = States.PathInsertText.isEmpty() ? QDir::homePath() : States.PathInsertText;
     // The proposal is made unique in the folder the dialog opens in.
-    const QString proposal = UniqueFileName(folder + u'/' + ProposedNoteFileName(m_open->Title, format));
+    // Named after the title in its field: one typed a moment ago is not stored in the note yet.
+    const QString proposal = UniqueFileName(folder + u'/' + ProposedNoteFileName(MakeNoteTitle(eTitle->text()), format));
     const QString ext = NoteFormatExtension(format).mid(1);
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern als ..."), proposal,
                                                       QStringLiteral("%1 (*.%2)").arg(ext.toUpper(), ext));
