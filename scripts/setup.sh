@@ -16,7 +16,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   dovecot-core dovecot-imapd dovecot-pop3d dnsmasq-base python3 python3-aiosmtpd python3-vobject python3-ldap3
   desktop-file-utils xdg-utils
-  xvfb xauth openbox fonts-dejavu-core fonts-crosextra-carlito procps poppler-utils unzip
+  xvfb xauth openbox x11-utils fonts-dejavu-core fonts-crosextra-carlito procps poppler-utils unzip
   iproute2 # the loopback device of the server tests' private network (tests/servers/private-net.sh)
 )
 

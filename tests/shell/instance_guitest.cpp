@@ -1,6 +1,7 @@
 // The single-instance guard with real program starts: each case runs the program in a data and runtime
 // folder of its own and reads what the running instance wrote into its log.
 #include "support/TestTime.h"
+#include "support/XFrame.h"
 #include "support/Eventually.h"
 #include "platform/LocalIpc.h"
 #include "platform/MessageNumbers.h"
@@ -276,19 +277,8 @@ TEST(Instance, SessionEndBySigterm)
 
 namespace {
 
-QString runX(const QString &tool, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(tool, arguments);
-    return p.waitForFinished(scaledMs(5000)) ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-}
-
-// The number after "<label>:" in xwininfo's report.
-int xwininfoValue(const QString &report, const QString &label)
-{
-    const qsizetype at = report.indexOf(label + u':');
-    return at < 0 ? -1 : report.mid(at + label.size() + 1).section(u'\n', 0, 0).trimmed().toInt();
-}
+using XFrame::runX;
+using XFrame::xwininfoValue;
 
 // Waits until the check of the X display holds. What it looks at is another program's, so the test's own
 // event loop is not needed; with `what` a time-out also fails the test.
@@ -339,18 +329,7 @@ QRect mainWindowFrame()
     const QString id = managedWindow(QStringLiteral("Tolvar"));
     if (id.isEmpty())
         return {};
-    const QString info = runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-    if (!info.contains(QLatin1String("IsViewable")))
-        return {};
-    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 22, 4": left, right, top, bottom.
-    const QStringList frame =
-        runX(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")}).section(u'=', 1).split(u',');
-    const int left = frame.value(0).trimmed().toInt(), right = frame.value(1).trimmed().toInt(),
-              top = frame.value(2).trimmed().toInt(), bottom = frame.value(3).trimmed().toInt();
-    const QRect client(xwininfoValue(info, QStringLiteral("Absolute upper-left X")),
-                       xwininfoValue(info, QStringLiteral("Absolute upper-left Y")), xwininfoValue(info, QStringLiteral("Width")),
-                       xwininfoValue(info, QStringLiteral("Height")));
-    return client.adjusted(-left, -top, right, bottom);
+    return XFrame::managedFrame(id);
 }
 
 // The titles of the managed windows from the bottom of the stack to its top.

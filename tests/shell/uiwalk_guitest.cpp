@@ -4,6 +4,7 @@
 // a window or dialog, a message, a change of state. TOLVAR_WALK_SHOTS=<folder> also saves a picture of
 // every page and of every window an action opens (run under Xvfb for the real look).
 #include "support/TestTime.h"
+#include "support/XFrame.h"
 #include "support/XTestInput.h"
 #include "ShellRoadFixture.h"
 #include "UiWalkWords.h"
@@ -987,15 +988,19 @@ TEST_F(UiWalk, TheReminderWindowLiesOnTheScreenWithItsTitleBar)
         window = fmXEDialogCalAlarm;
         ASSERT_TRUE(window && window->isVisible()) << "no reminder window came " << when;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window)) << "the reminder window was not shown " << when;
-        // Under a window manager (with_window_manager.sh says so) the frame comes after the window is mapped.
-        if (qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER")) {
-            EXPECT_TRUE(waitScaled([&] { return window && window->frameGeometry() != window->geometry(); }, 5000))
+        const QRect screen = window->screen()->availableGeometry();
+        // Under a window manager (with_window_manager.sh says so) the frame comes after the window is mapped,
+        // and is read from X: Qt's frame margins were seen stale when the window came again.
+        const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+        const QString id = QString::number(window->winId());
+        auto frameNow = [&] { return managed ? XFrame::managedFrame(id) : window->frameGeometry(); };
+        if (managed) {
+            EXPECT_TRUE(waitScaled([&] { return window && !frameNow().isEmpty(); }, 10000))
                 << "timed out waiting for the window manager's frame " << when;
         }
-        const QRect screen = window->screen()->availableGeometry();
         // Waits for the place it checks: a window put back comes there through the window system.
-        waitScaled([&] { return window && screen.contains(window->frameGeometry()); }, 2000);
-        const QRect frame = window->frameGeometry();
+        waitScaled([&] { return window && screen.contains(frameNow()); }, 2000);
+        const QRect frame = frameNow();
         EXPECT_TRUE(screen.contains(frame)) << when << ": frame " << frame.x() << ',' << frame.y() << ' ' << frame.width()
                                             << 'x' << frame.height() << " outside the screen " << screen.x() << ','
                                             << screen.y() << ' ' << screen.width() << 'x' << screen.height();
