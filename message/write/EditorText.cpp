@@ -215,6 +215,28 @@ bool DeleteHandOverFile(const QString &path)
     return QFile::remove(path);
 }
 
+QString FirstUnsendableEntry(const QString &text)
+{
+    const MailAddressList list = ParseAddressList(text);
+    qsizetype read = 0;
+    for (const MailAddress &a : list) {
+        const QString address = a.address.trimmed();
+        const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+        if (at <= 0 || at == address.size() - 1)
+            return address;
+        read += address.count(QLatin1Char('@'));
+    }
+    qsizetype typed = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char('@') && !quoted)
+            ++typed;
+    }
+    return typed > read ? text.trimmed() : QString();
+}
+
 bool HasBadAddress(const QString &text)
 {
     const MailAddressList list = ParseAddressList(text);

@@ -56,3 +56,8 @@ bool DeleteHandOverFile(const QString &path);
 // The To text holds an entry whose address fails the syntax check, or whose display name holds a ","
 // although the text has no double quote (the comma would split it).
 bool HasBadAddress(const QString &text);
+// An entry of the address list that cannot go out as typed, or empty: an address without its domain
+// ("dave" for "dave@beispiel.de"), which a mail server takes as one of its own domain, a stranger's; or,
+// when the list reads fewer addresses than the text has "@" outside quotes, the whole text, since an
+// entry the parser cannot read ("Hans Muster hans@beispiel.de") would reach nobody.
+QString FirstUnsendableEntry(const QString &text);

@@ -1,6 +1,7 @@
 // Closing an editor while its message is being sent: the close question answered after the send has
 // ended stores no copy of the sent message (a later "Senden" of such a copy gave every reader a second
-// one); it says that the message was sent and filed. Read from the test SMTP server and the folders.
+// one); it says that the message was sent and filed. An address typed without its domain goes nowhere.
+// Read from the test SMTP server and the folders.
 #include "support/TestTime.h"
 #include "EditorWindows.h"
 #include "transport/CompanionFixture.h"
@@ -12,9 +13,11 @@
 #include "platform/MessageNumbers.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -48,7 +51,90 @@ protected:
     }
 };
 
+// The same editor, driven at its fields and ribbon.
+class EditorRecipientsSent : public EditorCloseWhileSending
+{
+protected:
+    void clickRibbon(TfmMainWrite7 *e, const char *bar, const char *name)
+    {
+        QAction *a = e->findChild<QAction *>(QString::fromLatin1(name));
+        QToolBar *tb = nullptr;
+        QWidget *button = nullptr;
+        for (QToolBar *candidate : e->findChildren<QToolBar *>(QString::fromLatin1(bar)))
+            if (!button && a && (button = candidate->widgetForAction(a)))
+                tb = candidate;
+        ASSERT_TRUE(button) << name;
+        for (int i = 0; i < e->MenuPager->count(); ++i)
+            if (e->MenuPager->widget(i)->isAncestorOf(tb))
+                e->MenuPager->setCurrentIndex(i);
+        QTest::qWait(scaledMs(50));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+};
+
 } // namespace
+
+// "dave" typed for dave@…: a server takes it as one of its own domain's people, a stranger. "Senden" says
+// so and sends nothing, in CC and in To (also after "Nein" to the question about the To line's form); an
+// entry the address parser cannot read would reach nobody and is said too. Corrected, the message goes to
+// the people typed and to no one else.
+TEST_F(EditorRecipientsSent, AnAddressWithoutItsDomainOrUnreadableIsNeverSent)
+{
+    SERVERS_OR_SKIP();
+    enum Wrong { Bare, Unreadable };
+    const struct { const char *field; Wrong wrong; } cases[] = {{"edtCC", Bare}, {"edtTo", Bare}, {"edtCC", Unreadable}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.wrong == Bare ? " bare" : " unreadable"));
+        const QString to = TestServers::uniqueRecipient(QStringLiteral("domain"));
+        const QString dave = TestServers::uniqueRecipient(QStringLiteral("dave"));
+        const QString bare = dave.section(QLatin1Char('@'), 0, 0);
+        const bool inTo = QLatin1String(c.field) == QLatin1String("edtTo");
+        const QString lead = inTo ? to + QStringLiteral(", ") : QString();
+        const QString wrong = lead + (c.wrong == Bare ? bare : QStringLiteral("Dave Muster ") + dave);
+        const QString right = lead + (c.wrong == Bare ? dave : QStringLiteral("Dave Muster <") + dave + u'>');
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        e->NewMailTo(to);
+        e->InitWindow(false, false);
+        e->show();
+        ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
+        e->edtSubject->setText(QStringLiteral("Ohne Domain"));
+        e->InsertText(QStringLiteral("Text"));
+        QLineEdit *field = inTo ? e->edtTo->lineEdit() : e->edtCC;
+        QTest::mouseClick(field, Qt::LeftButton);
+        field->selectAll();
+        QTest::keyClicks(field, wrong);
+        ASSERT_EQ(field->text(), wrong);
+
+        QStringList asked;
+        NkDlg::setTestHook([&](const DialogQuestion &q) {
+            asked << q.text;
+            return DialogAnswer{q.buttons == mbYesNo ? mrNo : mrOk, false, {}};
+        });
+        clickRibbon(e, "BarNachricht", "cMsgSendTread");
+        ASSERT_FALSE(asked.isEmpty());
+        const QString said = c.wrong == Bare ? QStringLiteral("Der Adresse \"%1\" fehlt der Teil nach dem \"@\"").arg(bare)
+                                             : QStringLiteral("Im Eintrag \"%1\" ist eine Adresse, die nicht gelesen werden kann").arg(wrong);
+        EXPECT_TRUE(asked.last().startsWith(said)) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(e->isMinimized());
+        EXPECT_TRUE(e->focusWidget() == field || (inTo && e->focusWidget() == e->edtTo));
+
+        field->selectAll();
+        QTest::keyClicks(field, right);
+        asked.clear();
+        clickRibbon(e, "BarNachricht", "cMsgSendTread");
+        ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 60000, QStringLiteral("the editor closed by its send")))
+            << asked.join(QLatin1Char('|')).toStdString();
+        waitForSends();
+        const QList<TestServers::SentMail> mails = TestServers::receivedMails(to);
+        ASSERT_EQ(mails.size(), 1);
+        QStringList rcpt = mails[0].rcptTos;
+        rcpt.sort();
+        QStringList wanted{to, dave};
+        wanted.sort();
+        EXPECT_EQ(rcpt, wanted);
+        NkDlg::setTestHook({});
+    }
+}
 
 TEST_F(EditorCloseWhileSending, AnswerAfterTheSendStoresNoSecondCopy)
 {

@@ -578,6 +578,30 @@ bool TfmMainWrite7::CheckRecipients(bool askSubject, bool forOutbox)
         edtTo->setFocus();
         return false;
     }
+    // In none of the three fields an address goes out without its domain (the server would take it as one
+    // of its own domain and deliver to whoever has that name there), nor is an entry that cannot be read
+    // left out without a word.
+    const std::pair<QWidget *, QString> fields[] = {{edtTo, edtTo->acceptedText()}, {edtCC, edtCC->text()}, {edtBCC, edtBCC->text()}};
+    for (const auto &[field, text] : fields) {
+        const QString entry = FirstUnsendableEntry(text);
+        if (entry.isEmpty())
+            continue;
+        NkDlg::Msg(entry.contains(QLatin1Char('@'))
+                       ? QStringLiteral("Im Eintrag \"%1\" ist eine Adresse, die nicht gelesen werden kann; sie würde "
+                                        "niemanden erreichen.\nGültige Adressen sind zum Beispiel: Max Muster "
+                                        "<max.muster@example.de>\nBitte korrigieren Sie den Eintrag.")
+                             .arg(entry)
+                       : QStringLiteral("Der Adresse \"%1\" fehlt der Teil nach dem \"@\" (zum Beispiel: max.muster@example.de).\n"
+                                        "Der Mailserver würde sie um seinen eigenen Namen ergänzen und die Nachricht womöglich "
+                                        "einem Fremden zustellen.\nBitte korrigieren Sie den Eintrag.")
+                             .arg(entry),
+                   MsgDlgType::Warning, mbOK);
+        showNormal();
+        if (field == edtBCC)
+            ToggleBcc(true);
+        field->setFocus();
+        return false;
+    }
     if (askSubject && States.Subject && edtSubject->text().trimmed().isEmpty()
         && NkDlg::Msg(QStringLiteral("Kein Betreff eingetragen. Trotzdem ")
                           + (forOutbox ? QStringLiteral("in den Postausgang schieben?") : QStringLiteral("senden?")),
