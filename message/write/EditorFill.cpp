@@ -389,10 +389,15 @@ TEditorFill FillReply(const QByteArray &raw, const TReplyOptions &o, TEditorFold
         break;
     }
     case 2: {
-        MailAddressList all = from;
+        // One's own message answered to all goes to its readers, not back to oneself; only a message
+        // that named nobody else is answered to its sender.
+        MailAddressList all = WithoutAddresses(from, {o.ownAddress});
         all += WithoutAddresses(to, {o.ownAddress});
+        const MailAddressList copies = WithoutAddresses(cc, {o.ownAddress});
+        if (all.isEmpty() && copies.isEmpty())
+            all = from;
         fill.to = FormatRecipientList(all);
-        fill.cc = FormatRecipientList(WithoutAddresses(cc, {o.ownAddress}));
+        fill.cc = FormatRecipientList(copies);
         break;
     }
     default:

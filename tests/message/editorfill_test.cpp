@@ -208,6 +208,36 @@ TEST(EditorFill, AnswerFamilyRecipientsSubjectAndQuote)
     EXPECT_FALSE(FillReply(QByteArray(), o, folder).ok);
 }
 
+// An answer to all never sends the message back to its own sender account, also when that account wrote
+// the message (one's own sent copy): its readers get it; a message to oneself alone is answered to oneself.
+TEST(EditorFill, AnswerToAllOfOnesOwnMessageGoesToItsReaders)
+{
+    TEditorFolder folder;
+    TReplyOptions o;
+    o.mode = 2;
+    o.ownAddress = QStringLiteral("me@own.example");
+    const struct { const char *from, *to, *cc, *wantTo, *wantCc; } cases[] = {
+        {"Ich <ME@own.example>", "Bob <bob@example.org>, me@own.example", "Carl <carl@example.net>",
+         "Bob <bob@example.org>", "Carl <carl@example.net>"},
+        {"me@own.example", "", "Carl <carl@example.net>", "", "Carl <carl@example.net>"},
+        {"Ich <me@own.example>", "me@own.example", "", "Ich <me@own.example>", ""},
+        {"Anna <anna@example.org>", "me@own.example", "", "Anna <anna@example.org>", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from + std::string(" / ") + c.to);
+        QByteArray raw = QByteArray("From: ") + c.from + "\r\n";
+        if (*c.to)
+            raw += QByteArray("To: ") + c.to + "\r\n";
+        if (*c.cc)
+            raw += QByteArray("Cc: ") + c.cc + "\r\n";
+        raw += "Subject: Plan\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
+        const TEditorFill all = FillReply(raw, o, folder);
+        ASSERT_TRUE(all.ok);
+        EXPECT_EQ(all.to.toStdString(), c.wantTo);
+        EXPECT_EQ(all.cc.toStdString(), c.wantCc);
+    }
+}
+
 // Forwarding keeps RFC 2231/2047 names; Python's email reads the very names from the source.
 TEST(EditorFill, ForwardKeepsEncodedNamesAndBytes)
 {

@@ -202,6 +202,8 @@ TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
         {"cWeiterleiten", &EditorOpeners::source, "", "", "Fw: Quartalsbericht", "Der Bericht", {QStringLiteral("Q3 Übersicht.pdf")}},
         {"aSendAsAttachment", &EditorOpeners::source, "", "", "", "", {QStringLiteral("Attach.eml")}},
         {"aReMail", &EditorOpeners::own, "Dora <dora@example.org>", "", "Einladung", "Kommst du?", {}},
+        // One's own message answered to all goes to its reader, not back to oneself.
+        {"cAnswerAll1", &EditorOpeners::own, "Dora <dora@example.org>", "", "Re: Einladung", "Kommst du?", {}},
         {"cSend", &EditorOpeners::source, "", "", "", "", {}},
     };
     for (const Case &c : cases) {
@@ -231,7 +233,8 @@ TEST_F(EditorOpeners, RibbonActionsFillTheEditor)
             EXPECT_EQ(f.readAll(), QByteArray("%PDF-Q3"));
         }
         TfmMainWrite7 *e = LastOpenedEditor();
-        EXPECT_EQ(e->SourceRef.mode, QString::fromLatin1(c.action).startsWith(QLatin1String("cAnswer")) ? (c.cc[0] ? 2 : 1)
+        EXPECT_EQ(e->SourceRef.mode, QString::fromLatin1(c.action) == QLatin1String("cAnswerAll1") ? 2
+                                     : QString::fromLatin1(c.action).startsWith(QLatin1String("cAnswer")) ? 1
                                      : QString::fromLatin1(c.action) == QLatin1String("cWeiterleiten") ? 3 : 0);
         EXPECT_FALSE(e->SourceRef.stored);
     }
