@@ -610,3 +610,26 @@ TEST_F(EditorChoices, ContactPanelClosesItselfAndSearchesByItsButton)
     EXPECT_FALSE(Platform::IniFile(mailRoot.root + QStringLiteral("Options9.ini"))
                      .readBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window"), true));
 }
+
+// "Alle Kopfzeilen (BCC)" hides the Bcc line only while it is empty: addresses in a hidden line would go
+// out unseen. The option follows the click all the same.
+TEST_F(EditorChoices, ABccLineWithAddressesStaysInSight)
+{
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    ASSERT_FALSE(e->PnlBCCSend->isVisible());
+    person.click(ribbonButton(e, "BarAnsicht", "cWithBCC"));
+    ASSERT_TRUE(e->PnlBCCSend->isVisible());
+    person.click(e->edtBCC);
+    person.type(QStringLiteral("eve@example.org"));
+    ASSERT_EQ(e->edtBCC->text(), QStringLiteral("eve@example.org"));
+
+    person.click(ribbonButton(e, "BarAnsicht", "cWithBCC"));
+    EXPECT_TRUE(e->PnlBCCSend->isVisible());
+    EXPECT_TRUE(action(e, "cWithBCC")->isChecked());
+    EXPECT_FALSE(States.ShowBCC);
+
+    e->edtBCC->clear();
+    person.click(ribbonButton(e, "BarAnsicht", "cWithBCC"));
+    EXPECT_FALSE(e->PnlBCCSend->isVisible());
+    EXPECT_FALSE(action(e, "cWithBCC")->isChecked());
+}

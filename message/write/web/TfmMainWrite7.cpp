@@ -504,7 +504,8 @@ void TfmMainWrite7::buildActions()
     QAction *bcc = makeAction("cWithBCC", QStringLiteral("Alle Kopfzeilen (BCC)"));
     bcc->setCheckable(true);
     connect(bcc, &QAction::triggered, this, [this](bool on) {
-        ToggleBcc(on);
+        // A Bcc line that holds addresses is never hidden: they would go out unseen.
+        ToggleBcc(on || !edtBCC->text().trimmed().isEmpty());
         States.ShowBCC = on;
         writeUserBool(QStringLiteral("Show BCC"), on);
     });
