@@ -439,6 +439,13 @@ TEditorFill FillForEdit(const QByteArray &raw, TEditorFolder &folder)
     fill.bcc = FormatRecipientList(s.addresses(GMIME_ADDRESS_TYPE_BCC));
     fill.subject = s.subject();
     fill.receipt = !s.header("Disposition-Notification-To").isEmpty();
+    // The priority it was stored with ("X-Priority" 1 or 2 high, 4 or 5 low; else "Importance").
+    const QString xPriority = s.header("X-Priority").trimmed().left(1);
+    const QString importance = s.header("Importance").trimmed().toLower();
+    if (xPriority == QLatin1String("1") || xPriority == QLatin1String("2") || (xPriority.isEmpty() && importance == QLatin1String("high")))
+        fill.priority = 2;
+    else if (xPriority == QLatin1String("4") || xPriority == QLatin1String("5") || (xPriority.isEmpty() && importance == QLatin1String("low")))
+        fill.priority = 0;
     // A stored answer keeps its place in the thread.
     fill.inReplyTo = messageIds(s.header("In-Reply-To")).value(0);
     fill.references = messageIds(s.header("References")).join(QLatin1Char(' '));

@@ -50,6 +50,7 @@ struct TEditorFill
     bool bodyIsText = false;   // body is the stored plain text itself, never read as markup
     bool htmlOnly = false;
     bool receipt = false;      // "Disposition-Notification-To" present
+    int priority = 1;          // as the editor counts it: 0 low, 1 normal, 2 high
     QList<TFillAttachment> attachments;
     QStringList pictures;      // files written for cid: pictures of the body
 };

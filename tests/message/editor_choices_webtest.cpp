@@ -633,3 +633,30 @@ TEST_F(EditorChoices, ABccLineWithAddressesStaysInSight)
     EXPECT_FALSE(e->PnlBCCSend->isVisible());
     EXPECT_FALSE(action(e, "cWithBCC")->isChecked());
 }
+
+// A stored message opened again keeps the priority it was stored with ("X-Priority" 2 or 4 as the
+// builder writes it, or "Importance" alone); the menu shows it and the message goes out with it again.
+TEST_F(EditorChoices, StoredPriorityComesBackWithTheMessage)
+{
+    const struct { const char *headers; int priority; const char *checked; int sent; } cases[] = {
+        {"Priority: urgent\r\nX-Priority: 2\r\nImportance: high\r\n", 2, "cPriorityHigh", 1},
+        {"Priority: non-urgent\r\nX-Priority: 4\r\nImportance: low\r\n", 0, "cPriorityLow", 5},
+        {"Importance: High\r\n", 2, "cPriorityHigh", 1},
+        {"", 1, "cPriorityNormal", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.headers);
+        const QByteArray raw = QByteArray("From: ich@example.org\r\nTo: bob@example.org\r\nSubject: Termin\r\n") + c.headers
+                               + "Content-Type: text/plain; charset=utf-8\r\n\r\nText\r\n";
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        ASSERT_TRUE(e->LoadMessageForEdit(raw, true, nullptr, NodeDrafts));
+        show(e);
+        EXPECT_EQ(e->Priority(), c.priority);
+        for (const char *name : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
+            EXPECT_EQ(action(e, name)->isChecked(), QLatin1String(name) == QLatin1String(c.checked)) << name;
+        EXPECT_EQ(e->Snapshot().priority, c.sent);
+        e->SetModified(false);
+        e->close();
+        ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+    }
+}

@@ -656,10 +656,7 @@ void TfmMainWrite7::buildActions()
         a->setCheckable(true);
         a->setChecked(p.value == 1);
         connect(a, &QAction::triggered, this, [this, value = p.value] {
-            m_priority = value;
-            for (const char *n : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
-                act(n)->setChecked(false);
-            act(value == 1 ? "cPriorityNormal" : value == 2 ? "cPriorityHigh" : "cPriorityLow")->setChecked(true);
+            SetPriority(value);
             SetModified(true);
         });
     }
@@ -1690,6 +1687,14 @@ void TfmMainWrite7::SelectCharset(const QString &mime)
         for (QAction *a : menu->actions())
             a->setChecked(a->data().toString() == mime);
     SetModified(true);
+}
+
+void TfmMainWrite7::SetPriority(int value)
+{
+    m_priority = value;
+    for (const char *n : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
+        act(n)->setChecked(false);
+    act(value == 1 ? "cPriorityNormal" : value == 2 ? "cPriorityHigh" : "cPriorityLow")->setChecked(true);
 }
 
 // ---- modified ----

@@ -83,6 +83,8 @@ public:
     void SetHtmlMode();
     void SetHtmlOnlyMode();
     int Priority() const { return m_priority; }
+    // 0 low, 1 normal, 2 high; the menu shows it.
+    void SetPriority(int value);
     void UpdateCaption();
     // True once the body finished loading.
     bool bodyReady() const;

@@ -185,6 +185,7 @@ bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THead
         m_keptBodyPassword = password;
     }
     act("cCheckReturnReciept")->setChecked(fill.receipt);
+    SetPriority(fill.priority);
     applyFill(fill);
     if (stored)
         m_messageId = fill.messageId;
