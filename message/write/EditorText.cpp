@@ -224,7 +224,8 @@ QString FirstUnsendableEntry(const QString &text)
         const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
         if (at <= 0 || at == address.size() - 1)
             return address;
-        read += address.count(QLatin1Char('@'));
+        // An "@" in a name the parser took ("bob@x.de <bob@x.de>", a comment) is read too.
+        read += address.count(QLatin1Char('@')) + a.name.count(QLatin1Char('@'));
     }
     qsizetype typed = 0;
     bool quoted = false;

@@ -133,6 +133,29 @@ TEST(EditorAddresses, AddComparesWholeAddressesIgnoringCase)
     EXPECT_EQ(AddRecipientToText(QStringLiteral("a@x.de,"), {QString(), QStringLiteral("b@x.de")}), QStringLiteral("a@x.de, b@x.de"));
 }
 
+// What stops a send: an address without its domain, or an entry the parser cannot read; every usual
+// form of a well-made list passes.
+TEST(EditorAddresses, EntriesThatCannotGoOutAsTyped)
+{
+    const struct { const char *text, *unsendable; } cases[] = {
+        {"carol@beispiel.de", ""},
+        {"Carol Muster <carol@beispiel.de>, dave@beispiel.de", ""},
+        {"\"Muster, Carol\" <carol@beispiel.de>", ""},
+        {"carol@beispiel.de <carol@beispiel.de>", ""},
+        {"\"carol@beispiel.de\" <carol@beispiel.de>", ""},
+        {"carol@beispiel.de (carol@zuhause)", ""},
+        {"=?UTF-8?Q?M=C3=BCller?= <mueller@beispiel.de>", ""},
+        {"", ""},
+        {"dave", "dave"},
+        {"carol@beispiel.de, dave", "dave"},
+        {"Dave <dave>", "dave"},
+        {"carol@beispiel.de, Hans Muster hans@beispiel.de", "carol@beispiel.de, Hans Muster hans@beispiel.de"},
+        {"Hans Muster hans@beispiel.de", "Hans Muster hans@beispiel.de"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FirstUnsendableEntry(QString::fromUtf8(c.text)).toStdString(), c.unsendable) << c.text;
+}
+
 TEST(EditorAddresses, SubjectPrefixAndFontSizes)
 {
     const struct { int mode; const char *in; const char *out; } cases[] = {
