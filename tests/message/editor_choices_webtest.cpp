@@ -627,6 +627,8 @@ TEST_F(EditorChoices, ABccLineWithAddressesStaysInSight)
     EXPECT_TRUE(e->PnlBCCSend->isVisible());
     EXPECT_TRUE(action(e, "cWithBCC")->isChecked());
     EXPECT_FALSE(States.ShowBCC);
+    if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty())
+        e->grab().save(keep + QStringLiteral("/editor-bcc-kept.png"));
 
     e->edtBCC->clear();
     person.click(ribbonButton(e, "BarAnsicht", "cWithBCC"));
