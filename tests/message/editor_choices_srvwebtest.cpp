@@ -42,6 +42,18 @@ protected:
         closeEditorWindows();
         Companion::TearDown();
     }
+    // A new editor to `to`, shown, its body loaded, with a subject and a text.
+    TfmMainWrite7 *newMail(const QString &to, const QString &subject, const QString &text)
+    {
+        auto *e = new TfmMainWrite7;
+        e->NewMailTo(to);
+        e->InitWindow(false, false);
+        e->show();
+        EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
+        e->edtSubject->setText(subject);
+        e->InsertText(text);
+        return e;
+    }
     int liveRecords(TTreeNode *node) const
     {
         int live = 0;
@@ -92,13 +104,7 @@ TEST_F(EditorRecipientsSent, AnAddressWithoutItsDomainOrUnreadableIsNeverSent)
         const QString lead = inTo ? to + QStringLiteral(", ") : QString();
         const QString wrong = lead + (c.wrong == Bare ? bare : QStringLiteral("Dave Muster ") + dave);
         const QString right = lead + (c.wrong == Bare ? dave : QStringLiteral("Dave Muster <") + dave + u'>');
-        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
-        e->NewMailTo(to);
-        e->InitWindow(false, false);
-        e->show();
-        ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
-        e->edtSubject->setText(QStringLiteral("Ohne Domain"));
-        e->InsertText(QStringLiteral("Text"));
+        QPointer<TfmMainWrite7> e = newMail(to, QStringLiteral("Ohne Domain"), QStringLiteral("Text"));
         QLineEdit *field = inTo ? e->edtTo->lineEdit() : e->edtCC;
         QTest::mouseClick(field, Qt::LeftButton);
         field->selectAll();
@@ -140,13 +146,7 @@ TEST_F(EditorCloseWhileSending, AnswerAfterTheSendStoresNoSecondCopy)
 {
     SERVERS_OR_SKIP();
     const QString to = TestServers::uniqueRecipient(QStringLiteral("schliessen"));
-    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
-    e->NewMailTo(to);
-    e->InitWindow(false, false);
-    e->show();
-    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
-    e->edtSubject->setText(QStringLiteral("Einmal"));
-    e->InsertText(QStringLiteral("Nur einmal bitte"));
+    QPointer<TfmMainWrite7> e = newMail(to, QStringLiteral("Einmal"), QStringLiteral("Nur einmal bitte"));
     ASSERT_TRUE(e->IsModified());
 
     QStringList asked;
