@@ -662,3 +662,32 @@ TEST_F(EditorChoices, StoredPriorityComesBackWithTheMessage)
         ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
     }
 }
+
+// "Wiederherstellen" acts on the control in use, as the other edit commands do: with the sender list in
+// use, a text the person took back out of the body stays out.
+TEST_F(EditorChoices, RedoWithAnotherControlInUseLeavesTheBodyAlone)
+{
+    States.SendformatIndex = 0;
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    ASSERT_EQ(e->SendFormat(), 0);
+    person.click(e->PlainEdit);
+    person.type(QStringLiteral("Doch nicht"));
+    ASSERT_EQ(e->PlainEdit->toPlainText(), QStringLiteral("Doch nicht"));
+    person.click(ribbonButton(e, "BarBearbeiten", "EditUndo1"));
+    ASSERT_EQ(e->PlainEdit->toPlainText(), QString());
+
+    person.click(e->EdtFrom);
+    person.key({"Escape"}, Qt::Key_Escape); // the sender list's drop-down closed again
+    ASSERT_EQ(QApplication::focusWidget(), e->EdtFrom);
+    // The window's redo key (offscreen the platform's, given to the window so that its shortcuts see it).
+    if (person.real())
+        person.key({"Control_L", "Shift_L", "z"}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+        QTest::keySequence(e->windowHandle(), QKeySequence(QKeySequence::Redo));
+    QTest::qWait(scaledMs(80));
+    EXPECT_EQ(e->PlainEdit->toPlainText(), QString());
+
+    person.click(e->PlainEdit);
+    person.key({"Control_L", "Shift_L", "z"}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e->PlainEdit->toPlainText(), QStringLiteral("Doch nicht"));
+}

@@ -227,15 +227,19 @@ void TfmMainWrite7::ShowTranslate()
 void TfmMainWrite7::RedoFocused()
 {
     QWidget *focus = QApplication::focusWidget();
+    if (focus && focus->window() != this)
+        focus = nullptr;
     if (auto *line = qobject_cast<QLineEdit *>(focus)) {
         line->redo();
     } else if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->lineEdit()) {
         combo->lineEdit()->redo();
-    } else if (focus == PlainEdit || BodyPages->currentWidget() == PlainEdit) {
+    } else if (focus == PlainEdit || (BodyPages->currentWidget() == PlainEdit && !focus)) {
         PlainEdit->redo();
-    } else {
+    } else if (!focus || focus == EWB || EWB->isAncestorOf(focus) || focus == m_watchedProxy.data()) {
         ExecCommand(QStringLiteral("redo"));
     }
+    // Another control (the sender list, a list, a button): nothing of the text is meant; a text the person
+    // took back stays out.
 }
 
 // ---- recipient history ----
