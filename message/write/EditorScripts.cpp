@@ -220,6 +220,23 @@ QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool o
         .arg(js(html), js(ownPrefix), ownLine ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+QString EditorRestoreBodyScript(const QString &bodyHtml)
+{
+    return QStringLiteral(R"JS(
+(function (html) {
+    var body = document.body;
+    if (!body) return false;
+    body.innerHTML = html;
+    var r = document.createRange();
+    r.setStart(body, 0);
+    r.collapse(true);
+    var s = window.getSelection();
+    s.removeAllRanges();
+    s.addRange(r);
+    return true;
+})(%1);)JS").arg(js(bodyHtml));
+}
+
 QString EditorSnapshotScript(const QString &ownPrefix)
 {
     return EditorCleanScript() + QString::fromUtf8(kText) + QStringLiteral(R"JS(

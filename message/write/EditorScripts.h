@@ -14,3 +14,5 @@ QString EditorPrepareScript(const QString &ownPrefix);
 QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool ownLine = false);
 // One round trip: {ready, html, text, background} of a cleaned copy of the document.
 QString EditorSnapshotScript(const QString &ownPrefix);
+// Puts back an earlier state of the body (its inner HTML, read from this document) with the caret at its start.
+QString EditorRestoreBodyScript(const QString &bodyHtml);

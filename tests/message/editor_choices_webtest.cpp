@@ -691,3 +691,51 @@ TEST_F(EditorChoices, RedoWithAnotherControlInUseLeavesTheBodyAlone)
     person.key({"Control_L", "Shift_L", "z"}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(e->PlainEdit->toPlainText(), QStringLiteral("Doch nicht"));
 }
+
+// Another sender chosen: the signature the editor put in automatically gives way to the new account's
+// automatic one, or to none; in a text also after typing. It never goes out under the other account.
+TEST_F(EditorChoices, AnotherSenderTakesItsOwnAutomaticSignature)
+{
+    TKonto work = Konten.front(), none = Konten.front();
+    work.AccountName = QStringLiteral("Arbeit"), work.Address = QStringLiteral("arbeit@example.org"), work.Standard = false;
+    none.AccountName = QStringLiteral("Ohne"), none.Address = QStringLiteral("ohne@example.org"), none.Standard = false;
+    Konten.push_back(work);
+    Konten.push_back(none);
+    ASSERT_TRUE(SaveSignature(QStringLiteral("Privat"), QStringLiteral("<p>Gruss Privat</p>"), QStringLiteral("Gruss Privat"), 1, false, {}));
+    ASSERT_TRUE(SaveSignature(QStringLiteral("Arbeit"), QStringLiteral("<p>Firma Muster GmbH</p>"), QStringLiteral("Firma Muster GmbH"), 1,
+                              false, {}));
+    ASSERT_TRUE(SaveSignature(QStringLiteral("Ohne"), QStringLiteral("<p>Nur von Hand</p>"), QStringLiteral("Nur von Hand"), 0, false, {}));
+    for (const int format : {0, 1}) {
+        SCOPED_TRACE(format);
+        States.SendformatIndex = format;
+        TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+        ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Gruss Privat")); }, 15000,
+                               QStringLiteral("the automatic signature")));
+        if (format == 0) {
+            // In a text the signature is found again after typing.
+            person.click(e->PlainEdit);
+            person.key({"Control_L", "Home"}, Qt::Key_Home, Qt::ControlModifier);
+            person.type(QStringLiteral("Hallo"));
+        }
+        person.click(e->EdtFrom);
+        person.key({"Escape"}, Qt::Key_Escape);
+        ASSERT_EQ(QApplication::focusWidget(), e->EdtFrom);
+        person.key({"Up"}, Qt::Key_Up); // the list is sorted by address: "arbeit@…" before "ich@…"
+        ASSERT_EQ(e->EdtFrom->currentText(), QStringLiteral("arbeit@example.org"));
+        EXPECT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Firma Muster GmbH")); }, 10000,
+                               QStringLiteral("the new account's signature")));
+        EXPECT_FALSE(bodyText(e).contains(QStringLiteral("Gruss Privat")));
+        EXPECT_EQ(bodyText(e).startsWith(QStringLiteral("Hallo")), format == 0);
+
+        person.key({"Down"}, Qt::Key_Down);
+        person.key({"Down"}, Qt::Key_Down);
+        ASSERT_EQ(e->EdtFrom->currentText(), QStringLiteral("ohne@example.org"));
+        const TMailDocument doc = e->Snapshot();
+        ASSERT_TRUE(doc.valid);
+        EXPECT_FALSE(doc.plainText.contains(QStringLiteral("Firma Muster GmbH"))) << doc.plainText.toStdString();
+        EXPECT_FALSE(doc.plainText.contains(QStringLiteral("Gruss Privat")));
+        EXPECT_FALSE(doc.plainText.contains(QStringLiteral("Nur von Hand")));
+        e->SetModified(false);
+        e->close();
+    }
+}

@@ -850,7 +850,10 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     fromRow->addWidget(BtnSMime);
     grid->addLayout(fromRow, 0, 1);
     connect(EdtFrom, &QComboBox::currentIndexChanged, this, [this] { UpdateSMIMEState(true); });
-    connect(EdtFrom, &QComboBox::activated, this, [this] { SetModified(true); });
+    connect(EdtFrom, &QComboBox::activated, this, [this] {
+        SwapAutomaticSignature();
+        SetModified(true);
+    });
 
     auto *to = new QPushButton(QStringLiteral("&An:"), header);
     to->setObjectName(QStringLiteral("BtnAn"));
@@ -1071,7 +1074,9 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
             const int c = States.FontColorNew;
             self->EWB->execCommand(QStringLiteral("foreColor"), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF).name().toUpper());
         }
+        self->m_recordSignature = true;
         self->ReadSignatureInfo(true);
+        self->m_recordSignature = false;
         self->SetModified(was);
     };
     if (BodyPages->currentWidget() == PlainEdit || bodyReady()) {
@@ -1157,24 +1162,62 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
                       MsgDlgType::Confirmation, mbYesNo)
                != mrYes)
         return;
-    if (asText) {
-        if (BodyPages->currentWidget() == PlainEdit) {
-            // On a line of its own, as in an empty text.
-            QTextCursor c = PlainEdit->textCursor();
-            if (!c.block().text().left(c.positionInBlock()).trimmed().isEmpty())
-                plain.prepend(u'\n');
-            InsertText(plain);
-        } else {
-            QString text = PlainTextToHtml(sig.plain);
-            if (m_signatureSeparator && !text.isEmpty())
-                text.prepend(QStringLiteral("<BR>\r\n--&nbsp;<BR>\r\n"));
-            InsertHtml(text, true);
-        }
+    const QString bodyScript = QStringLiteral("document.body ? document.body.innerHTML : ''");
+    if (asText && BodyPages->currentWidget() == PlainEdit) {
+        // On a line of its own, as in an empty text.
+        QTextCursor c = PlainEdit->textCursor();
+        if (!c.block().text().left(c.positionInBlock()).trimmed().isEmpty())
+            plain.prepend(u'\n');
+        InsertText(plain);
+        if (m_recordSignature)
+            m_autoSignatureText = plain;
         return;
     }
-    // The signature's own pictures are taken into the editor's folder (only those may go out); a file
-    // of the disk that its HTML merely names is dropped.
-    InsertHtml(SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); }), true);
+    if (m_recordSignature)
+        m_bodyBeforeSignature = EWB->runScriptAndWait(bodyScript).toString();
+    if (asText) {
+        QString text = PlainTextToHtml(sig.plain);
+        if (m_signatureSeparator && !text.isEmpty())
+            text.prepend(QStringLiteral("<BR>\r\n--&nbsp;<BR>\r\n"));
+        InsertHtml(text, true);
+    } else {
+        // The signature's own pictures are taken into the editor's folder (only those may go out); a file
+        // of the disk that its HTML merely names is dropped.
+        InsertHtml(SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); }), true);
+    }
+    // Read after the insert has run (scripts of one page run in order).
+    if (m_recordSignature)
+        m_bodyWithSignature = EWB->runScriptAndWait(bodyScript).toString();
+}
+
+void TfmMainWrite7::SwapAutomaticSignature()
+{
+    const QString text = std::exchange(m_autoSignatureText, QString());
+    const QString before = std::exchange(m_bodyBeforeSignature, QString());
+    const QString with = std::exchange(m_bodyWithSignature, QString());
+    if (BodyPages->currentWidget() == PlainEdit) {
+        // Taken out where it stands while it is there once, as inserted; the new one goes in at its place.
+        const QString body = PlainEdit->toPlainText();
+        if (text.isEmpty() || body.count(text) != 1)
+            return;
+        QTextCursor c(PlainEdit->document());
+        c.setPosition(int(body.indexOf(text)));
+        c.setPosition(c.position() + int(text.size()), QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        PlainEdit->setTextCursor(c);
+    } else {
+        // In the document only while nothing else changed since it went in: the body as it was before, the
+        // caret at its start, where the automatic signature goes.
+        bool ok = false;
+        if (with.isEmpty() || !bodyReady()
+            || EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerHTML : ''"), 5000, &ok).toString() != with
+            || !ok)
+            return;
+        EWB->runScriptAndWait(EditorRestoreBodyScript(before));
+    }
+    m_recordSignature = true;
+    ReadSignatureInfo(true);
+    m_recordSignature = false;
 }
 
 void TfmMainWrite7::LoadTextBlocks()

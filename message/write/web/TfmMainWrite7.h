@@ -130,6 +130,9 @@ public:
     // Signatures of the sender account (automatic insert at start, or by hand; plainOnly: "Signatur nur Text").
     void ReadSignatureInfo(bool insert);
     void InsertSignature(bool plainOnly);
+    // The person chose another sender: the signature the editor put in automatically, still untouched, gives
+    // way to the new account's automatic one (or to none).
+    void SwapAutomaticSignature();
     // The text-block menus; inserting one by its menu caption.
     void LoadTextBlocks();
     void InsertTextBlock(const QString &caption);
@@ -275,6 +278,9 @@ private:
     bool m_askingToClose = false;
     bool m_sentWhileAsking = false;
     bool m_signatureSeparator = false;
+    // The automatic signature as inserted: the text in plain mode, or the body before and after it in HTML.
+    bool m_recordSignature = false;
+    QString m_autoSignatureText, m_bodyBeforeSignature, m_bodyWithSignature;
     // The last text selected in To, CC or BCC: a click on the ribbon's tabs takes the focus, and with it
     // the field's selection, before "Namen überprüfen" is clicked.
     struct NameSelection
