@@ -220,21 +220,29 @@ QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool o
         .arg(js(html), js(ownPrefix), ownLine ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-QString EditorRestoreBodyScript(const QString &bodyHtml)
+QString EditorSignatureHolder(const QString &html)
+{
+    // An empty line before it, where the person writes: what is typed there stays out of the holder.
+    return QStringLiteral("<p><br></p><div class=\"tlvAutoSignature\">") + html + QStringLiteral("</div>");
+}
+
+QString EditorSignatureHolderScript(const QString &innerHtml)
 {
     return QStringLiteral(R"JS(
-(function (html) {
-    var body = document.body;
-    if (!body) return false;
-    body.innerHTML = html;
+(function (old) {
+    var found = document.querySelectorAll('div.tlvAutoSignature');
+    if (old === '') return found.length === 1 ? found[0].innerHTML : '';
+    if (found.length !== 1 || found[0].innerHTML !== old) return false;
+    var holder = found[0];
     var r = document.createRange();
-    r.setStart(body, 0);
+    r.setStartBefore(holder);
     r.collapse(true);
+    holder.parentNode.removeChild(holder);
     var s = window.getSelection();
     s.removeAllRanges();
     s.addRange(r);
     return true;
-})(%1);)JS").arg(js(bodyHtml));
+})(%1);)JS").arg(js(innerHtml));
 }
 
 QString EditorSnapshotScript(const QString &ownPrefix)
@@ -245,6 +253,12 @@ QString EditorSnapshotScript(const QString &ownPrefix)
     if (d.readyState !== 'complete' || !d.documentElement) return {ready: false};
     var copy = d.documentElement.cloneNode(true);
     tlvClean(copy, own);
+    // The mark of the automatic signature is the editor's own.
+    var marked = copy.querySelectorAll('.tlvAutoSignature');
+    for (var i = 0; i < marked.length; ++i) {
+        marked[i].classList.remove('tlvAutoSignature');
+        if (!marked[i].classList.length) marked[i].removeAttribute('class');
+    }
     var body = d.body;
     return {
         ready: true,

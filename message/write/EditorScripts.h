@@ -14,5 +14,9 @@ QString EditorPrepareScript(const QString &ownPrefix);
 QString EditorInsertScript(const QString &html, const QString &ownPrefix, bool ownLine = false);
 // One round trip: {ready, html, text, background} of a cleaned copy of the document.
 QString EditorSnapshotScript(const QString &ownPrefix);
-// Puts back an earlier state of the body (its inner HTML, read from this document) with the caret at its start.
-QString EditorRestoreBodyScript(const QString &bodyHtml);
+// The automatic signature in its holder element, below an empty line, so that it is found again when the
+// sender changes; the snapshot drops the holder's mark.
+QString EditorSignatureHolder(const QString &html);
+// With an empty text: the inner HTML of the one holder in the document (empty when there is none or more).
+// Otherwise: takes the one holder out when its inner HTML is still that text, the caret where it stood; true then.
+QString EditorSignatureHolderScript(const QString &innerHtml);

@@ -692,8 +692,8 @@ TEST_F(EditorChoices, RedoWithAnotherControlInUseLeavesTheBodyAlone)
     EXPECT_EQ(e->PlainEdit->toPlainText(), QStringLiteral("Doch nicht"));
 }
 
-// Another sender chosen: the signature the editor put in automatically gives way to the new account's
-// automatic one, or to none; in a text also after typing. It never goes out under the other account.
+// Another sender chosen: the signature the editor put in automatically, untouched, gives way to the new
+// account's automatic one, or to none, also after typing elsewhere. It never goes out under the other account.
 TEST_F(EditorChoices, AnotherSenderTakesItsOwnAutomaticSignature)
 {
     TKonto work = Konten.front(), none = Konten.front();
@@ -711,12 +711,11 @@ TEST_F(EditorChoices, AnotherSenderTakesItsOwnAutomaticSignature)
         TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
         ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Gruss Privat")); }, 15000,
                                QStringLiteral("the automatic signature")));
-        if (format == 0) {
-            // In a text the signature is found again after typing.
-            person.click(e->PlainEdit);
-            person.key({"Control_L", "Home"}, Qt::Key_Home, Qt::ControlModifier);
-            person.type(QStringLiteral("Hallo"));
-        }
+        // Found again after typing.
+        person.click(format == 0 ? static_cast<QWidget *>(e->PlainEdit) : e->EWB);
+        person.key({"Control_L", "Home"}, Qt::Key_Home, Qt::ControlModifier);
+        person.type(QStringLiteral("Hallo"));
+        ASSERT_TRUE(waitScaled([&] { return bodyText(e).startsWith(QStringLiteral("Hallo")); }, 10000, QStringLiteral("the typed text")));
         person.click(e->EdtFrom);
         person.key({"Escape"}, Qt::Key_Escape);
         ASSERT_EQ(QApplication::focusWidget(), e->EdtFrom);
@@ -725,7 +724,13 @@ TEST_F(EditorChoices, AnotherSenderTakesItsOwnAutomaticSignature)
         EXPECT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Firma Muster GmbH")); }, 10000,
                                QStringLiteral("the new account's signature")));
         EXPECT_FALSE(bodyText(e).contains(QStringLiteral("Gruss Privat")));
-        EXPECT_EQ(bodyText(e).startsWith(QStringLiteral("Hallo")), format == 0);
+        EXPECT_TRUE(bodyText(e).startsWith(QStringLiteral("Hallo")));
+        // What is stored or sent never names the editor's mark.
+        const TMailDocument withWork = e->Snapshot();
+        EXPECT_TRUE((withWork.html + withWork.plainText).contains(QStringLiteral("Firma Muster GmbH")));
+        EXPECT_FALSE(withWork.html.contains(QStringLiteral("tlvAutoSignature")));
+        if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR"); !keep.isEmpty())
+            e->grab().save(keep + QStringLiteral("/editor-signature-of-the-new-sender-%1.png").arg(format));
 
         person.key({"Down"}, Qt::Key_Down);
         person.key({"Down"}, Qt::Key_Down);

@@ -1162,7 +1162,6 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
                       MsgDlgType::Confirmation, mbYesNo)
                != mrYes)
         return;
-    const QString bodyScript = QStringLiteral("document.body ? document.body.innerHTML : ''");
     if (asText && BodyPages->currentWidget() == PlainEdit) {
         // On a line of its own, as in an empty text.
         QTextCursor c = PlainEdit->textCursor();
@@ -1173,47 +1172,39 @@ void TfmMainWrite7::InsertSignature(bool plainOnly)
             m_autoSignatureText = plain;
         return;
     }
-    if (m_recordSignature)
-        m_bodyBeforeSignature = EWB->runScriptAndWait(bodyScript).toString();
+    QString text;
     if (asText) {
-        QString text = PlainTextToHtml(sig.plain);
+        text = PlainTextToHtml(sig.plain);
         if (m_signatureSeparator && !text.isEmpty())
             text.prepend(QStringLiteral("<BR>\r\n--&nbsp;<BR>\r\n"));
-        InsertHtml(text, true);
     } else {
         // The signature's own pictures are taken into the editor's folder (only those may go out); a file
         // of the disk that its HTML merely names is dropped.
-        InsertHtml(SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); }), true);
+        text = SignatureHtmlForEditor(html, sig.pictures, [this](const QString &file) { return m_folder.copyFile(file); });
     }
-    // Read after the insert has run (scripts of one page run in order).
-    if (m_recordSignature)
-        m_bodyWithSignature = EWB->runScriptAndWait(bodyScript).toString();
+    // The automatic one is found again by its holder (which a stored or sent copy never names).
+    InsertHtml(m_recordSignature ? EditorSignatureHolder(text) : text, true);
+    if (m_recordSignature) // read after the insert has run: scripts of one page run in order
+        m_autoSignatureText = EWB->runScriptAndWait(EditorSignatureHolderScript(QString())).toString();
 }
 
 void TfmMainWrite7::SwapAutomaticSignature()
 {
     const QString text = std::exchange(m_autoSignatureText, QString());
-    const QString before = std::exchange(m_bodyBeforeSignature, QString());
-    const QString with = std::exchange(m_bodyWithSignature, QString());
+    if (text.isEmpty())
+        return;
     if (BodyPages->currentWidget() == PlainEdit) {
         // Taken out where it stands while it is there once, as inserted; the new one goes in at its place.
         const QString body = PlainEdit->toPlainText();
-        if (text.isEmpty() || body.count(text) != 1)
+        if (body.count(text) != 1)
             return;
         QTextCursor c(PlainEdit->document());
         c.setPosition(int(body.indexOf(text)));
         c.setPosition(c.position() + int(text.size()), QTextCursor::KeepAnchor);
         c.removeSelectedText();
         PlainEdit->setTextCursor(c);
-    } else {
-        // In the document only while nothing else changed since it went in: the body as it was before, the
-        // caret at its start, where the automatic signature goes.
-        bool ok = false;
-        if (with.isEmpty() || !bodyReady()
-            || EWB->runScriptAndWait(QStringLiteral("document.body ? document.body.innerHTML : ''"), 5000, &ok).toString() != with
-            || !ok)
-            return;
-        EWB->runScriptAndWait(EditorRestoreBodyScript(before));
+    } else if (!bodyReady() || !EWB->runScriptAndWait(EditorSignatureHolderScript(text)).toBool()) {
+        return; // changed by the person, or gone: it stays theirs
     }
     m_recordSignature = true;
     ReadSignatureInfo(true);

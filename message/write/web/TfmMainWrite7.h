@@ -278,9 +278,9 @@ private:
     bool m_askingToClose = false;
     bool m_sentWhileAsking = false;
     bool m_signatureSeparator = false;
-    // The automatic signature as inserted: the text in plain mode, or the body before and after it in HTML.
+    // The automatic signature as inserted: its text in plain mode, its holder's inner HTML in the document.
     bool m_recordSignature = false;
-    QString m_autoSignatureText, m_bodyBeforeSignature, m_bodyWithSignature;
+    QString m_autoSignatureText;
     // The last text selected in To, CC or BCC: a click on the ribbon's tabs takes the focus, and with it
     // the field's selection, before "Namen überprüfen" is clicked.
     struct NameSelection
