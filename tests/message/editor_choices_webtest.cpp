@@ -733,6 +733,14 @@ TEST_F(EditorChoices, AnotherSenderTakesItsOwnAutomaticSignature)
             e->grab().save(keep + QStringLiteral("/editor-signature-of-the-new-sender-%1.png").arg(format));
 
         person.key({"Down"}, Qt::Key_Down);
+        ASSERT_EQ(e->EdtFrom->currentText(), QStringLiteral("ich@example.org"));
+        EXPECT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Gruss Privat")); }, 10000,
+                               QStringLiteral("the first account's signature again")));
+        if (format == 1) {
+            // One empty line above the signature, as at the start: none added by the changes.
+            const QString inner = scriptResult(e->EWB, QStringLiteral("document.body.innerHTML")).toString();
+            EXPECT_EQ(inner.count(QStringLiteral("<p><br></p>")), 1) << inner.toStdString();
+        }
         person.key({"Down"}, Qt::Key_Down);
         ASSERT_EQ(e->EdtFrom->currentText(), QStringLiteral("ohne@example.org"));
         const TMailDocument doc = e->Snapshot();
