@@ -1,4 +1,6 @@
 #include "shell/tree/FolderTreePane.h"
+
+#include "store/FollowUpReminders.h"
 #include "core/Translation.h"
 #include "shell/base/SearchHits.h"
 #include "shell/base/TimingLog.h"
@@ -270,6 +272,9 @@ void TFolderTreePane::ReadOrdnerVersion4()
             SaveTreeToXml(m_tree);
         }
     }
+    // A user with tasks finds the calendar page ready.
+    if (m_host.createCalendarPage && QFileInfo::exists(GetTaskFile()))
+        m_host.createCalendarPage();
     if (loaded) {
         FindSpecialFolderNodes();
         FixTreeNodes();
