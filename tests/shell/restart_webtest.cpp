@@ -7,6 +7,11 @@
 #include "core/CoreTestEnv.h"
 #include "ActionsFixture.h"
 #include "ShellRoadFixture.h"
+#include "../message/EditorWindows.h"
+#include "shell/actions/web/EditorOpeners.h"
+#include "shell/actions/web/ViewerCommands.h"
+#include "shell/pages/web/MessagePages.h"
+#include "shell/base/SearchHits.h"
 
 #include "core/FolderNodes.h"
 #include "core/UnitStates.h"
@@ -307,5 +312,78 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     search->cStartExecute();
     EXPECT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << "hits listed: " << MailList->count();
     search->close();
+    end();
+}
+
+// A draft found by a search opens in the editor on a double click in the hit list, as a double click
+// in "Entwurf" itself opens it: the draft's own recipients, subject and text, kept as the draft of
+// "Entwurf" (no message page opens).
+TEST_F(Restart, ADraftFoundBySearchOpensInTheEditorOnADoubleClick)
+{
+    start();
+    // What the browser module wires besides the preview.
+    InstallEditorOpeners(w.get());
+    ConnectEditorOpenersToPreview(w.get());
+    InstallMessagePages(w.get());
+    InstallViewerCommands(w.get());
+    ASSERT_TRUE(NodeDrafts);
+    const QByteArray draft = "From: ich@tolvar.test\r\nTo: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@tolvar.test>\r\n"
+                             "Subject: =?UTF-8?Q?Angebot_f=C3=BCr_K=C3=B6ln?=\r\nMessage-ID: <entwurf1@tolvar.test>\r\n"
+                             "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                             "Content-Transfer-Encoding: 8bit\r\n\r\nNoch nicht fertig: Grüße\r\n";
+    const qint32 position = AddMailToOrdner(OrdnerDataOf(NodeDrafts), draft, QString(), -1, nullptr, 0);
+    ASSERT_GE(position, 0);
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), letter("=?UTF-8?Q?Angebot_erhalten?=", 1), QStringLiteral("Privat"), -1, nullptr, 0), 0);
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 132, NodeInbox);
+    QTreeView *view = w->listPane()->view();
+    // Double click on the row whose text starts so; the editor it opened, once its body is there.
+    const auto openByDoubleClick = [&](const QString &text) -> TfmMainWrite7 * {
+        QModelIndex found;
+        forEachListRow(w->listPane(), text, [&](const QModelIndex &i, const QString &t) {
+            if (!t.isEmpty())
+                found = i;
+        });
+        if (!found.isValid()) {
+            ADD_FAILURE() << "no row " << text.toStdString();
+            return nullptr;
+        }
+        view->scrollTo(found);
+        const QPoint at = view->visualRect(found).center();
+        TfmMainWrite7 *before = LastOpenedEditor();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        if (!waitScaled([&] { return LastOpenedEditor() != before; }, 5000, QStringLiteral("an editor for ") + text))
+            return nullptr;
+        TfmMainWrite7 *editor = LastOpenedEditor();
+        return editor->waitForBody(scaledMs(30000)) ? editor : nullptr;
+    };
+    const auto expectTheDraft = [&](TfmMainWrite7 *editor) {
+        ASSERT_TRUE(editor);
+        const TMailDocument doc = editor->Snapshot();
+        EXPECT_EQ(doc.subject, QStringLiteral("Angebot für Köln"));
+        EXPECT_EQ(doc.to, QStringLiteral("Jörg Müller <joerg@tolvar.test>"));
+        EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig: Grüße"))) << doc.plainText.toStdString();
+        EXPECT_TRUE(editor->SourceRef.stored);
+        EXPECT_EQ(editor->SourceRef.folderNode, NodeDrafts);
+        EXPECT_EQ(editor->SourceRef.recordPosition, position);
+        EXPECT_EQ(w->PagerShow->count(), 1) << "a message page opened";
+    };
+
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    ASSERT_TRUE(waitScaled([&] { return MailList->count() == 1; }, 5000));
+    expectTheDraft(openByDoubleClick(QStringLiteral("Angebot für")));
+    closeEditorWindows();
+
+    action("cSearchAdvanced")->trigger();
+    auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
+    ASSERT_TRUE(search);
+    search->cbSubject->setEditText(QStringLiteral("Angebot"));
+    search->cStartExecute();
+    ASSERT_TRUE(SearchRootNode) << "no hits";
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << "hits listed: " << MailList->count();
+    search->close();
+    ASSERT_TRUE(IsSearchResultFolder(MailList->folder()));
+    expectTheDraft(openByDoubleClick(QStringLiteral("Angebot für")));
+    closeEditorWindows();
     end();
 }
