@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -688,5 +689,24 @@ TEST_F(FolderActionsWindow, AClickedFolderNamesItselfInTheTitleAndShowsTheFolder
         EXPECT_TRUE(pager->isPageVisible(folderPage));
         EXPECT_EQ(pager->currentPage(), 0);
         EXPECT_EQ(w->currentContentPage(), 0);
+    }
+}
+
+// Folder icons indent the tree by 27 pixels a level, without them by 19: where a child's label starts.
+TEST_F(FolderActionsWindow, TheTreeIndentsBy27PixelsWithFolderIconsAnd19Without)
+{
+    QTreeView *view = w->treePane()->view();
+    view->expandAll();
+    const auto iconsBack = qScopeGuard([icons = States.ShowFolderIcons, this] {
+        States.ShowFolderIcons = icons;
+        w->ApplyFolderIcons();
+    });
+    for (bool icons : {true, false}) {
+        States.ShowFolderIcons = icons;
+        w->ApplyFolderIcons();
+        QTest::qWait(20);
+        const QRect parent = view->visualRect(w->treePane()->model()->indexOf(NodeAblage));
+        const QRect child = view->visualRect(w->treePane()->model()->indexOf(project));
+        EXPECT_EQ(child.left() - parent.left(), icons ? 27 : 19) << (icons ? "with icons" : "without");
     }
 }

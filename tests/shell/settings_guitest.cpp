@@ -182,6 +182,7 @@ TEST(SettingsHub, TheListRunsAnEntryByEnterSpaceOrClickNotByTheArrowKeys)
     QTest::qWait(50);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Textbausteine"));
     EXPECT_TRUE(opened.isEmpty()) << opened.join(u'|').toStdString();
+    w->grab().save(TestShots::path(QStringLiteral("tolvar-settings-hub-keys.png")));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{QStringLiteral("TfmXESettingsFreeText")});
     for (int i = 0; i < 3; ++i)
