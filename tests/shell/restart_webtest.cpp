@@ -159,6 +159,22 @@ protected:
             count += OrdnerDataOf(n) && OrdnerDataOf(n)->sOrgText == name;
         return count;
     }
+    // The search dialog for that text in the subject, started as a person starts it; true once the hit
+    // list holds that many messages.
+    bool searchSubjects(const QString &text, int hits)
+    {
+        action("cSearchAdvanced")->trigger();
+        auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
+        if (!search) {
+            ADD_FAILURE() << "no search dialog";
+            return false;
+        }
+        search->cbSubject->setEditText(text);
+        search->cStartExecute();
+        const bool listed = SearchRootNode && waitScaled([hits] { return MailList->count() == hits; }, 5000);
+        search->close();
+        return listed;
+    }
     // "Neu" in the folder tree, the name typed into its dialog.
     void newFolder(const QString &name)
     {
@@ -248,14 +264,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     EXPECT_EQ(States.TimeOut, 45);
 
     // One search: every letter by its subject.
-    action("cSearchAdvanced")->trigger();
-    auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
-    ASSERT_TRUE(search);
-    search->cbSubject->setEditText(QStringLiteral("Brief"));
-    search->cStartExecute();
-    ASSERT_TRUE(SearchRootNode) << "no hits";
-    EXPECT_TRUE(waitScaled([] { return MailList->count() == 4; }, 5000)) << "hits listed: " << MailList->count();
-    search->close();
+    ASSERT_TRUE(searchSubjects(QStringLiteral("Brief"), 4)) << "hits listed: " << MailList->count();
 
     // Two letters read, the last thing before the end.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
@@ -305,13 +314,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     EXPECT_EQ(liveRecordsOf(importedFile), (QStringList{"0 Archiv eins", "0 Archiv zwei ü"}));
 
     // A new search lists its own hits only.
-    action("cSearchAdvanced")->trigger();
-    search = w->findChild<TfmXEDialogSearchAdvanced *>();
-    ASSERT_TRUE(search);
-    search->cbSubject->setEditText(QStringLiteral("Archiv"));
-    search->cStartExecute();
-    EXPECT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << "hits listed: " << MailList->count();
-    search->close();
+    EXPECT_TRUE(searchSubjects(QStringLiteral("Archiv"), 2)) << "hits listed: " << MailList->count();
     end();
 }
 
@@ -374,14 +377,7 @@ TEST_F(Restart, ADraftFoundBySearchOpensInTheEditorOnADoubleClick)
     expectTheDraft(openByDoubleClick(QStringLiteral("Angebot für")));
     closeEditorWindows();
 
-    action("cSearchAdvanced")->trigger();
-    auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
-    ASSERT_TRUE(search);
-    search->cbSubject->setEditText(QStringLiteral("Angebot"));
-    search->cStartExecute();
-    ASSERT_TRUE(SearchRootNode) << "no hits";
-    ASSERT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << "hits listed: " << MailList->count();
-    search->close();
+    ASSERT_TRUE(searchSubjects(QStringLiteral("Angebot"), 2)) << "hits listed: " << MailList->count();
     ASSERT_TRUE(IsSearchResultFolder(MailList->folder()));
     expectTheDraft(openByDoubleClick(QStringLiteral("Angebot für")));
     closeEditorWindows();
