@@ -1,6 +1,4 @@
 #include "shell/tree/FolderTreePane.h"
-
-#include "store/FollowUpReminders.h"
 #include "core/Translation.h"
 #include "shell/base/SearchHits.h"
 #include "shell/base/TimingLog.h"
@@ -21,6 +19,7 @@
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
 #include "store/FolderConversion.h"
+#include "store/FollowUpReminders.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
