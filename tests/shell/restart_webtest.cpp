@@ -379,7 +379,16 @@ TEST_F(Restart, ADraftFoundBySearchOpensInTheEditorOnADoubleClick)
 
     ASSERT_TRUE(searchSubjects(QStringLiteral("Angebot"), 2)) << "hits listed: " << MailList->count();
     ASSERT_TRUE(IsSearchResultFolder(MailList->folder()));
-    expectTheDraft(openByDoubleClick(QStringLiteral("Angebot für")));
+    TfmMainWrite7 *editor = openByDoubleClick(QStringLiteral("Angebot für"));
+    expectTheDraft(editor);
+    ASSERT_TRUE(editor);
+    // Stored again under a new subject, it takes the place of the draft in "Entwurf": one draft, not two.
+    editor->edtSubject->setText(QStringLiteral("Angebot für Köln, zweite Fassung"));
+    editor->findChild<QAction *>(QStringLiteral("cSaveEntWurf"))->trigger();
+    const QString drafts = GetFolderFilePath(NodeDrafts);
+    EXPECT_TRUE(waitScaled([&] { return liveRecordsOf(drafts).size() == 1 && liveRecordsOf(drafts).first().endsWith(QStringLiteral("zweite Fassung")); },
+                           15000, QStringLiteral("the draft stored again")))
+        << liveRecordsOf(drafts).join(u'|').toStdString();
     closeEditorWindows();
     end();
 }
