@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kCalendarContentPage = 2; // "Kalender" of the navigation bar
+
 QAction *windowAction(TfmBrisel *w, const char *name)
 {
     return w->findChild<QAction *>(QString::fromLatin1(name));
@@ -115,6 +117,7 @@ TFolderTreeHost FolderTreeHostOf(TfmBrisel *w)
         TImapActions *imap = w->imapActions();
         return imap && imap->MoveToLocalFolder(source, target);
     };
+    host.createCalendarPage = [w] { w->CreateContentPage(kCalendarContentPage); };
     return host;
 }
 

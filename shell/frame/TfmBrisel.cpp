@@ -648,19 +648,29 @@ QWidget *TfmBrisel::contentPage(int number) const
     return number > 0 && number < ContentPageCount ? m_pages[number].page.data() : nullptr;
 }
 
-void TfmBrisel::SetContentPage(int number)
+QWidget *TfmBrisel::CreateContentPage(int number)
 {
-    if (number == m_currentPage || !hasContentPage(number))
-        return;
+    if (!hasContentPage(number))
+        return nullptr;
     QWidget *page = contentPage(number);
     if (!page) {
         page = m_pages[number].create(TContentContainers{PnlClient, PnlNav, this});
         if (!page)
-            return;
+            return nullptr;
         m_pages[number].page = page;
         if (PnlClient->indexOf(page) < 0)
             PnlClient->addWidget(page);
     }
+    return page;
+}
+
+void TfmBrisel::SetContentPage(int number)
+{
+    if (number == m_currentPage)
+        return;
+    QWidget *page = CreateContentPage(number);
+    if (!page)
+        return;
     m_currentPage = number;
     ApplyDeleteShortcuts();
     MenuPager->setVisible(number == 0);

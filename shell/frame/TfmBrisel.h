@@ -72,6 +72,8 @@ public:
     QWidget *contentPage(int number) const;
     int currentContentPage() const { return m_currentPage; }
     void SetContentPage(int number);
+    // The page made and docked (hidden) when it does not exist yet; the shown page stays.
+    QWidget *CreateContentPage(int number);
     // The window title of the shown page: the folder and its account on the mail page, else the page's name.
     void ShowPageTitle();
 

@@ -20,12 +20,7 @@ constexpr int CalendarPageNumber = 2;
 // The page made (not shown) and docked once.
 TfmMainCalendar *ensurePage(TfmBrisel *window)
 {
-    if (!window->contentPage(CalendarPageNumber)) {
-        const int current = window->currentContentPage();
-        window->SetContentPage(CalendarPageNumber);
-        if (current != CalendarPageNumber)
-            window->SetContentPage(current);
-    }
+    window->CreateContentPage(CalendarPageNumber);
     return fmMainCalendar;
 }
 

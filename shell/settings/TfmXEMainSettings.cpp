@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QToolBar>
@@ -162,11 +163,10 @@ TfmXEMainSettings::TfmXEMainSettings(QWidget *parent) : QWidget(parent)
         connect(a, &QAction::changed, AdvPL, follow);
     }
     left->addWidget(AdvPL);
-    connect(AdvPL, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const int row = AdvPL->row(item);
-        if (row >= 0 && row < 8 && m_actions[row]->isEnabled())
-            m_actions[row]->trigger();
-    });
+    // A click runs the entry; the arrow keys only move the mark (each entry opens a dialog of its own),
+    // and Enter or Space runs the marked entry.
+    connect(AdvPL, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { runEntry(AdvPL->row(item)); });
+    AdvPL->installEventFilter(this);
 
     // The ribbon.
     MenuPager = new TToolbarPager;
@@ -248,6 +248,26 @@ void TfmXEMainSettings::hideEvent(QHideEvent *event)
                 sibling->setProperty("hiddenBySettingsHub", false);
                 sibling->setVisible(true);
             }
+}
+
+void TfmXEMainSettings::runEntry(int row)
+{
+    if (row >= 0 && row < 8 && m_actions[row]->isEnabled())
+        m_actions[row]->trigger();
+}
+
+bool TfmXEMainSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == AdvPL && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+            if (!key->isAutoRepeat())
+                runEntry(AdvPL->currentRow());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfmXEMainSettings::ShowAccountSettings(int page)

@@ -34,8 +34,10 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void runEntry(int row);
     QAction *m_actions[8] = {};
 };
 

@@ -19,6 +19,7 @@
 #include "shell/tree/FolderTreeModel.h"
 #include "store/CopyThreads.h"
 #include "store/FolderConversion.h"
+#include "store/FollowUpReminders.h"
 #include "store/FolderTreeFile.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -270,6 +271,9 @@ void TFolderTreePane::ReadOrdnerVersion4()
             SaveTreeToXml(m_tree);
         }
     }
+    // A user with tasks finds the calendar page ready.
+    if (m_host.createCalendarPage && QFileInfo::exists(GetTaskFile()))
+        m_host.createCalendarPage();
     if (loaded) {
         FindSpecialFolderNodes();
         FixTreeNodes();

@@ -38,6 +38,8 @@ struct TFolderTreeHost
     std::function<bool(TTreeNode *node)> imapFolderChange;
     // The selected messages of a server mailbox moved into a local folder.
     std::function<bool(TTreeNode *source, TTreeNode *target)> moveImapToLocal;
+    // The calendar page made, not shown: its tasks and reminders are there from the start.
+    std::function<void()> createCalendarPage;
 };
 
 class TFolderTreePane : public QObject

@@ -1,4 +1,4 @@
-#include "ShellTestEnv.h"
+#include "ShellRoadFixture.h"
 #include "support/TestShots.h"
 
 #include "calendar/CalDM.h"
@@ -10,6 +10,8 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
 #include "support/Eventually.h"
+#include "core/CoreTestEnv.h"
+#include "store/FollowUpReminders.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -221,4 +223,68 @@ TEST(ContentPages, CalendarRibbonSettingsAndImportExportMenus)
     w->close();
     delete fmMainCalendar;
     FreeCalDM();
+}
+
+// A user with a task file finds the calendar page made at the start but not shown: the mail page, its
+// ribbon and the folder tree stay in front, and "Kalender" then shows that very page. Without the file
+// the page is made on first use only.
+TEST(ContentPages, ATaskFileMakesTheCalendarPageAtTheStartWithoutShowingIt)
+{
+    QFile taskFile(QDir::cleanPath(QStringLiteral(TOLVAR_TEST_DATA "/../../store/data/task_before.rb1")));
+    ASSERT_TRUE(taskFile.open(QIODevice::ReadOnly));
+    const QByteArray tasks = taskFile.readAll();
+    for (const bool withTasks : {false, true}) {
+        SCOPED_TRACE(withTasks ? "with Task.rb1" : "without Task.rb1");
+        CoreTestEnv core;
+        EnsureDataModule();
+        const QString base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
+        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+        UserBaseFolder = base + QLatin1Char('/');
+        if (withTasks) {
+            QFile f(base + QStringLiteral("/Mails/Task.rb1"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(tasks);
+        }
+        NkDlg::setTestHook([](const DialogQuestion &q) { return DialogAnswer{q.buttons & mbNo ? int(mrNo) : int(mrCancel), false, {}}; });
+        ShuttingDown = false;
+        {
+            TfmBrisel w;
+            ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+            InstallCalendarPage(&w); // as the program's start installs it, before the first idle call
+            w.resize(1100, 720);
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            ASSERT_TRUE(waitScaled([&w] { return w.firstIdleDone(); }, 10000, QStringLiteral("the first idle call")));
+            QWidget *page = w.contentPage(2);
+            EXPECT_EQ(page != nullptr, withTasks);
+            EXPECT_EQ(fmMainCalendar != nullptr, withTasks);
+            // Nothing of the calendar is in front.
+            EXPECT_EQ(w.currentContentPage(), 0);
+            EXPECT_EQ(w.PnlClient->currentWidget(), w.contentPage(0));
+            EXPECT_TRUE(w.MenuPager->isVisible());
+            EXPECT_TRUE(w.PnlFolder->isVisible());
+            auto *calendarPager = w.findChild<TToolbarPager *>(QStringLiteral("MenuPagerCalendar"));
+            EXPECT_EQ(calendarPager != nullptr, withTasks);
+            if (calendarPager) {
+                EXPECT_FALSE(calendarPager->isVisible());
+            }
+            if (fmMainCalendar) {
+                EXPECT_FALSE(fmMainCalendar->PanelLeft->isVisible());
+            }
+            EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - lokale Ordner"))) << w.windowTitle().toStdString();
+
+            w.findChild<QToolButton *>(QStringLiteral("NavPanel2"))->click();
+            EXPECT_EVENTUALLY_EQ(w.currentContentPage(), 2);
+            if (page) {
+                EXPECT_EQ(w.contentPage(2), page) << "made a second time";
+            }
+            ASSERT_NE(fmMainCalendar, nullptr);
+            EXPECT_TRUE(fmMainCalendar->isVisible());
+            EXPECT_TRUE(w.findChild<TToolbarPager *>(QStringLiteral("MenuPagerCalendar"))->isVisible());
+            w.findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        }
+        EXPECT_EQ(fmMainCalendar, nullptr);
+        NkDlg::setTestHook({});
+        leaveStartedProgram();
+    }
 }

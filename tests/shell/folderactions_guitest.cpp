@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -645,4 +646,67 @@ TEST_F(FolderActionsWindow, ViewNodesAndSearchResultsAreDroppedFromTheirPopups)
     EXPECT_FALSE(fileExists(hitsFile));
     EXPECT_EQ(liveTexts(NodeDeleted).size(), inDeleted);
     EXPECT_EQ(FolderTree->selected(), NodeAblage);
+}
+
+// A click on a folder: the title names it and its top folder, and the mail page's tab names it, each
+// without its unread count; the ribbon offers the folder page, not the IMAP page, and an IMAP page in
+// front gives way to the first page. A search result is laid out as a local folder.
+TEST_F(FolderActionsWindow, AClickedFolderNamesItselfInTheTitleAndShowsTheFolderPage)
+{
+    TToolbarPager *pager = w->MenuPager;
+    const int folderPage = pager->pageIndex(QStringLiteral("PageFolder"));
+    const int imapPage = pager->pageIndex(QStringLiteral("PageImap"));
+    ASSERT_GE(folderPage, 0);
+    ASSERT_GE(imapPage, 0);
+    TTreeNode *hits = searchResult(QStringLiteral("Suche1"));
+    QTreeView *view = w->treePane()->view();
+    view->expandAll();
+    const auto click = [&](TTreeNode *node) {
+        const QModelIndex at = w->treePane()->model()->indexOf(node);
+        view->scrollTo(at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        QTest::qWait(20);
+        return FolderTree->selected() == node;
+    };
+    w->treePane()->ShowCount(NodeInbox, 2);
+    ASSERT_EQ(NodeInbox->text(), QStringLiteral("Posteingang(2)"));
+    const QString app = QCoreApplication::applicationName();
+    const struct
+    {
+        TTreeNode *node;
+        const char *name, *top;
+    } cases[] = {{project, "Projekt", "lokale Ordner"}, {NodeInbox, "Posteingang", "lokale Ordner"},
+                 {hits, "Suchergebnis", "Suchergebnis"}, {NodeAblage, "Ablage", "lokale Ordner"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // As after an IMAP mailbox: its page shown and in front.
+        pager->setPageVisible(imapPage, true);
+        pager->setCurrentPage(imapPage);
+        ASSERT_TRUE(click(c.node));
+        EXPECT_EQ(w->windowTitle(), app + " - " + c.name + " - " + c.top);
+        EXPECT_EQ(w->PagerShow->tabText(0), QString::fromUtf8(c.name));
+        EXPECT_FALSE(pager->isPageVisible(imapPage));
+        EXPECT_TRUE(pager->isPageVisible(folderPage));
+        EXPECT_EQ(pager->currentPage(), 0);
+        EXPECT_EQ(w->currentContentPage(), 0);
+    }
+}
+
+// Folder icons indent the tree by 27 pixels a level, without them by 19: where a child's label starts.
+TEST_F(FolderActionsWindow, TheTreeIndentsBy27PixelsWithFolderIconsAnd19Without)
+{
+    QTreeView *view = w->treePane()->view();
+    view->expandAll();
+    const auto iconsBack = qScopeGuard([icons = States.ShowFolderIcons, this] {
+        States.ShowFolderIcons = icons;
+        w->ApplyFolderIcons();
+    });
+    for (bool icons : {true, false}) {
+        States.ShowFolderIcons = icons;
+        w->ApplyFolderIcons();
+        QTest::qWait(20);
+        const QRect parent = view->visualRect(w->treePane()->model()->indexOf(NodeAblage));
+        const QRect child = view->visualRect(w->treePane()->model()->indexOf(project));
+        EXPECT_EQ(child.left() - parent.left(), icons ? 27 : 19) << (icons ? "with icons" : "without");
+    }
 }

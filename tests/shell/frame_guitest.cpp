@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -229,6 +232,44 @@ TEST(Frame, EveryColourSchemeAndTheStoredIndex)
     // 620 applies the stored scheme.
     Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 620);
     EXPECT_EQ(changes, 1);
+}
+
+// A scheme chosen in the main menu's "Farbschema" repaints the ribbon and the quick band at once: read
+// from the window's pixels, both change colour, and the band shows the ribbon's background.
+TEST(Frame, ASchemeFromTheMenuRepaintsTheRibbonAndTheQuickBand)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    const auto back = qScopeGuard([&w] { w->AppStyle1->actions().at(0)->trigger(); });
+    // The colour most pixels of the widget show on the screen.
+    const auto shown = [&w](QWidget *part) {
+        const QPoint at = part->mapTo(w.get(), QPoint(0, 0));
+        const QImage image = w->screen()->grabWindow(w->winId(), at.x(), at.y(), part->width(), part->height()).toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y) & 0xFFFFFF];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most))
+                most = it.key();
+        return QColor(most).name();
+    };
+    QTest::qWait(50);
+    QString ribbon = shown(w->MenuPager), band = shown(w->PnlQuickBand);
+    for (int i : {10, 11, 0}) { // "Office Luna", "Office Obsidian", "Standard"
+        QMenu *menu = w->AppStyle1;
+        SCOPED_TRACE(menu->actions().at(i)->text().toStdString());
+        menu->actions().at(i)->trigger();
+        QTest::qWait(50);
+        const QString newRibbon = shown(w->MenuPager), newBand = shown(w->PnlQuickBand);
+        EXPECT_NE(newRibbon, ribbon) << "the ribbon kept its colour";
+        EXPECT_NE(newBand, band) << "the quick band kept its colour";
+        EXPECT_EQ(newBand, newRibbon);
+        ribbon = newRibbon;
+        band = newBand;
+    }
 }
 
 TEST(Frame, StoredSchemeOutsideTheList)

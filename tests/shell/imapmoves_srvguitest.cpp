@@ -326,6 +326,8 @@ TEST_F(ImapMoves, ImapFolderViewShowsItsPageAndTheAccountRootNoList)
     EXPECT_FALSE(w->PnlList->isVisible());
     EXPECT_TRUE(visible("aImapProperty"));
     EXPECT_EQ(w->treePane()->popupName(), QStringLiteral("PMFolderImap"));
+    const QString app = QCoreApplication::applicationName();
+    EXPECT_EQ(w->windowTitle(), app + QStringLiteral(" - Imap Konto - Imap Konto"));
     shoot(QStringLiteral("imap_account_root.png"));
 
     // A mailbox: the list is back and the IMAP page gives way to the first page.
@@ -335,12 +337,22 @@ TEST_F(ImapMoves, ImapFolderViewShowsItsPageAndTheAccountRootNoList)
     EXPECT_TRUE(pager->isPageVisible(imapPage));
     EXPECT_TRUE(visible("aImapRetrieveComplete"));
     EXPECT_TRUE(visible("aImapProperty"));
+    EXPECT_EQ(w->windowTitle(), app + QStringLiteral(" - Posteingang - Imap Konto"));
+    EXPECT_EQ(w->PagerShow->tabText(0), QStringLiteral("Posteingang"));
     pager->setCurrentPage(imapPage);
     shoot(QStringLiteral("imap_mailbox.png"));
 
     // Back to a local folder: the IMAP page goes and the first page is shown in its place.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
     EXPECT_FALSE(pager->isPageVisible(imapPage));
+    EXPECT_EQ(pager->currentPage(), 0);
+    // The empty local inbox gave way to "Ablage".
+    EXPECT_EQ(w->windowTitle(), app + QStringLiteral(" - Ablage - lokale Ordner"));
+    // From a local folder with its folder page in front to a mailbox: the folder page goes, the first
+    // page takes its place.
+    pager->setCurrentPage(folderPage);
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    EXPECT_FALSE(pager->isPageVisible(folderPage));
     EXPECT_EQ(pager->currentPage(), 0);
 }
 

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -804,4 +805,84 @@ TEST_F(MessageWindowPages, TabRowOnlyOverTheMailPage)
     EXPECT_EQ(window->currentContentPage(), 0);
     EXPECT_EQ(window->PagerShow->currentIndex(), 1);
     EXPECT_FALSE(tabs->isHidden());
+}
+
+// A picture from the internet that was allowed once is no longer shown once "Bilder anzeigen" is
+// unticked, neither in the preview nor in an open page, though the engine holds it from before; a
+// small web server (Python's, sending the picture for a day's keeping as picture servers do) tells
+// what was asked for.
+TEST_F(MessageWindowPages, UntickingPicturesHidesAPictureLoadedBefore)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    {
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        ASSERT_TRUE(picture.save(root.filePath(QStringLiteral("bild.png")), "PNG"));
+    }
+    QProcess server;
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral("-u"), QStringLiteral("-c"),
+                  QStringLiteral("import functools, http.server, sys\n"
+                                 "class H(http.server.SimpleHTTPRequestHandler):\n"
+                                 "    def end_headers(self):\n"
+                                 "        self.send_header('Cache-Control', 'max-age=86400')\n"
+                                 "        super().end_headers()\n"
+                                 "h = functools.partial(H, directory=sys.argv[1])\n"
+                                 "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), h)\n"
+                                 "print(s.server_address[1], flush=True)\n"
+                                 "s.serve_forever()\n"),
+                  root.path()});
+    ASSERT_TRUE(server.waitForStarted());
+    const auto stop = qScopeGuard([&server] {
+        server.kill();
+        server.waitForFinished();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return server.canReadLine(); }, 10000)) << "the web server gave no port";
+    const QByteArray port = server.readLine().trimmed();
+    QByteArray log;
+    const auto requests = [&] {
+        log += server.readAllStandardError();
+        return int(log.count("GET /bild.png"));
+    };
+    const qint32 pos = add(htmlMail("Foto", "<p>Urlaubsfoto</p><img id=\"fern\" src=\"http://127.0.0.1:" + port + "/bild.png\" width=40 height=40>"));
+    ASSERT_EQ(fill(), 1);
+    const QString shownPicture = QStringLiteral("(function (i) { return !!i && i.complete && i.naturalWidth > 0; })(document.getElementById('fern'))");
+
+    // Loaded once in an open page ("Bilder dazuladen") and in the preview ("Bilder temporär nachladen").
+    TfmMainFormEML *eml = open(pos);
+    ASSERT_TRUE(eml);
+    EXPECT_FALSE(scriptResult(eml->EWBMSHTML, shownPicture).toBool());
+    eml->findChild<QAction *>(QStringLiteral("cInsertImage"))->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete(); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return scriptResult(eml->EWBMSHTML, shownPicture).toBool(); }, 10000)) << "the page did not show it";
+    EXPECT_GE(requests(), 1);
+    window->PagerShow->setCurrentIndex(0);
+    ASSERT_TRUE(show(itemAt(pos)));
+    pane->findChild<QAction *>(QStringLiteral("cLoadImagesOnce"))->trigger();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(pumpUntil([&] { return scriptResult(pane->EWBMSHTML, shownPicture).toBool(); }, 10000)) << "the picture was not shown";
+
+    // "Bilder anzeigen" unticked, as from the preview's menu.
+    QAction *pictures = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
+    ASSERT_TRUE(pictures->isChecked());
+    const int asked = requests();
+    pictures->trigger();
+    ASSERT_FALSE(States.HTMLImage);
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete(); }, 15000));
+    ASSERT_TRUE(pumpUntil([&] { return text(pane->EWBMSHTML).contains(QStringLiteral("Urlaubsfoto")); }, 5000));
+    QTest::qWait(scaledMs(300)); // a picture from the engine's store would be in place by now
+    EXPECT_FALSE(scriptResult(pane->EWBMSHTML, shownPicture).toBool()) << "the preview still shows the picture";
+    EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Urlaubsfoto")));
+    EXPECT_FALSE(scriptResult(eml->EWBMSHTML, shownPicture).toBool()) << "the open page still shows the picture";
+    EXPECT_EQ(requests(), asked) << log.toStdString();
+
+    // Shown again with the option ticked, the picture stays blocked until it is allowed again.
+    pictures->trigger();
+    ASSERT_TRUE(States.HTMLImage);
+    ASSERT_TRUE(idle());
+    QTest::qWait(scaledMs(300));
+    EXPECT_FALSE(scriptResult(pane->EWBMSHTML, shownPicture).toBool()) << "shown without being allowed";
+    EXPECT_EQ(requests(), asked) << log.toStdString();
 }

@@ -813,3 +813,22 @@ TEST_F(PreviewFixture, ImagesTickAfterLoadingOnceFollowsWhatWasLoaded)
         << requests.join(u'|').toStdString();
     EXPECT_TRUE(pumpUntil([&] { return images->isChecked(); }, 5000));
 }
+
+// The picture rule the preview puts into a message's page keeps the page's mode: after a leading comment
+// and doctype it stands in the head, and the page stays in standards mode.
+TEST_F(PreviewFixture, ThePictureRuleKeepsTheMessagesDoctype)
+{
+    const qint32 pos = add("From: Anna Berg <anna@example.org>\r\nTo: bob@example.org\r\nSubject: Modus\r\n"
+                           "Date: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+                           "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                           "<!-- Vorlage 3 -->\r\n<!DOCTYPE html>\r\n<html><head><title>Modus</title></head>"
+                           "<body><p>Standard</p><img src=\"http://127.0.0.1:9/x.png\"></body></html>\r\n");
+    ASSERT_EQ(fill(), 1);
+    ASSERT_TRUE(show(itemAt(pos)));
+    EXPECT_EQ(scriptResult(pane->EWBMSHTML, QStringLiteral("document.compatMode")).toString(), QStringLiteral("CSS1Compat"));
+    EXPECT_EQ(scriptResult(pane->EWBMSHTML, QStringLiteral("document.head.querySelector('meta[http-equiv]') ? "
+                                                           "document.head.querySelector('meta[http-equiv]').content : ''"))
+                  .toString(),
+              QStringLiteral("img-src data: blob: file:"));
+    EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Standard")));
+}

@@ -7,6 +7,11 @@
 #include "core/CoreTestEnv.h"
 #include "ActionsFixture.h"
 #include "ShellRoadFixture.h"
+#include "../message/EditorWindows.h"
+#include "shell/actions/web/EditorOpeners.h"
+#include "shell/actions/web/ViewerCommands.h"
+#include "shell/pages/web/MessagePages.h"
+#include "shell/base/SearchHits.h"
 
 #include "core/FolderNodes.h"
 #include "core/UnitStates.h"
@@ -154,6 +159,22 @@ protected:
             count += OrdnerDataOf(n) && OrdnerDataOf(n)->sOrgText == name;
         return count;
     }
+    // The search dialog for that text in the subject, started as a person starts it; true once the hit
+    // list holds that many messages.
+    bool searchSubjects(const QString &text, int hits)
+    {
+        action("cSearchAdvanced")->trigger();
+        auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
+        if (!search) {
+            ADD_FAILURE() << "no search dialog";
+            return false;
+        }
+        search->cbSubject->setEditText(text);
+        search->cStartExecute();
+        const bool listed = SearchRootNode && waitScaled([hits] { return MailList->count() == hits; }, 5000);
+        search->close();
+        return listed;
+    }
     // "Neu" in the folder tree, the name typed into its dialog.
     void newFolder(const QString &name)
     {
@@ -243,14 +264,7 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     EXPECT_EQ(States.TimeOut, 45);
 
     // One search: every letter by its subject.
-    action("cSearchAdvanced")->trigger();
-    auto *search = w->findChild<TfmXEDialogSearchAdvanced *>();
-    ASSERT_TRUE(search);
-    search->cbSubject->setEditText(QStringLiteral("Brief"));
-    search->cStartExecute();
-    ASSERT_TRUE(SearchRootNode) << "no hits";
-    EXPECT_TRUE(waitScaled([] { return MailList->count() == 4; }, 5000)) << "hits listed: " << MailList->count();
-    search->close();
+    ASSERT_TRUE(searchSubjects(QStringLiteral("Brief"), 4)) << "hits listed: " << MailList->count();
 
     // Two letters read, the last thing before the end.
     ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
@@ -300,12 +314,81 @@ TEST_F(Restart, WhatAPersonDidIsThereAfterTheProgramStartsAgain)
     EXPECT_EQ(liveRecordsOf(importedFile), (QStringList{"0 Archiv eins", "0 Archiv zwei ü"}));
 
     // A new search lists its own hits only.
-    action("cSearchAdvanced")->trigger();
-    search = w->findChild<TfmXEDialogSearchAdvanced *>();
-    ASSERT_TRUE(search);
-    search->cbSubject->setEditText(QStringLiteral("Archiv"));
-    search->cStartExecute();
-    EXPECT_TRUE(waitScaled([] { return MailList->count() == 2; }, 5000)) << "hits listed: " << MailList->count();
-    search->close();
+    EXPECT_TRUE(searchSubjects(QStringLiteral("Archiv"), 2)) << "hits listed: " << MailList->count();
+    end();
+}
+
+// A draft found by a search opens in the editor on a double click in the hit list, as a double click
+// in "Entwurf" itself opens it: the draft's own recipients, subject and text, kept as the draft of
+// "Entwurf" (no message page opens).
+TEST_F(Restart, ADraftFoundBySearchOpensInTheEditorOnADoubleClick)
+{
+    start();
+    // What the browser module wires besides the preview.
+    InstallEditorOpeners(w.get());
+    ConnectEditorOpenersToPreview(w.get());
+    InstallMessagePages(w.get());
+    InstallViewerCommands(w.get());
+    ASSERT_TRUE(NodeDrafts);
+    const QByteArray draft = "From: ich@tolvar.test\r\nTo: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@tolvar.test>\r\n"
+                             "Subject: =?UTF-8?Q?Angebot_f=C3=BCr_K=C3=B6ln?=\r\nMessage-ID: <entwurf1@tolvar.test>\r\n"
+                             "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                             "Content-Transfer-Encoding: 8bit\r\n\r\nNoch nicht fertig: Grüße\r\n";
+    const qint32 position = AddMailToOrdner(OrdnerDataOf(NodeDrafts), draft, QString(), -1, nullptr, 0);
+    ASSERT_GE(position, 0);
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), letter("=?UTF-8?Q?Angebot_erhalten?=", 1), QStringLiteral("Privat"), -1, nullptr, 0), 0);
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 132, NodeInbox);
+    QTreeView *view = w->listPane()->view();
+    // Double click on the row whose text starts so; the editor it opened, once its body is there.
+    const auto openByDoubleClick = [&](const QString &text) -> TfmMainWrite7 * {
+        QModelIndex found;
+        forEachListRow(w->listPane(), text, [&](const QModelIndex &i, const QString &t) {
+            if (!t.isEmpty())
+                found = i;
+        });
+        if (!found.isValid()) {
+            ADD_FAILURE() << "no row " << text.toStdString();
+            return nullptr;
+        }
+        view->scrollTo(found);
+        const QPoint at = view->visualRect(found).center();
+        TfmMainWrite7 *before = LastOpenedEditor();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        if (!waitScaled([&] { return LastOpenedEditor() != before; }, 5000, QStringLiteral("an editor for ") + text))
+            return nullptr;
+        TfmMainWrite7 *editor = LastOpenedEditor();
+        return editor->waitForBody(scaledMs(30000)) ? editor : nullptr;
+    };
+    const auto expectTheDraft = [&](TfmMainWrite7 *editor) {
+        ASSERT_TRUE(editor);
+        const TMailDocument doc = editor->Snapshot();
+        EXPECT_EQ(doc.subject, QStringLiteral("Angebot für Köln"));
+        EXPECT_EQ(doc.to, QStringLiteral("Jörg Müller <joerg@tolvar.test>"));
+        EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig: Grüße"))) << doc.plainText.toStdString();
+        EXPECT_TRUE(editor->SourceRef.stored);
+        EXPECT_EQ(editor->SourceRef.folderNode, NodeDrafts);
+        EXPECT_EQ(editor->SourceRef.recordPosition, position);
+        EXPECT_EQ(w->PagerShow->count(), 1) << "a message page opened";
+    };
+
+    ASSERT_TRUE(w->treePane()->selectNode(NodeDrafts));
+    ASSERT_TRUE(waitScaled([&] { return MailList->count() == 1; }, 5000));
+    expectTheDraft(openByDoubleClick(QStringLiteral("Angebot für")));
+    closeEditorWindows();
+
+    ASSERT_TRUE(searchSubjects(QStringLiteral("Angebot"), 2)) << "hits listed: " << MailList->count();
+    ASSERT_TRUE(IsSearchResultFolder(MailList->folder()));
+    TfmMainWrite7 *editor = openByDoubleClick(QStringLiteral("Angebot für"));
+    expectTheDraft(editor);
+    ASSERT_TRUE(editor);
+    // Stored again under a new subject, it takes the place of the draft in "Entwurf": one draft, not two.
+    editor->edtSubject->setText(QStringLiteral("Angebot für Köln, zweite Fassung"));
+    editor->findChild<QAction *>(QStringLiteral("cSaveEntWurf"))->trigger();
+    const QString drafts = GetFolderFilePath(NodeDrafts);
+    EXPECT_TRUE(waitScaled([&] { return liveRecordsOf(drafts).size() == 1 && liveRecordsOf(drafts).first().endsWith(QStringLiteral("zweite Fassung")); },
+                           15000, QStringLiteral("the draft stored again")))
+        << liveRecordsOf(drafts).join(u'|').toStdString();
+    closeEditorWindows();
     end();
 }

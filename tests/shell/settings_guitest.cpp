@@ -152,6 +152,54 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
     EXPECT_TRUE(w->MenuPager->isVisible());
 }
 
+// The left list worked with the keyboard as with the mouse: the arrow keys move the mark and open
+// nothing (each entry opens a dialog of its own), Enter and Space open the marked entry's dialog, a
+// click opens the clicked one at once.
+TEST(SettingsHub, TheListRunsAnEntryByEnterSpaceOrClickNotByTheArrowKeys)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallSettingsPage(w.get());
+    w->findChild<QAction *>(QStringLiteral("aShowSettings"))->trigger();
+    TfmXEMainSettings *hub = SettingsHub();
+    ASSERT_TRUE(hub && hub->isVisible());
+    QListWidget *list = hub->AdvPL;
+    QStringList opened;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            opened << modal->objectName();
+            modal->close();
+        }
+    });
+    closer.start();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::qWait(50);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Textbausteine"));
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u'|').toStdString();
+    w->grab().save(TestShots::path(QStringLiteral("tolvar-settings-hub-keys.png")));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TfmXESettingsFreeText")});
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::qWait(50);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Vorlagen"));
+    EXPECT_EQ(opened.size(), 1) << opened.join(u'|').toStdString();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(opened, QStringList({QStringLiteral("TfmXESettingsFreeText"), QStringLiteral("TfmXESettingsTemplates")}));
+    // A click on another entry: that one opens and is marked.
+    const QRect textBlocks = list->visualItemRect(list->item(2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, textBlocks.center());
+    EXPECT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.value(2), QStringLiteral("TfmXESettingsFreeText"));
+    EXPECT_EQ(list->currentRow(), 2);
+}
+
 TEST(SettingsOptions, CancelWithoutChangesAsksNothingAndStillSendsTheReload)
 {
     ShellTestEnv env;

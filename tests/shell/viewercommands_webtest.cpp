@@ -101,9 +101,10 @@ TEST_F(ViewerCommandsTest, QuickSearchMarksTheShownMessageAndHtmlIsSaved)
         "    def handle_starttag(s, t, a): s.tags.append(t)\n"
         "    def handle_data(s, d): s.text += d\n"
         "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
-        "print('b' in p.tags, 'body' in p.tags, ' '.join(p.text.split()))",
+        "print('b' in p.tags, 'body' in p.tags, 'meta' in p.tags, ' '.join(p.text.split()))",
         savePath);
-    EXPECT_EQ(parsed, QString::fromUtf8("True True Grüße aus Köln und köln")) << parsed.toStdString();
+    // The picture rule the view put into the shown document is not the message's: it is not saved.
+    EXPECT_EQ(parsed, QString::fromUtf8("True True False Grüße aus Köln und köln")) << parsed.toStdString();
 }
 
 // "In neue Aufgabe kopieren" on the text page: the sender as the task's subject, the selected text (or

@@ -21,7 +21,58 @@ void setImagesShown(Platform::WebView *view, bool on)
         view->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, on);
 }
 
+bool imagesShown(Platform::WebView *view)
+{
+    return view->page() && view->page()->settings()->testAttribute(QWebEngineSettings::AutoLoadImages);
+}
+
+QString picturePolicyTag(bool pictures)
+{
+    return QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"img-src %1\">")
+        .arg(pictures ? QStringLiteral("data: blob: file:") : QStringLiteral("data:"));
+}
+
+// The engine keeps the pictures it loaded and shows them again without a request that could be blocked:
+// a document that may not show pictures from the internet (or none at all) forbids them itself. The
+// policy goes ahead of the message's own markup, after a leading doctype, which must stay first.
+QString withPicturePolicy(const QString &document, bool remote, bool pictures)
+{
+    if (remote && pictures)
+        return document;
+    qsizetype at = 0;
+    const qsizetype size = document.size();
+    for (;;) {
+        while (at < size && (document.at(at).isSpace() || document.at(at) == QChar(0xFEFF)))
+            ++at;
+        const QStringView rest = QStringView(document).mid(at);
+        qsizetype next = -1;
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            if (const qsizetype close = document.indexOf(QLatin1String("-->"), at + 4); close >= 0)
+                next = close + 3;
+        } else if (rest.startsWith(QLatin1String("<?")) || rest.startsWith(QLatin1String("<!doctype"), Qt::CaseInsensitive)) {
+            if (const qsizetype close = document.indexOf(u'>', at); close >= 0)
+                next = close + 1;
+        }
+        if (next < 0)
+            break;
+        at = next;
+    }
+    return QString(document).insert(at, picturePolicyTag(pictures));
+}
+
+void loadDocument(Platform::WebView *view, const QString &document, const QUrl &base, bool remote)
+{
+    view->loadHtml(withPicturePolicy(document, remote, imagesShown(view)), base, remote);
+}
+
 } // namespace
+
+QString WithoutPicturePolicy(QString html)
+{
+    for (bool pictures : {true, false})
+        html.remove(picturePolicyTag(pictures));
+    return html;
+}
 
 TMessageDisplay::TMessageDisplay(QTabWidget *pages, Platform::WebView *textView, Platform::WebView *htmlView,
                                  TAttachmentListView *list)
@@ -64,12 +115,12 @@ void TMessageDisplay::show(const QByteArray *raw, int panelWidth)
         SetupMessagePages(m_pages, viewer.TextShown && m_textView, viewer.HtmlShown);
     if (m_textView) {
         setImagesShown(m_textView, States.HTMLImage);
-        m_textView->loadHtml(m_textDocument, m_baseUrl, false);
+        loadDocument(m_textView, m_textDocument, m_baseUrl, false);
     }
     if (m_htmlView) {
         setImagesShown(m_htmlView, States.HTMLImage);
         m_htmlView->setRemoteImageFilter({});
-        m_htmlView->loadHtml(m_htmlDocument, m_baseUrl, false);
+        loadDocument(m_htmlView, m_htmlDocument, m_baseUrl, false);
     }
 }
 
@@ -83,7 +134,7 @@ void TMessageDisplay::allowRemoteImages(const QString &senderAddress)
     m_htmlView->setRemoteImageFilter([guard](const QUrl &url) {
         return !IsWebBugAddress(url.toString(QUrl::FullyEncoded), guard);
     });
-    m_htmlView->loadHtml(m_htmlDocument, m_baseUrl, true);
+    loadDocument(m_htmlView, m_htmlDocument, m_baseUrl, true);
 }
 
 void TMessageDisplay::applyImageOption(bool on, bool withText)
@@ -93,12 +144,12 @@ void TMessageDisplay::applyImageOption(bool on, bool withText)
     // A view takes the option at its next load only.
     if (m_textView && withText) {
         setImagesShown(m_textView, on);
-        m_textView->loadHtml(m_textDocument, m_baseUrl, false);
+        loadDocument(m_textView, m_textDocument, m_baseUrl, false);
     }
     if (m_htmlView) {
         setImagesShown(m_htmlView, on);
         m_htmlView->setRemoteImageFilter({});
-        m_htmlView->loadHtml(m_htmlDocument, m_baseUrl, false);
+        loadDocument(m_htmlView, m_htmlDocument, m_baseUrl, false);
     }
 }
 

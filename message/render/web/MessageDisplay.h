@@ -53,6 +53,9 @@ private:
 void ShowMessageInViewer(void *item, const QByteArray *raw, QTabWidget *pages, Platform::WebView *textView,
                          Platform::WebView *htmlView);
 
+// The document as the message holds it: without the picture policy the display put into it.
+QString WithoutPicturePolicy(QString html);
+
 // Replaces every picture of the loaded document whose address is a web bug by the placeholder picture;
 // true when at least one was replaced.
 bool ReplaceWebBugImages(Platform::WebView *browser);

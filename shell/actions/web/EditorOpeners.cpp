@@ -24,6 +24,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/app/CommandLine.h"
 #include "shell/actions/ListSelection.h"
+#include "shell/base/SearchHits.h"
 #include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "shell/preview/web/PreviewPane.h"
@@ -235,7 +236,9 @@ TfmMainWrite7 *OpenForwardAsAttachment(TfmBrisel *w)
 
 TfmMainWrite7 *EditStoredMail(TfmBrisel *w, bool stored)
 {
-    const Selected s = selectedMessage(w);
+    Selected s = selectedMessage(w);
+    // A search hit is read from, and stored back into, the folder it was found in.
+    s.node = SearchHitSource(s.node, s.item);
     const QByteArray raw = messageLines(s.node, s.item);
     if (raw.isEmpty())
         return nullptr;

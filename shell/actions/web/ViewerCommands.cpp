@@ -12,6 +12,7 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "core/web/BrowserDocument.h"
+#include "message/render/web/MessageDisplay.h"
 #include "message/output/web/PrintJob.h"
 #include "message/window/web/TfmMainFormEML.h"
 #include "platform/IniFile.h"
@@ -222,7 +223,7 @@ bool SaveMessageHtml(TfmBrisel *w)
     THeadersData *item = viewerItem(w);
     if (!view || !shown)
         return false;
-    const QString html = GetBrowserHTML(view);
+    const QString html = WithoutPicturePolicy(GetBrowserHTML(view));
     if (html.isEmpty())
         return false;
     const QString subject = item && item->IndexEntry ? item->IndexEntry->headerText(TMIdx::Subject) : QString();
