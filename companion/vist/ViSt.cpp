@@ -245,6 +245,8 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
     if (!journal.problem().isEmpty())
         reply(c, 11, journal.problem());
     const QStringList done = journal.delivered();
+    // Perhaps taken in an earlier try: a refusal of this try's text does not take that back.
+    const QStringList unsureBefore = journal.handedOver();
     auto recipientsOf = [](const Copy &copy) {
         QStringList all;
         for (const QString &r : copy.to + copy.cc + copy.bcc)
@@ -340,9 +342,14 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
                     journal.markHandedOver(recipients, nullptr);
             };
             sent = smtp.SendMessage(msg);
-            // Refused by its answer: not handed over after all.
-            if (!sent && smtp.DataAnswered() && !journal.path().isEmpty())
-                journal.markNotHandedOver(recipients, nullptr);
+            // Refused by its answer: this try's text was not handed over after all.
+            if (!sent && smtp.DataAnswered() && !journal.path().isEmpty()) {
+                QStringList refused;
+                for (const QString &r : recipients)
+                    if (!unsureBefore.contains(r))
+                        refused << r;
+                journal.markNotHandedOver(refused, nullptr);
+            }
         }
         if (sent) {
             outcome.deliveredNow += recipients;

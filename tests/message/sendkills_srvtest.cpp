@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -847,6 +848,61 @@ TEST_F(SendKill, KilledInsideDataSaysWhoMayAlreadyHaveIt)
         EXPECT_EQ(live(NodeSent).size(), 1u);
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
     }
+}
+
+// Killed inside DATA, then sent again while the server refuses the text (451 after the final dot): that
+// refusal says nothing about the copy of the try before, so the next start still names those readers as
+// perhaps served, as the server's store shows they are, and never as not sent.
+TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    QStringList r = readers(QStringLiteral("abgewiesen"));
+    for (QString &a : r)
+        a = a.toLower();
+    append(NodeOutbox, message(r, "abgewiesen"));
+    ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QStringLiteral("send-in-data"), r)) << "the child was not killed";
+    forgetIndexes();
+    SettleSendJournals();
+    const QString maybe = QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n"
+                                         "Die Nachricht \"Übergabe\" war für %1 schon ganz beim Server, als das Programm "
+                                         "endete; ob er sie angenommen hat, ist nicht bekannt. Diese Empfänger haben sie "
+                                         "vielleicht schon, und \"Senden\" kann sie ein zweites Mal erreichen. Sie liegt "
+                                         "unter \"Postausgang\".\n\"Senden\" schickt eine solche Nachricht nur an die "
+                                         "Empfänger, die sie noch nicht erhalten haben.")
+                              .arg(r.join(QStringLiteral(", ")));
+    ASSERT_EQ(UnsentMessagesText().toStdString(), maybe.toStdString());
+
+    // The server refuses the text of the second try.
+    const QString refuse = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data"));
+    ASSERT_TRUE(QDir().mkpath(refuse));
+    writeFile(refuse + u'/' + r[0], "451 4.3.0 Bitte spaeter noch einmal\n");
+    const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
+    const QJsonObject before = serverCopies(r)["count"].toObject();
+    ASSERT_EQ(live(NodeOutbox).size(), 1u);
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
+    waitForSends();
+    EXPECT_EQ(serverCopies(r)["count"].toObject(), before) << "the refused try stored a copy";
+    QFile::remove(refuse + u'/' + r[0]);
+
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_EQ(UnsentMessagesText().toStdString(), maybe.toStdString());
+    // What the start says of them is what the server holds: each has the copy of the first try, or may.
+    for (const QString &a : r)
+        EXPECT_LE(before[a].toInt(), 1) << a.toStdString();
+
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
+    waitForSends();
+    const QJsonObject after = serverCopies(r)["count"].toObject();
+    for (const QString &a : r) {
+        EXPECT_GE(after[a].toInt(), 1) << a.toStdString();
+        EXPECT_LE(after[a].toInt(), 2) << a.toStdString();
+    }
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
 }
 
 // Sent to every reader while "gesendete Mails" cannot take the copy: the person is told in a box that it
