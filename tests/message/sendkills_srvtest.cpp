@@ -905,6 +905,56 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
 }
 
+// "Alle senden" killed while its first message is on its way: the next start names every message the run
+// left unsent in the outbox, not only one the library had begun, and nobody has a copy of those.
+TEST_F(SendKill, AKilledOutboxRunNamesEveryMessageItLeft)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    std::vector<QStringList> r;
+    QStringList all;
+    for (int i = 0; i < 3; ++i) {
+        r.push_back(readers(QStringLiteral("alle%1").arg(i)));
+        all += r.back();
+        append(NodeOutbox, "From: Anna <anna@tolvar.test>\r\nTo: " + r.back()[0].toUtf8() + "\r\nCc: " + r.back()[1].toUtf8()
+                               + "\r\nBcc: " + r.back()[2].toUtf8() + "\r\nSubject: =?ISO-8859-1?Q?Anlage_f=FCr_" + QByteArray::number(i)
+                               + "?=\r\nMessage-ID: <alle" + QByteArray::number(i) + '.'
+                               + QByteArray::number(QCoreApplication::applicationPid()) + "@tolvar.test>\r\n\r\nText\r\n");
+    }
+    ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QStringLiteral("send-copy-taken"), r[0])) << "the child was not killed";
+    const QJsonObject got = serverCopies(all)["count"].toObject();
+    QStringList left;
+    for (int i = 0; i < 3; ++i) {
+        int copies = 0;
+        for (const QString &a : r[size_t(i)])
+            copies += got[a.toLower()].toInt();
+        EXPECT_TRUE(copies == 0 || copies == 3) << i;
+        if (copies == 0)
+            left << QStringLiteral("Die Nachricht \"Anlage für %1\" wurde nicht gesendet; sie liegt unter \"Postausgang\".").arg(i);
+    }
+    ASSERT_EQ(left.size(), 2) << "the kill was to come in the run's first message";
+
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_EQ(live(NodeOutbox).size(), 2u);
+    EXPECT_EQ(live(NodeSent).size(), 1u);
+    EXPECT_EQ(UnsentMessagesText().toStdString(),
+              (QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n")
+               + left.join(u'\n')
+               + QStringLiteral("\n\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten haben."))
+                  .toStdString());
+
+    for (const Live &l : live(NodeOutbox)) {
+        ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), l.text, l.position));
+        waitForSends();
+    }
+    expectOneCopyEach(all);
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+}
+
 // Sent to every reader while "gesendete Mails" cannot take the copy: the person is told in a box that it
 // went to everyone, where it stays and that it does not go again; the start names it once, as sent, and
 // files it once the folder can take it.
