@@ -127,6 +127,7 @@ struct SendOutcome
 {
     QString error;
     QStringList deliveredNow, deliveredBefore, notDelivered;
+    QStringList perhapsBefore; // of notDelivered: an earlier try's text went, its answer never came
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
 
@@ -192,10 +193,20 @@ QByteArray withDeliveryLines(const QByteArray &raw, const SendOutcome &outcome)
 // What the person is told when the message reached some of its recipients only.
 QString partlySentText(const SendOutcome &outcome, bool outbox)
 {
-    QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
-                                  "Nicht erhalten haben sie: %2\n%3\n")
-                       .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")),
-                            outcome.notDelivered.join(QStringLiteral(", ")), outcome.error);
+    QStringList notReached;
+    for (const QString &r : outcome.notDelivered)
+        if (!outcome.perhapsBefore.contains(r))
+            notReached << r;
+    QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n")
+                       .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")));
+    if (!notReached.isEmpty())
+        text += QStringLiteral("Nicht erhalten haben sie: %1\n").arg(notReached.join(QStringLiteral(", ")));
+    // This try's refusal says nothing of the copy of an earlier one.
+    if (!outcome.perhapsBefore.isEmpty())
+        text += QStringLiteral("Vielleicht schon erhalten haben sie von einem früheren Versuch, auf den der Server nicht mehr "
+                               "antworten konnte: %1. \"Senden\" kann sie ein zweites Mal erreichen.\n")
+                    .arg(outcome.perhapsBefore.join(QStringLiteral(", ")));
+    text += outcome.error + u'\n';
     text += outbox ? QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\"; die Nachricht bleibt im "
                                     "Postausgang. Ein erneutes Senden geht nur an die Empfänger, die sie noch nicht "
                                     "erhalten haben.")
@@ -367,6 +378,9 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
             outcome.error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.")
                                                        : smtp.ErrorText();
         outcome.notDelivered += recipients;
+        for (const QString &r : recipients)
+            if (unsureBefore.contains(r))
+                outcome.perhapsBefore << r;
         usable = usable && smtp.Connected();
     }
     // The journal stays until the program has filed the sent copy and let the stored one go.

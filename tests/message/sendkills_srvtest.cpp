@@ -905,6 +905,56 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
 }
 
+// Encrypted with a Bcc reader: killed inside DATA of the first copy (To and Cc), then sent again while the
+// server refuses that copy's text and takes the Bcc reader's. The box says who got it now and that the To
+// and Cc readers may have the earlier try's copy, as the server's store shows, never that they did not get it.
+TEST_F(SendKill, APartRefusedAfterAnUnansweredTryIsSaidAsPerhapsReceived)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    QStringList r = readers(QStringLiteral("teilweise"));
+    for (QString &a : r)
+        a = a.toLower();
+    makePki(r);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(runKilledChild(QStringLiteral("encrypted"), QStringLiteral("send-in-data"), r)) << "the child was not killed";
+    forgetIndexes();
+    SettleSendJournals();
+    const QJsonObject before = serverCopies(r)["count"].toObject();
+    EXPECT_EQ(before[r[2]].toInt(), 0);
+
+    const QString refuse = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data"));
+    ASSERT_TRUE(QDir().mkpath(refuse));
+    writeFile(refuse + u'/' + r[0], "451 4.3.0 Bitte spaeter noch einmal\n");
+    const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
+    const std::vector<Live> drafts = live(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    services->clear();
+    sendDraftFromEditor(drafts[0], true);
+    const QJsonObject after = serverCopies(r)["count"].toObject();
+    EXPECT_EQ(after[r[0]].toInt(), before[r[0]].toInt());
+    EXPECT_EQ(after[r[1]].toInt(), before[r[1]].toInt());
+    EXPECT_EQ(after[r[2]].toInt(), 1);
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].text.toStdString(),
+              QStringLiteral("Fehler: 12 Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
+                             "Vielleicht schon erhalten haben sie von einem früheren Versuch, auf den der Server nicht mehr "
+                             "antworten konnte: %2, %3. \"Senden\" kann sie ein zweites Mal erreichen.\n"
+                             "Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"451 4.3.0 Bitte spaeter noch einmal\"\n"
+                             "Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\". Ein erneutes Senden geht nur an die "
+                             "Empfänger, die sie noch nicht erhalten haben.")
+                  .arg(r[2], r[0], r[1])
+                  .toStdString());
+    // The next start says the same of them.
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_NE(UnsentMessagesText().indexOf(QStringLiteral("war für %1, %2 schon ganz beim Server").arg(r[0], r[1])), -1)
+        << UnsentMessagesText().toStdString();
+}
+
 // "Alle senden" killed while its first message is on its way: the next start names every message the run
 // left unsent in the outbox, not only one the library had begun, and nobody has a copy of those.
 TEST_F(SendKill, AKilledOutboxRunNamesEveryMessageItLeft)
