@@ -43,6 +43,7 @@ struct Envelope
     QString sender, from;
     QStringList to, cc, bcc;
     QByteArray messageId;
+    QString subject; // decoded
     QByteArray wire; // the message as sent: without its Bcc field
 };
 
@@ -69,6 +70,12 @@ Envelope envelopeOf(const QByteArray &raw)
             *target += AddressFieldMailboxes(value);
         else if (key == "message-id")
             env.messageId = value.trimmed();
+        else if (key == "subject") {
+            EnsureGMimeReady();
+            char *decoded = g_mime_utils_header_decode_text(nullptr, value.trimmed().constData());
+            env.subject = QString::fromUtf8(decoded).simplified();
+            g_free(decoded);
+        }
         else if (key == "from" || key == "sender") {
             const QStringList one = AddressFieldMailboxes(value);
             if (!one.isEmpty())
@@ -128,6 +135,7 @@ struct SendOutcome
     QString error;
     QStringList deliveredNow, deliveredBefore, notDelivered;
     QStringList perhapsBefore; // of notDelivered: an earlier try's text went, its answer never came
+    QString name;              // how the person knows the message: its subject, or whom it is for
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
 
@@ -190,6 +198,24 @@ QByteArray withDeliveryLines(const QByteArray &raw, const SendOutcome &outcome)
     return head + raw;
 }
 
+// This try's refusal says nothing of the copy of an earlier one whose answer never came.
+QString perhapsText(const SendOutcome &outcome)
+{
+    if (outcome.perhapsBefore.isEmpty())
+        return QString();
+    return QStringLiteral("Vielleicht schon erhalten haben sie von einem früheren Versuch, auf den der Server nicht mehr "
+                          "antworten konnte: %1. \"Senden\" kann sie ein zweites Mal erreichen.\n")
+        .arg(outcome.perhapsBefore.join(QStringLiteral(", ")));
+}
+
+// What the person is told when an outbox message reached none of its recipients now: among the messages of
+// one run, which one, and that it waits in the outbox.
+QString outboxNotSentText(const SendOutcome &outcome)
+{
+    return QStringLiteral("Die Nachricht %1 wurde nicht gesendet.\n%2%3\nSie bleibt im Postausgang.")
+        .arg(outcome.name, perhapsText(outcome), outcome.error);
+}
+
 // What the person is told when the message reached some of its recipients only.
 QString partlySentText(const SendOutcome &outcome, bool outbox)
 {
@@ -201,12 +227,7 @@ QString partlySentText(const SendOutcome &outcome, bool outbox)
                        .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")));
     if (!notReached.isEmpty())
         text += QStringLiteral("Nicht erhalten haben sie: %1\n").arg(notReached.join(QStringLiteral(", ")));
-    // This try's refusal says nothing of the copy of an earlier one.
-    if (!outcome.perhapsBefore.isEmpty())
-        text += QStringLiteral("Vielleicht schon erhalten haben sie von einem früheren Versuch, auf den der Server nicht mehr "
-                               "antworten konnte: %1. \"Senden\" kann sie ein zweites Mal erreichen.\n")
-                    .arg(outcome.perhapsBefore.join(QStringLiteral(", ")));
-    text += outcome.error + u'\n';
+    text += perhapsText(outcome) + outcome.error + u'\n';
     text += outbox ? QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\"; die Nachricht bleibt im "
                                     "Postausgang. Ein erneutes Senden geht nur an die Empfänger, die sie noch nicht "
                                     "erhalten haben.")
@@ -224,6 +245,8 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
 {
     SendOutcome outcome;
     Envelope env = envelopeOf(raw);
+    outcome.name = env.subject.isEmpty() ? QStringLiteral("(ohne Betreff) an %1").arg((env.to + env.cc + env.bcc).join(QStringLiteral(", ")))
+                                         : QStringLiteral("\"%1\"").arg(env.subject);
     if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty()) {
         outcome.error = QStringLiteral("Die Nachricht hat keinen Empfänger.");
         return outcome;
@@ -598,7 +621,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         return;
     }
     if (!outcome.error.isEmpty()) {
-        reply(c, 12, outcome.error);
+        reply(c, 12, outboxNotSentText(outcome));
         return;
     }
     // Sent: the main window files the copy and marks the outbox record. The rest of a message that went to

@@ -882,9 +882,18 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
     const QJsonObject before = serverCopies(r)["count"].toObject();
     ASSERT_EQ(live(NodeOutbox).size(), 1u);
+    errors.clear();
     ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
     waitForSends();
     EXPECT_EQ(serverCopies(r)["count"].toObject(), before) << "the refused try stored a copy";
+    // Among the messages of a run, the box names this one and where it waits.
+    EXPECT_EQ(errors.join(u'|').toStdString(),
+              QStringLiteral("Die Nachricht \"Übergabe\" wurde nicht gesendet.\nVielleicht schon erhalten haben sie von einem "
+                             "früheren Versuch, auf den der Server nicht mehr antworten konnte: %1. \"Senden\" kann sie ein "
+                             "zweites Mal erreichen.\nDer SMTP-Server meldet einen Fehler. Antwort des Servers: \"451 4.3.0 "
+                             "Bitte spaeter noch einmal\"\nSie bleibt im Postausgang.")
+                  .arg(r.join(QStringLiteral(", ")))
+                  .toStdString());
     QFile::remove(refuse + u'/' + r[0]);
 
     forgetIndexes();

@@ -62,7 +62,10 @@ TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
     EXPECT_EQ(got1[0].data, "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + to1.toUtf8()
                                 + ">\r\nSubject: Bericht\r\nMessage-ID: <m1@tolvar.test>\r\n\r\nZeile eins\r\n.Punkt\r\n");
     EXPECT_EQ(TestServers::receivedMails(to2).size(), 1);
-    EXPECT_EQ(errors.size(), 1);
+    // The refused one is named, and where it waits.
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Die Nachricht \"Bericht\" wurde nicht gesendet.\nDer SMTP-Server meldet einen "
+                                                 "Fehler. Antwort des Servers: \"550 5.1.1 Mailbox unavailable\"\nSie bleibt im "
+                                                 "Postausgang.")});
 
     // Two outbox records marked sent, the refused one left; two copies in "gesendete Mails".
     const auto outbox = records(NodeOutbox);
