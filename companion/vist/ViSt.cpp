@@ -198,6 +198,12 @@ QByteArray withDeliveryLines(const QByteArray &raw, const SendOutcome &outcome)
     return head + raw;
 }
 
+// The start of an error that already says the message did not go.
+QString notSentPrefix()
+{
+    return QStringLiteral("Die Nachricht wurde nicht gesendet: ");
+}
+
 // This try's refusal says nothing of the copy of an earlier one whose answer never came.
 QString perhapsText(const SendOutcome &outcome)
 {
@@ -212,8 +218,9 @@ QString perhapsText(const SendOutcome &outcome)
 // one run, which one, and that it waits in the outbox.
 QString outboxNotSentText(const SendOutcome &outcome)
 {
+    const QString why = outcome.error.startsWith(notSentPrefix()) ? outcome.error.mid(notSentPrefix().size()) : outcome.error;
     return QStringLiteral("Die Nachricht %1 wurde nicht gesendet.\n%2%3\nSie bleibt im Postausgang.")
-        .arg(outcome.name, perhapsText(outcome), outcome.error);
+        .arg(outcome.name, perhapsText(outcome), why);
 }
 
 // What the person is told when the message reached some of its recipients only.
@@ -316,9 +323,9 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         return outcome;
     QString journalError;
     if (!journal.path().isEmpty() && !journal.ensure(everyone, &journalError)) {
-        outcome.error = QStringLiteral("Die Nachricht wurde nicht gesendet: Das Versandjournal %1 kann nicht geschrieben "
-                                       "werden. %2")
-                            .arg(QDir::toNativeSeparators(journal.path()), journalError);
+        outcome.error = notSentPrefix()
+            + QStringLiteral("Das Versandjournal %1 kann nicht geschrieben werden. %2")
+                  .arg(QDir::toNativeSeparators(journal.path()), journalError);
         for (const Copy &copy : pending)
             outcome.notDelivered += recipientsOf(copy);
         return outcome;
