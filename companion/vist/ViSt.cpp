@@ -134,7 +134,7 @@ struct SendOutcome
 {
     QString error;
     QStringList deliveredNow, deliveredBefore, notDelivered;
-    QStringList perhapsBefore; // of notDelivered: an earlier try's text went, its answer never came
+    QStringList perhaps; // of notDelivered: a try's text went whole, the server's answer never came
     QString name;              // how the person knows the message: its subject, or whom it is for
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
@@ -204,14 +204,14 @@ QString notSentPrefix()
     return QStringLiteral("Die Nachricht wurde nicht gesendet: ");
 }
 
-// This try's refusal says nothing of the copy of an earlier one whose answer never came.
+// Readers whose copy went whole to the server without its answer: SMTP cannot say whether it took it.
 QString perhapsText(const SendOutcome &outcome)
 {
-    if (outcome.perhapsBefore.isEmpty())
+    if (outcome.perhaps.isEmpty())
         return QString();
-    return QStringLiteral("Vielleicht schon erhalten haben sie von einem früheren Versuch, auf den der Server nicht mehr "
-                          "antworten konnte: %1. \"Senden\" kann sie ein zweites Mal erreichen.\n")
-        .arg(outcome.perhapsBefore.join(QStringLiteral(", ")));
+    return QStringLiteral("Vielleicht schon erhalten haben sie: %1. Der Text war ganz beim Server, dessen Antwort nicht kam; "
+                          "ob er ihn angenommen hat, ist nicht bekannt, und \"Senden\" kann sie ein zweites Mal erreichen.\n")
+        .arg(outcome.perhaps.join(QStringLiteral(", ")));
 }
 
 // What the person is told when an outbox message reached none of its recipients now: among the messages of
@@ -219,8 +219,9 @@ QString perhapsText(const SendOutcome &outcome)
 QString outboxNotSentText(const SendOutcome &outcome)
 {
     const QString why = outcome.error.startsWith(notSentPrefix()) ? outcome.error.mid(notSentPrefix().size()) : outcome.error;
-    return QStringLiteral("Die Nachricht %1 wurde nicht gesendet.\n%2%3\nSie bleibt im Postausgang.")
-        .arg(outcome.name, perhapsText(outcome), why);
+    const QString head = outcome.perhaps.isEmpty() ? QStringLiteral("Die Nachricht %1 wurde nicht gesendet.\n")
+                                                   : QStringLiteral("Ob die Nachricht %1 gesendet wurde, ist nicht sicher.\n");
+    return head.arg(outcome.name) + perhapsText(outcome) + why + QStringLiteral("\nSie bleibt im Postausgang.");
 }
 
 // What the person is told when the message reached some of its recipients only.
@@ -228,7 +229,7 @@ QString partlySentText(const SendOutcome &outcome, bool outbox)
 {
     QStringList notReached;
     for (const QString &r : outcome.notDelivered)
-        if (!outcome.perhapsBefore.contains(r))
+        if (!outcome.perhaps.contains(r))
             notReached << r;
     QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n")
                        .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")));
@@ -408,11 +409,12 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
             outcome.error = smtp.ErrorText().isEmpty() ? QStringLiteral("Die Nachricht konnte nicht gesendet werden.")
                                                        : smtp.ErrorText();
         outcome.notDelivered += recipients;
-        for (const QString &r : recipients)
-            if (unsureBefore.contains(r))
-                outcome.perhapsBefore << r;
         usable = usable && smtp.Connected();
     }
+    const QStringList unsure = journal.handedOver();
+    for (const QString &r : std::as_const(outcome.notDelivered))
+        if (unsure.contains(r))
+            outcome.perhaps << r;
     // The journal stays until the program has filed the sent copy and let the stored one go.
     sendKillPoint("send-before-quit");
     smtp.Disconnect();
@@ -721,7 +723,9 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
                 filing = reply(c, 2, copy);
             }
         }
-        reply(c, 12, outcome.partly() ? partlySentText(outcome, false) : outcome.error);
+        reply(c, 12, outcome.partly()             ? partlySentText(outcome, false)
+                     : outcome.perhaps.isEmpty() ? outcome.error
+                                                 : outcome.error + u'\n' + perhapsText(outcome).chopped(1));
         return;
     }
     if (!outcome.deliveredBefore.isEmpty()) {

@@ -888,10 +888,10 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     EXPECT_EQ(serverCopies(r)["count"].toObject(), before) << "the refused try stored a copy";
     // Among the messages of a run, the box names this one and where it waits.
     EXPECT_EQ(errors.join(u'|').toStdString(),
-              QStringLiteral("Die Nachricht \"Übergabe\" wurde nicht gesendet.\nVielleicht schon erhalten haben sie von einem "
-                             "früheren Versuch, auf den der Server nicht mehr antworten konnte: %1. \"Senden\" kann sie ein "
-                             "zweites Mal erreichen.\nDer SMTP-Server meldet einen Fehler. Antwort des Servers: \"451 4.3.0 "
-                             "Bitte spaeter noch einmal\"\nSie bleibt im Postausgang.")
+              QStringLiteral("Ob die Nachricht \"Übergabe\" gesendet wurde, ist nicht sicher.\nVielleicht schon erhalten haben "
+                             "sie: %1. Der Text war ganz beim Server, dessen Antwort nicht kam; ob er ihn angenommen hat, ist "
+                             "nicht bekannt, und \"Senden\" kann sie ein zweites Mal erreichen.\nDer SMTP-Server meldet einen "
+                             "Fehler. Antwort des Servers: \"451 4.3.0 Bitte spaeter noch einmal\"\nSie bleibt im Postausgang.")
                   .arg(r.join(QStringLiteral(", ")))
                   .toStdString());
     QFile::remove(refuse + u'/' + r[0]);
@@ -912,6 +912,43 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     }
     EXPECT_TRUE(live(NodeOutbox).empty());
     EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+}
+
+// The server stores the message and hangs up before its answer: the run's box does not say the message was
+// not sent (the readers have it, as the server's store shows) but that they may have it, and so does the
+// next start.
+TEST_F(SendKill, AnUnansweredCopyIsSaidAsPerhapsSentWhileTheProgramRuns)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    QStringList r = readers(QStringLiteral("aufgelegt"));
+    for (QString &a : r)
+        a = a.toLower();
+    append(NodeOutbox, message(r, "aufgelegt." + QByteArray::number(QCoreApplication::applicationPid())));
+    const QString refuse = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data"));
+    ASSERT_TRUE(QDir().mkpath(refuse));
+    writeFile(refuse + u'/' + r[0], "DROP\n");
+    const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
+    errors.clear();
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
+    waitForSends();
+    expectOneCopyEach(r);
+    ASSERT_EQ(errors.size(), 1);
+    const QString list = r.join(QStringLiteral(", "));
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ob die Nachricht \"Übergabe\" gesendet wurde, ist nicht sicher.\n"
+                                                    "Vielleicht schon erhalten haben sie: %1. Der Text war ganz beim Server, "
+                                                    "dessen Antwort nicht kam;").arg(list)))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\nSie bleibt im Postausgang."))) << errors[0].toStdString();
+    QFile::remove(refuse + u'/' + r[0]);
+
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_NE(UnsentMessagesText().indexOf(QStringLiteral("Die Nachricht \"Übergabe\" war für %1 schon ganz beim Server").arg(list)), -1)
+        << UnsentMessagesText().toStdString();
+    ASSERT_EQ(live(NodeOutbox).size(), 1u);
 }
 
 // Encrypted with a Bcc reader: killed inside DATA of the first copy (To and Cc), then sent again while the
@@ -950,8 +987,9 @@ TEST_F(SendKill, APartRefusedAfterAnUnansweredTryIsSaidAsPerhapsReceived)
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said[0].text.toStdString(),
               QStringLiteral("Fehler: 12 Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
-                             "Vielleicht schon erhalten haben sie von einem früheren Versuch, auf den der Server nicht mehr "
-                             "antworten konnte: %2, %3. \"Senden\" kann sie ein zweites Mal erreichen.\n"
+                             "Vielleicht schon erhalten haben sie: %2, %3. Der Text war ganz beim Server, dessen Antwort nicht "
+                             "kam; ob er ihn angenommen hat, ist nicht bekannt, und \"Senden\" kann sie ein zweites Mal "
+                             "erreichen.\n"
                              "Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"451 4.3.0 Bitte spaeter noch einmal\"\n"
                              "Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\". Ein erneutes Senden geht nur an die "
                              "Empfänger, die sie noch nicht erhalten haben.")
