@@ -18,11 +18,11 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QProcess>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace compose_fixtures;
@@ -148,6 +148,31 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
     {
         return {TestServers::uniqueRecipient(tag + QStringLiteral("an")), TestServers::uniqueRecipient(tag + QStringLiteral("cc")),
                 TestServers::uniqueRecipient(tag + QStringLiteral("bcc"))};
+    }
+
+    // Readers as the journal and the server's count name them.
+    static QStringList lowerReaders(const QString &tag)
+    {
+        QStringList r = readers(tag);
+        for (QString &a : r)
+            a = a.toLower();
+        return r;
+    }
+
+    // While it lives, the test SMTP server answers every message to the address so after its text (DROP:
+    // stores it and hangs up without an answer).
+    struct DataAnswer
+    {
+        QString file;
+        void end() const { QFile::remove(file); }
+        ~DataAnswer() { end(); }
+    };
+    std::unique_ptr<DataAnswer> serverAnswersData(const QString &address, const QByteArray &answer) const
+    {
+        auto a = std::make_unique<DataAnswer>();
+        a->file = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data/")) + address;
+        writeFile(a->file, answer + '\n');
+        return a;
     }
 
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
@@ -859,9 +884,7 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     if (qEnvironmentVariableIsSet(kChildVar))
         GTEST_SKIP();
     clearFolders();
-    QStringList r = readers(QStringLiteral("abgewiesen"));
-    for (QString &a : r)
-        a = a.toLower();
+    const QStringList r = lowerReaders(QStringLiteral("abgewiesen"));
     append(NodeOutbox, message(r, "abgewiesen"));
     ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QStringLiteral("send-in-data"), r)) << "the child was not killed";
     forgetIndexes();
@@ -876,10 +899,7 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
     ASSERT_EQ(UnsentMessagesText().toStdString(), maybe.toStdString());
 
     // The server refuses the text of the second try.
-    const QString refuse = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data"));
-    ASSERT_TRUE(QDir().mkpath(refuse));
-    writeFile(refuse + u'/' + r[0], "451 4.3.0 Bitte spaeter noch einmal\n");
-    const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
+    const auto refusing = serverAnswersData(r[0], "451 4.3.0 Bitte spaeter noch einmal");
     const QJsonObject before = serverCopies(r)["count"].toObject();
     ASSERT_EQ(live(NodeOutbox).size(), 1u);
     errors.clear();
@@ -894,7 +914,7 @@ TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
                              "Fehler. Antwort des Servers: \"451 4.3.0 Bitte spaeter noch einmal\"\nSie bleibt im Postausgang.")
                   .arg(r.join(QStringLiteral(", ")))
                   .toStdString());
-    QFile::remove(refuse + u'/' + r[0]);
+    refusing->end();
 
     forgetIndexes();
     SettleSendJournals();
@@ -923,14 +943,9 @@ TEST_F(SendKill, AnUnansweredCopyIsSaidAsPerhapsSentWhileTheProgramRuns)
     if (qEnvironmentVariableIsSet(kChildVar))
         GTEST_SKIP();
     clearFolders();
-    QStringList r = readers(QStringLiteral("aufgelegt"));
-    for (QString &a : r)
-        a = a.toLower();
+    const QStringList r = lowerReaders(QStringLiteral("aufgelegt"));
     append(NodeOutbox, message(r, "aufgelegt." + QByteArray::number(QCoreApplication::applicationPid())));
-    const QString refuse = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data"));
-    ASSERT_TRUE(QDir().mkpath(refuse));
-    writeFile(refuse + u'/' + r[0], "DROP\n");
-    const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
+    const auto refusing = serverAnswersData(r[0], "DROP");
     errors.clear();
     ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
     waitForSends();
@@ -942,7 +957,7 @@ TEST_F(SendKill, AnUnansweredCopyIsSaidAsPerhapsSentWhileTheProgramRuns)
                                                     "dessen Antwort nicht kam;").arg(list)))
         << errors[0].toStdString();
     EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\nSie bleibt im Postausgang."))) << errors[0].toStdString();
-    QFile::remove(refuse + u'/' + r[0]);
+    refusing->end();
 
     forgetIndexes();
     SettleSendJournals();
@@ -960,9 +975,7 @@ TEST_F(SendKill, APartRefusedAfterAnUnansweredTryIsSaidAsPerhapsReceived)
     if (qEnvironmentVariableIsSet(kChildVar))
         GTEST_SKIP();
     clearFolders();
-    QStringList r = readers(QStringLiteral("teilweise"));
-    for (QString &a : r)
-        a = a.toLower();
+    const QStringList r = lowerReaders(QStringLiteral("teilweise"));
     makePki(r);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(runKilledChild(QStringLiteral("encrypted"), QStringLiteral("send-in-data"), r)) << "the child was not killed";
@@ -971,10 +984,7 @@ TEST_F(SendKill, APartRefusedAfterAnUnansweredTryIsSaidAsPerhapsReceived)
     const QJsonObject before = serverCopies(r)["count"].toObject();
     EXPECT_EQ(before[r[2]].toInt(), 0);
 
-    const QString refuse = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data"));
-    ASSERT_TRUE(QDir().mkpath(refuse));
-    writeFile(refuse + u'/' + r[0], "451 4.3.0 Bitte spaeter noch einmal\n");
-    const auto unrefuse = qScopeGuard([&] { QFile::remove(refuse + u'/' + r[0]); });
+    const auto refusing = serverAnswersData(r[0], "451 4.3.0 Bitte spaeter noch einmal");
     const std::vector<Live> drafts = live(NodeDrafts);
     ASSERT_EQ(drafts.size(), 1u);
     services->clear();
