@@ -135,7 +135,7 @@ struct SendOutcome
     QString error;
     QStringList deliveredNow, deliveredBefore, notDelivered;
     QStringList perhaps; // of notDelivered: a try's text went whole, the server's answer never came
-    QString name;              // how the person knows the message: its subject, or whom it is for
+    QString name; // how the person knows the message: its subject, or whom it is for
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
 
