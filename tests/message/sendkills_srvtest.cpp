@@ -1279,7 +1279,7 @@ TEST_F(SendKill, TheJournalGoesOnlyOnceTheDeleteMarkIsDurable)
     };
     for (const QByteArray &line : ServerTest::fileBytes(log).split('\n')) {
         const QByteArray tid = line.left(line.indexOf(' '));
-        const QByteArray rest = line.mid(tid.size() + 1);
+        const QByteArray rest = line.mid(tid.size()).trimmed(); // strace pads a short thread id with spaces
         if (rest.startsWith("<... ")) {
             if (unfinished.contains(tid))
                 returned(unfinished.take(tid), line);
