@@ -277,6 +277,16 @@ public:
 
     bool verified() const { return m_verification && m_verification->isChecked(); }
 
+protected:
+    // The size first taken comes from the texts' metrics before the fonts were applied: a long wrapped text
+    // then needs more height at the width the dialog got than it has, and would be cut at both ends.
+    void showEvent(QShowEvent *event) override
+    {
+        QDialog::showEvent(event);
+        if (const int needed = layout()->totalHeightForWidth(width()); needed > height())
+            resize(width(), needed);
+    }
+
 private:
     QList<int> m_results;
     QCheckBox *m_verification = nullptr;

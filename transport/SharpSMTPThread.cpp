@@ -294,10 +294,16 @@ class OutboxSendThread : public TSharpSMTPThread
 {
 public:
     qint32 position = -1;
+    QString journal;
+    QStringList recipients;
 
 protected:
     void execute() override
     {
+        // Listed before the wait for the library: a run cut short while an earlier message is being sent
+        // names this one at the next start too. The library writes it itself when this fails.
+        if (!journal.isEmpty())
+            TSendJournal(journal).ensure(recipients, nullptr);
         TSharpSMTPThread::execute();
         QMutexLocker lock(&g_pendingLock);
         g_pending.remove(position);
@@ -367,6 +373,8 @@ bool SMIMESendStoredMessage(Platform::WindowHandle mainWindow, const QString &ac
     thread->FMode = TSharpSMTPThread::OutboxSend;
     thread->FMainWindow = mainWindow;
     thread->position = position;
+    thread->journal = journal.path();
+    thread->recipients = recipients;
     const TKonto &account = Konten[size_t(index)];
     try {
         if (thread->FConnectionFile.isEmpty() || thread->FMessageFile.isEmpty())

@@ -43,6 +43,7 @@ struct Envelope
     QString sender, from;
     QStringList to, cc, bcc;
     QByteArray messageId;
+    QString subject; // decoded
     QByteArray wire; // the message as sent: without its Bcc field
 };
 
@@ -69,6 +70,12 @@ Envelope envelopeOf(const QByteArray &raw)
             *target += AddressFieldMailboxes(value);
         else if (key == "message-id")
             env.messageId = value.trimmed();
+        else if (key == "subject") {
+            EnsureGMimeReady();
+            char *decoded = g_mime_utils_header_decode_text(nullptr, value.trimmed().constData());
+            env.subject = QString::fromUtf8(decoded).simplified();
+            g_free(decoded);
+        }
         else if (key == "from" || key == "sender") {
             const QStringList one = AddressFieldMailboxes(value);
             if (!one.isEmpty())
@@ -127,6 +134,8 @@ struct SendOutcome
 {
     QString error;
     QStringList deliveredNow, deliveredBefore, notDelivered;
+    QStringList perhaps; // of notDelivered: a try's text went whole, the server's answer never came
+    QString name; // how the person knows the message: its subject, or whom it is for
     bool partly() const { return !error.isEmpty() && !(deliveredNow + deliveredBefore).isEmpty(); }
 };
 
@@ -189,13 +198,44 @@ QByteArray withDeliveryLines(const QByteArray &raw, const SendOutcome &outcome)
     return head + raw;
 }
 
+// The start of an error that already says the message did not go.
+QString notSentPrefix()
+{
+    return QStringLiteral("Die Nachricht wurde nicht gesendet: ");
+}
+
+// Readers whose copy went whole to the server without its answer: SMTP cannot say whether it took it.
+QString perhapsText(const SendOutcome &outcome)
+{
+    if (outcome.perhaps.isEmpty())
+        return QString();
+    return QStringLiteral("Vielleicht schon erhalten haben sie: %1. Der Text war ganz beim Server, dessen Antwort nicht kam; "
+                          "ob er ihn angenommen hat, ist nicht bekannt, und \"Senden\" kann sie ein zweites Mal erreichen.\n")
+        .arg(outcome.perhaps.join(QStringLiteral(", ")));
+}
+
+// What the person is told when an outbox message reached none of its recipients now: among the messages of
+// one run, which one, and that it waits in the outbox.
+QString outboxNotSentText(const SendOutcome &outcome)
+{
+    const QString why = outcome.error.startsWith(notSentPrefix()) ? outcome.error.mid(notSentPrefix().size()) : outcome.error;
+    const QString head = outcome.perhaps.isEmpty() ? QStringLiteral("Die Nachricht %1 wurde nicht gesendet.\n")
+                                                   : QStringLiteral("Ob die Nachricht %1 gesendet wurde, ist nicht sicher.\n");
+    return head.arg(outcome.name) + perhapsText(outcome) + why + QStringLiteral("\nSie bleibt im Postausgang.");
+}
+
 // What the person is told when the message reached some of its recipients only.
 QString partlySentText(const SendOutcome &outcome, bool outbox)
 {
-    QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
-                                  "Nicht erhalten haben sie: %2\n%3\n")
-                       .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")),
-                            outcome.notDelivered.join(QStringLiteral(", ")), outcome.error);
+    QStringList notReached;
+    for (const QString &r : outcome.notDelivered)
+        if (!outcome.perhaps.contains(r))
+            notReached << r;
+    QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n")
+                       .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")));
+    if (!notReached.isEmpty())
+        text += QStringLiteral("Nicht erhalten haben sie: %1\n").arg(notReached.join(QStringLiteral(", ")));
+    text += perhapsText(outcome) + outcome.error + u'\n';
     text += outbox ? QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\"; die Nachricht bleibt im "
                                     "Postausgang. Ein erneutes Senden geht nur an die Empfänger, die sie noch nicht "
                                     "erhalten haben.")
@@ -213,6 +253,8 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
 {
     SendOutcome outcome;
     Envelope env = envelopeOf(raw);
+    outcome.name = env.subject.isEmpty() ? QStringLiteral("(ohne Betreff) an %1").arg((env.to + env.cc + env.bcc).join(QStringLiteral(", ")))
+                                         : QStringLiteral("\"%1\"").arg(env.subject);
     if (env.to.isEmpty() && env.cc.isEmpty() && env.bcc.isEmpty()) {
         outcome.error = QStringLiteral("Die Nachricht hat keinen Empfänger.");
         return outcome;
@@ -245,6 +287,8 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
     if (!journal.problem().isEmpty())
         reply(c, 11, journal.problem());
     const QStringList done = journal.delivered();
+    // Perhaps taken in an earlier try: a refusal of this try's text does not take that back.
+    const QStringList unsureBefore = journal.handedOver();
     auto recipientsOf = [](const Copy &copy) {
         QStringList all;
         for (const QString &r : copy.to + copy.cc + copy.bcc)
@@ -280,9 +324,9 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         return outcome;
     QString journalError;
     if (!journal.path().isEmpty() && !journal.ensure(everyone, &journalError)) {
-        outcome.error = QStringLiteral("Die Nachricht wurde nicht gesendet: Das Versandjournal %1 kann nicht geschrieben "
-                                       "werden. %2")
-                            .arg(QDir::toNativeSeparators(journal.path()), journalError);
+        outcome.error = notSentPrefix()
+            + QStringLiteral("Das Versandjournal %1 kann nicht geschrieben werden. %2")
+                  .arg(QDir::toNativeSeparators(journal.path()), journalError);
         for (const Copy &copy : pending)
             outcome.notDelivered += recipientsOf(copy);
         return outcome;
@@ -340,9 +384,14 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
                     journal.markHandedOver(recipients, nullptr);
             };
             sent = smtp.SendMessage(msg);
-            // Refused by its answer: not handed over after all.
-            if (!sent && smtp.DataAnswered() && !journal.path().isEmpty())
-                journal.markNotHandedOver(recipients, nullptr);
+            // Refused by its answer: this try's text was not handed over after all.
+            if (!sent && smtp.DataAnswered() && !journal.path().isEmpty()) {
+                QStringList refused;
+                for (const QString &r : recipients)
+                    if (!unsureBefore.contains(r))
+                        refused << r;
+                journal.markNotHandedOver(refused, nullptr);
+            }
         }
         if (sent) {
             outcome.deliveredNow += recipients;
@@ -362,6 +411,10 @@ SendOutcome sendRaw(const QMap<QString, QString> &c, QByteArray raw, bool sign =
         outcome.notDelivered += recipients;
         usable = usable && smtp.Connected();
     }
+    const QStringList unsure = journal.handedOver();
+    for (const QString &r : std::as_const(outcome.notDelivered))
+        if (unsure.contains(r))
+            outcome.perhaps << r;
     // The journal stays until the program has filed the sent copy and let the stored one go.
     sendKillPoint("send-before-quit");
     smtp.Disconnect();
@@ -577,7 +630,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
         return;
     }
     if (!outcome.error.isEmpty()) {
-        reply(c, 12, outcome.error);
+        reply(c, 12, outboxNotSentText(outcome));
         return;
     }
     // Sent: the main window files the copy and marks the outbox record. The rest of a message that went to
@@ -670,7 +723,9 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
                 filing = reply(c, 2, copy);
             }
         }
-        reply(c, 12, outcome.partly() ? partlySentText(outcome, false) : outcome.error);
+        reply(c, 12, outcome.partly()             ? partlySentText(outcome, false)
+                     : outcome.perhaps.isEmpty() ? outcome.error
+                                                 : outcome.error + u'\n' + perhapsText(outcome).chopped(1));
         return;
     }
     if (!outcome.deliveredBefore.isEmpty()) {

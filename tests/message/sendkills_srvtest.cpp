@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace compose_fixtures;
@@ -147,6 +148,31 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
     {
         return {TestServers::uniqueRecipient(tag + QStringLiteral("an")), TestServers::uniqueRecipient(tag + QStringLiteral("cc")),
                 TestServers::uniqueRecipient(tag + QStringLiteral("bcc"))};
+    }
+
+    // Readers as the journal and the server's count name them.
+    static QStringList lowerReaders(const QString &tag)
+    {
+        QStringList r = readers(tag);
+        for (QString &a : r)
+            a = a.toLower();
+        return r;
+    }
+
+    // While it lives, the test SMTP server answers every message to the address so after its text (DROP:
+    // stores it and hangs up without an answer).
+    struct DataAnswer
+    {
+        QString file;
+        void end() const { QFile::remove(file); }
+        ~DataAnswer() { end(); }
+    };
+    std::unique_ptr<DataAnswer> serverAnswersData(const QString &address, const QByteArray &answer) const
+    {
+        auto a = std::make_unique<DataAnswer>();
+        a->file = QFileInfo(srv->smtpStore).dir().filePath(QStringLiteral("smtp-refuse-data/")) + address;
+        writeFile(a->file, answer + '\n');
+        return a;
     }
 
     QStringList journals() const { return QDir(root).entryList({QStringLiteral("sendjournal-*.sdj")}, QDir::Files); }
@@ -849,6 +875,193 @@ TEST_F(SendKill, KilledInsideDataSaysWhoMayAlreadyHaveIt)
     }
 }
 
+// Killed inside DATA, then sent again while the server refuses the text (451 after the final dot): that
+// refusal says nothing about the copy of the try before, so the next start still names those readers as
+// perhaps served, as the server's store shows they are, and never as not sent.
+TEST_F(SendKill, ARefusedTryKeepsWhoMayAlreadyHaveIt)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = lowerReaders(QStringLiteral("abgewiesen"));
+    append(NodeOutbox, message(r, "abgewiesen"));
+    ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QStringLiteral("send-in-data"), r)) << "the child was not killed";
+    forgetIndexes();
+    SettleSendJournals();
+    const QString maybe = QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n"
+                                         "Die Nachricht \"Übergabe\" war für %1 schon ganz beim Server, als das Programm "
+                                         "endete; ob er sie angenommen hat, ist nicht bekannt. Diese Empfänger haben sie "
+                                         "vielleicht schon, und \"Senden\" kann sie ein zweites Mal erreichen. Sie liegt "
+                                         "unter \"Postausgang\".\n\"Senden\" schickt eine solche Nachricht nur an die "
+                                         "Empfänger, die sie noch nicht erhalten haben.")
+                              .arg(r.join(QStringLiteral(", ")));
+    ASSERT_EQ(UnsentMessagesText().toStdString(), maybe.toStdString());
+
+    // The server refuses the text of the second try.
+    const auto refusing = serverAnswersData(r[0], "451 4.3.0 Bitte spaeter noch einmal");
+    const QJsonObject before = serverCopies(r)["count"].toObject();
+    ASSERT_EQ(live(NodeOutbox).size(), 1u);
+    errors.clear();
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
+    waitForSends();
+    EXPECT_EQ(serverCopies(r)["count"].toObject(), before) << "the refused try stored a copy";
+    // Among the messages of a run, the box names this one and where it waits.
+    EXPECT_EQ(errors.join(u'|').toStdString(),
+              QStringLiteral("Ob die Nachricht \"Übergabe\" gesendet wurde, ist nicht sicher.\nVielleicht schon erhalten haben "
+                             "sie: %1. Der Text war ganz beim Server, dessen Antwort nicht kam; ob er ihn angenommen hat, ist "
+                             "nicht bekannt, und \"Senden\" kann sie ein zweites Mal erreichen.\nDer SMTP-Server meldet einen "
+                             "Fehler. Antwort des Servers: \"451 4.3.0 Bitte spaeter noch einmal\"\nSie bleibt im Postausgang.")
+                  .arg(r.join(QStringLiteral(", ")))
+                  .toStdString());
+    refusing->end();
+
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_EQ(UnsentMessagesText().toStdString(), maybe.toStdString());
+    // What the start says of them is what the server holds: each has the copy of the first try, or may.
+    for (const QString &a : r)
+        EXPECT_LE(before[a].toInt(), 1) << a.toStdString();
+
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
+    waitForSends();
+    const QJsonObject after = serverCopies(r)["count"].toObject();
+    for (const QString &a : r) {
+        EXPECT_GE(after[a].toInt(), 1) << a.toStdString();
+        EXPECT_LE(after[a].toInt(), 2) << a.toStdString();
+    }
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+}
+
+// The server stores the message and hangs up before its answer: the run's box does not say the message was
+// not sent (the readers have it, as the server's store shows) but that they may have it, and so does the
+// next start.
+TEST_F(SendKill, AnUnansweredCopyIsSaidAsPerhapsSentWhileTheProgramRuns)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = lowerReaders(QStringLiteral("aufgelegt"));
+    append(NodeOutbox, message(r, "aufgelegt." + QByteArray::number(QCoreApplication::applicationPid())));
+    const auto refusing = serverAnswersData(r[0], "DROP");
+    errors.clear();
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), live(NodeOutbox)[0].text, live(NodeOutbox)[0].position));
+    waitForSends();
+    expectOneCopyEach(r);
+    ASSERT_EQ(errors.size(), 1);
+    const QString list = r.join(QStringLiteral(", "));
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Ob die Nachricht \"Übergabe\" gesendet wurde, ist nicht sicher.\n"
+                                                    "Vielleicht schon erhalten haben sie: %1. Der Text war ganz beim Server, "
+                                                    "dessen Antwort nicht kam;").arg(list)))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\nSie bleibt im Postausgang."))) << errors[0].toStdString();
+    refusing->end();
+
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_NE(UnsentMessagesText().indexOf(QStringLiteral("Die Nachricht \"Übergabe\" war für %1 schon ganz beim Server").arg(list)), -1)
+        << UnsentMessagesText().toStdString();
+    ASSERT_EQ(live(NodeOutbox).size(), 1u);
+}
+
+// Encrypted with a Bcc reader: killed inside DATA of the first copy (To and Cc), then sent again while the
+// server refuses that copy's text and takes the Bcc reader's. The box says who got it now and that the To
+// and Cc readers may have the earlier try's copy, as the server's store shows, never that they did not get it.
+TEST_F(SendKill, APartRefusedAfterAnUnansweredTryIsSaidAsPerhapsReceived)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    const QStringList r = lowerReaders(QStringLiteral("teilweise"));
+    makePki(r);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(runKilledChild(QStringLiteral("encrypted"), QStringLiteral("send-in-data"), r)) << "the child was not killed";
+    forgetIndexes();
+    SettleSendJournals();
+    const QJsonObject before = serverCopies(r)["count"].toObject();
+    EXPECT_EQ(before[r[2]].toInt(), 0);
+
+    const auto refusing = serverAnswersData(r[0], "451 4.3.0 Bitte spaeter noch einmal");
+    const std::vector<Live> drafts = live(NodeDrafts);
+    ASSERT_EQ(drafts.size(), 1u);
+    services->clear();
+    sendDraftFromEditor(drafts[0], true);
+    const QJsonObject after = serverCopies(r)["count"].toObject();
+    EXPECT_EQ(after[r[0]].toInt(), before[r[0]].toInt());
+    EXPECT_EQ(after[r[1]].toInt(), before[r[1]].toInt());
+    EXPECT_EQ(after[r[2]].toInt(), 1);
+    const auto said = services->callsOf(QStringLiteral("msg"));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0].text.toStdString(),
+              QStringLiteral("Fehler: 12 Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
+                             "Vielleicht schon erhalten haben sie: %2, %3. Der Text war ganz beim Server, dessen Antwort nicht "
+                             "kam; ob er ihn angenommen hat, ist nicht bekannt, und \"Senden\" kann sie ein zweites Mal "
+                             "erreichen.\n"
+                             "Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"451 4.3.0 Bitte spaeter noch einmal\"\n"
+                             "Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\". Ein erneutes Senden geht nur an die "
+                             "Empfänger, die sie noch nicht erhalten haben.")
+                  .arg(r[2], r[0], r[1])
+                  .toStdString());
+    // The next start says the same of them.
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_NE(UnsentMessagesText().indexOf(QStringLiteral("war für %1, %2 schon ganz beim Server").arg(r[0], r[1])), -1)
+        << UnsentMessagesText().toStdString();
+}
+
+// "Alle senden" killed while its first message is on its way: the next start names every message the run
+// left unsent in the outbox, not only one the library had begun, and nobody has a copy of those.
+TEST_F(SendKill, AKilledOutboxRunNamesEveryMessageItLeft)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    clearFolders();
+    std::vector<QStringList> r;
+    QStringList all;
+    for (int i = 0; i < 3; ++i) {
+        r.push_back(readers(QStringLiteral("alle%1").arg(i)));
+        all += r.back();
+        append(NodeOutbox, "From: Anna <anna@tolvar.test>\r\nTo: " + r.back()[0].toUtf8() + "\r\nCc: " + r.back()[1].toUtf8()
+                               + "\r\nBcc: " + r.back()[2].toUtf8() + "\r\nSubject: =?ISO-8859-1?Q?Anlage_f=FCr_" + QByteArray::number(i)
+                               + "?=\r\nMessage-ID: <alle" + QByteArray::number(i) + '.'
+                               + QByteArray::number(QCoreApplication::applicationPid()) + "@tolvar.test>\r\n\r\nText\r\n");
+    }
+    ASSERT_TRUE(runKilledChild(QStringLiteral("outbox"), QStringLiteral("send-copy-taken"), r[0])) << "the child was not killed";
+    const QJsonObject got = serverCopies(all)["count"].toObject();
+    QStringList left;
+    for (int i = 0; i < 3; ++i) {
+        int copies = 0;
+        for (const QString &a : r[size_t(i)])
+            copies += got[a.toLower()].toInt();
+        EXPECT_TRUE(copies == 0 || copies == 3) << i;
+        if (copies == 0)
+            left << QStringLiteral("Die Nachricht \"Anlage für %1\" wurde nicht gesendet; sie liegt unter \"Postausgang\".").arg(i);
+    }
+    ASSERT_EQ(left.size(), 2) << "the kill was to come in the run's first message";
+
+    forgetIndexes();
+    SettleSendJournals();
+    EXPECT_EQ(live(NodeOutbox).size(), 2u);
+    EXPECT_EQ(live(NodeSent).size(), 1u);
+    EXPECT_EQ(UnsentMessagesText().toStdString(),
+              (QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n")
+               + left.join(u'\n')
+               + QStringLiteral("\n\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten haben."))
+                  .toStdString());
+
+    for (const Live &l : live(NodeOutbox)) {
+        ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), l.text, l.position));
+        waitForSends();
+    }
+    expectOneCopyEach(all);
+    EXPECT_TRUE(live(NodeOutbox).empty());
+    EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+}
+
 // Sent to every reader while "gesendete Mails" cannot take the copy: the person is told in a box that it
 // went to everyone, where it stays and that it does not go again; the start names it once, as sent, and
 // files it once the folder can take it.
@@ -1066,7 +1279,7 @@ TEST_F(SendKill, TheJournalGoesOnlyOnceTheDeleteMarkIsDurable)
     };
     for (const QByteArray &line : ServerTest::fileBytes(log).split('\n')) {
         const QByteArray tid = line.left(line.indexOf(' '));
-        const QByteArray rest = line.mid(tid.size() + 1);
+        const QByteArray rest = line.mid(tid.size()).trimmed(); // strace pads a short thread id with spaces
         if (rest.startsWith("<... ")) {
             if (unfinished.contains(tid))
                 returned(unfinished.take(tid), line);

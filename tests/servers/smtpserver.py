@@ -8,6 +8,11 @@ another host name, two that show self-signed certificates, and a port that offer
 Each accepted message is stored in <run-folder>/smtp-store as NNNNNN-<pid>.eml (the bytes as
 received) and, written after it, NNNNNN-<pid>.json (the envelope), so a reader that sees the .json
 finds the whole message.
+
+A test makes the server refuse a message after its text (its answer to the final dot) by writing the
+answer line into <run-folder>/smtp-refuse-data/<recipient>: every message to that recipient is answered
+so until the file goes. The word DROP there instead makes it store the message and hang up without an
+answer.
 """
 import asyncio
 import itertools
@@ -52,6 +57,20 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        drop = False
+        for rcpt in envelope.rcpt_tos:
+            name = rcpt.lower()
+            if "/" in name or name.startswith("."):
+                continue
+            try:
+                with open(os.path.join(root, "smtp-refuse-data", name)) as f:
+                    answer = f.read().strip()
+            except OSError:
+                continue
+            if answer == "DROP":
+                drop = True
+            elif answer:
+                return answer
         name = "%06d-%d" % (next(counter), os.getpid())
         with open(os.path.join(store, name + ".eml.tmp"), "wb") as f:
             f.write(envelope.original_content or envelope.content or b"")
@@ -66,6 +85,8 @@ class Handler:
         with open(os.path.join(store, name + ".json.tmp"), "w") as f:
             json.dump(meta, f)
         os.replace(os.path.join(store, name + ".json.tmp"), os.path.join(store, name + ".json"))
+        if drop:
+            server.transport.abort()
         return "250 OK message accepted"
 
 

@@ -78,7 +78,7 @@ protected:
     QStringList journals() const { return QDir(mails).entryList({QStringLiteral("sendjournal-*")}, QDir::Files); }
 
     // Starts the program as main() does and takes every box it shows until the start has settled: the box's
-    // first line and the rest as it shows them, answered with "OK".
+    // first line and the rest as it shows them, each whole, answered with "OK".
     QStringList start(TfmBrisel &w)
     {
         QStringList said;
@@ -92,6 +92,10 @@ protected:
             auto *content = box->findChild<QLabel *>(QStringLiteral("lblContent"));
             said << (instruction ? instruction->text() : QString())
                         + (content && !content->text().isEmpty() ? u'\n' + content->text() : QString());
+            // Read whole: the text is not cut at its ends.
+            if (content) {
+                EXPECT_GE(content->height(), content->heightForWidth(content->width())) << content->text().toStdString();
+            }
             box->grab().save(TestShots::path(QStringLiteral("sendstart-%1.png").arg(said.size())));
             if (auto *ok = box->findChild<QPushButton *>(QStringLiteral("btnOK")))
                 ok->click();
@@ -172,6 +176,35 @@ TEST_F(SendStart, TheEarlierCopyGoesAndTheSendIsNamed)
     ASSERT_EQ(live(NodeDrafts), 1u);
     const QByteArray kept = ReadMailTextLocked(NodeDrafts->data(), MailIndexOf(NodeDrafts->data())->liveRecords()[0].position);
     EXPECT_TRUE(kept.contains("Message-ID: " + kId)) << kept.toStdString();
+    w.SkipCloseConfirm = true;
+    EXPECT_TRUE(w.close());
+}
+
+// "Alle senden" cut short in the first of three outbox messages, inside DATA: the start names that one as
+// perhaps served and the other two, whose journals the run wrote before their turn, as not sent; the
+// outbox's list still holds all three.
+TEST_F(SendStart, EveryMessageARunLeftIsNamed)
+{
+    const QByteArray ids[] = {"<alle-1@tolvar.test>", "<alle-2@tolvar.test>", "<alle-3@tolvar.test>"};
+    const QByteArray subjects[] = {"=?ISO-8859-1?Q?Pr=FCfbericht?=", "Rechnung", "=?UTF-8?B?w5xiZXJnYWJl?="};
+    for (int i = 0; i < 3; ++i)
+        store(QStringLiteral("Postausgang"), draft(ids[i], subjects[i]));
+    journal(ids[0], "? c@beispiel.test\n? a@beispiel.test\n? b@beispiel.test\n");
+    for (int i = 1; i < 3; ++i)
+        journal(ids[i], "- c@beispiel.test\n- a@beispiel.test\n- b@beispiel.test\n");
+    TfmBrisel w;
+    const QStringList said = start(w);
+    EXPECT_EQ(said, QStringList{kUnsentHead + u'\n'
+                                + QStringLiteral("Die Nachricht \"Prüfbericht\" war für c@beispiel.test, a@beispiel.test, "
+                                                 "b@beispiel.test schon ganz beim Server, als das Programm endete; ob er sie "
+                                                 "angenommen hat, ist nicht bekannt. Diese Empfänger haben sie vielleicht schon, "
+                                                 "und \"Senden\" kann sie ein zweites Mal erreichen. Sie liegt unter "
+                                                 "\"Postausgang\".\n"
+                                                 "Die Nachricht \"Rechnung\" wurde nicht gesendet; sie liegt unter \"Postausgang\".\n"
+                                                 "Die Nachricht \"Übergabe\" wurde nicht gesendet; sie liegt unter \"Postausgang\".\n")
+                                + kUnsentTail});
+    EXPECT_EQ(live(NodeOutbox), 3u);
+    EXPECT_EQ(journals().size(), 3);
     w.SkipCloseConfirm = true;
     EXPECT_TRUE(w.close());
 }

@@ -62,7 +62,10 @@ TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
     EXPECT_EQ(got1[0].data, "From: Anna <anna@tolvar.test>\r\nTo: Bob <" + to1.toUtf8()
                                 + ">\r\nSubject: Bericht\r\nMessage-ID: <m1@tolvar.test>\r\n\r\nZeile eins\r\n.Punkt\r\n");
     EXPECT_EQ(TestServers::receivedMails(to2).size(), 1);
-    EXPECT_EQ(errors.size(), 1);
+    // The refused one is named, and where it waits.
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Die Nachricht \"Bericht\" wurde nicht gesendet.\nDer SMTP-Server meldet einen "
+                                                 "Fehler. Antwort des Servers: \"550 5.1.1 Mailbox unavailable\"\nSie bleibt im "
+                                                 "Postausgang.")});
 
     // Two outbox records marked sent, the refused one left; two copies in "gesendete Mails".
     const auto outbox = records(NodeOutbox);
@@ -223,6 +226,39 @@ TEST_F(Companion, SentMessageOnAFullDiskIsNeverSentAgain)
     const auto sent = records(NodeSent);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_TRUE(sent[0].text.contains("Message-ID: <full1@tolvar.test>"));
+    EXPECT_TRUE(QDir(root).entryList({QStringLiteral("sendjournal-*")}, QDir::Files).isEmpty());
+}
+
+// A send run with the mail folder on a full disk, so that the message's send journal cannot be written:
+// nothing goes out, the box names the message, why and where it waits; with room again it goes once.
+TEST_F(Companion, FullMailFolderKeepsTheMessageUnsentAndSaysWhich)
+{
+    SERVERS_OR_SKIP();
+    SmallDisk disk(root, 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString() << "; needs root)";
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("journalvoll"));
+    QByteArray m = mail(to, QString(), "jfull1");
+    m.replace("Subject: Bericht", "Subject: =?ISO-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=");
+    const qint32 p = append(NodeOutbox, m);
+    ASSERT_TRUE(disk.fillLeaving(0));
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Die Nachricht \"Grüße aus Köln\" wurde nicht gesendet.\nDas Versandjournal ")))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(QStringLiteral("\nSie bleibt im Postausgang."))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("nicht genug Platz"))) << errors[0].toStdString();
+    EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 0);
+
+    disk.release();
+    errors.clear();
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), m, p));
+    waitForSends();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+    EXPECT_EQ(records(NodeOutbox).at(0).deleted, 1);
     EXPECT_TRUE(QDir(root).entryList({QStringLiteral("sendjournal-*")}, QDir::Files).isEmpty());
 }
 
