@@ -1,5 +1,7 @@
 #include "store/TfmXEDialogMarkRememb.h"
 
+#include "platform/ModalStacking.h"
+
 #include "core/FolderNodes.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
@@ -204,7 +206,7 @@ int CheckDueReminders(QWidget *owner)
         auto *window = new TfmXEDialogMarkRememb(owner);
         window->move(window->pos() + QPoint(count * kWindowOffset, count * kWindowOffset));
         window->setMark(mark);
-        window->show();
+        Platform::showWithoutTakingTyping(window);
         ++count;
     }
     return count;

@@ -1465,3 +1465,103 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
 }
+
+namespace {
+
+// The program's client windows from the bottom to the top, as the window manager stacks them.
+QList<WId> xStacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished(scaledMs(10000))) {
+        ADD_FAILURE() << qPrintable(timeoutText(scaledMs(10000), QStringLiteral("xprop")));
+        return {};
+    }
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400010"
+    QList<WId> ids;
+    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    for (const QString &id : out.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+        ids << WId(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+bool stackedAbove(QWidget *window, QWidget *other)
+{
+    const QList<WId> stack = xStacking();
+    const qsizetype at = stack.indexOf(window->winId());
+    return at >= 0 && at > stack.indexOf(other->winId());
+}
+
+} // namespace
+
+// The person types into the main window's search field when a reminder (a to-do due, or a message's
+// follow-up) comes up by itself: every key typed reaches the field, none goes to the reminder, which
+// lies in front of the main window where the person sees it and takes the keyboard with a click.
+TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that gives new windows the keyboard";
+    w->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto *field = w->findChild<QLineEdit *>(QStringLiteral("EditBtnSearch"));
+    ASSERT_TRUE(field && field->isVisible()) << "no search field";
+    const char *kinds[] = {"to-do", "follow-up"};
+    for (const char *kind : kinds) {
+        SCOPED_TRACE(kind);
+        const bool toDo = kind == kinds[0];
+        w->activateWindow();
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000)) << "the main window has not the keyboard";
+        field->clear();
+        ASSERT_TRUE(input.click(field->mapToGlobal(field->rect().center())));
+        ASSERT_TRUE(waitScaled([&] { return field->hasFocus(); }, 5000)) << "the click gave the field no keyboard";
+        ASSERT_TRUE(input.keys({"a"}) && input.keys({"b"}));
+        ASSERT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("ab"); }, 5000)) << "the first keys did not come";
+
+        std::optional<DueToDoWithCloseQuestion> due;
+        QPointer<QWidget> reminder;
+        if (toDo) {
+            due.emplace("{K}", "Blumen gießen");
+            CheckAlarms(*CalDM, due->now);
+            reminder = due->reminder = fmXEDialogCalAlarm;
+        } else {
+            {
+                TVBSMarkIdx marks(GetRememberFile());
+                TVBSMark mark;
+                mark.MessageId = QStringLiteral("<tippen@example.org>");
+                mark.FolderFile = QStringLiteral("Posteingang");
+                mark.Subject = QStringLiteral("Rückruf");
+                mark.Sender = QStringLiteral("Jörg <j@example.org>");
+                mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
+                marks.Marks.push_back(mark);
+                marks.Dirty = true;
+            }
+            ASSERT_EQ(CheckDueReminders(w.get()), 1);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmXEDialogMarkRememb *>(top) && top->isVisible())
+                    reminder = top;
+        }
+        ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+        // The window manager has mapped and stacked it: from here on a keyboard it took would take the keys.
+        ASSERT_TRUE(waitScaled([&] { return reminder && XFrame::managedFrame(QString::number(reminder->winId())).isValid(); }, 10000))
+            << "timed out waiting for the window manager's frame of the reminder";
+        ASSERT_TRUE(input.keys({"c"}) && input.keys({"d"}));
+        EXPECT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("abcd"); }, 5000))
+            << "the field holds \"" << field->text().toStdString() << "\": keys went to the reminder";
+        EXPECT_EQ(QApplication::activeWindow(), w.get()) << "the reminder took the keyboard";
+        EXPECT_TRUE(waitScaled([&] { return reminder && stackedAbove(reminder, w.get()) && seenOnScreen(reminder); }, 5000))
+            << "the reminder lies below the main window";
+        if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+            w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-while-typing-%1.png").arg(QString::fromLatin1(kind)));
+        // A click on it gives it the keyboard.
+        if (reminder)
+            input.click(reminder->mapToGlobal(QPoint(reminder->width() / 2, reminder->height() / 3)));
+        EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+            << "a click gave the reminder no keyboard";
+        if (reminder)
+            reminder->close();
+        if (due)
+            due->reminder = nullptr;
+        delete reminder.data();
+    }
+}
