@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include <memory>
+
 TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
 {
     m_check = [] { return LoadKonten(); };
@@ -60,7 +62,20 @@ bool TAppEvents::CheckRestore()
 {
     if (m_lock) {
         MasterPassword.clear();
-        if (!m_check()) {
+        // The task bar may have brought the window back already: its mail stays covered until the
+        // password is right.
+        std::unique_ptr<QWidget> cover;
+        if (m_window->isVisible() && !m_window->isMinimized()) {
+            cover = std::make_unique<QWidget>(m_window);
+            cover->setObjectName(QStringLiteral("LockCover"));
+            cover->setAutoFillBackground(true);
+            cover->setGeometry(m_window->rect());
+            cover->raise();
+            cover->show();
+        }
+        const bool right = m_check();
+        cover.reset();
+        if (!right) {
             m_dialog(QStringLiteral("Sie haben das falsche Passwort eingegeben.\nDas Programm wird nicht geöffnet."));
             return false;
         }

@@ -1485,6 +1485,18 @@ QList<WId> xStacking()
     return ids;
 }
 
+// How many colours the screen shows over a part of a window (in the window's coordinates).
+int coloursOnScreen(QWidget *window, const QRect &part)
+{
+    const QPoint at = window->mapToGlobal(part.topLeft());
+    const QImage shown = window->screen()->grabWindow(0, at.x(), at.y(), part.width(), part.height()).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            colours.insert(shown.pixel(x, y));
+    return int(colours.size());
+}
+
 bool stackedAbove(QWidget *window, QWidget *other)
 {
     const QList<WId> stack = xStacking();
@@ -1564,4 +1576,80 @@ TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
             due->reminder = nullptr;
         delete reminder.data();
     }
+}
+
+// The person minimises the window with a master password set (the program locks) and brings it back from
+// the task bar: "Passwort eingeben" comes above the window, with the keyboard, the window's mail stays
+// out of sight until the password is typed, and the typed password opens the program again.
+TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboard)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager";
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    ScopedShellServices services;
+    TKonto account;
+    account.AccountName = QStringLiteral("Post");
+    account.Address = QStringLiteral("anna@tolvar.test");
+    Konten = {account};
+    MasterPassword = QStringLiteral("geheim");
+    const auto cleanUp = qScopeGuard([] {
+        Konten.clear();
+        MasterPassword.clear();
+    });
+    ASSERT_TRUE(SaveAccountsXML()); // enciphered with the master password
+    TAppEvents *events = w->findChild<TAppEvents *>();
+    ASSERT_TRUE(events);
+    w->showNormal();
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000)) << "the main window has not the keyboard";
+    w->showMinimized();
+    ASSERT_TRUE(waitScaled([&] { return events->userLock(); }, 5000)) << "minimised, the program did not lock";
+    ASSERT_TRUE(waitScaled([&] { return xProperty(w->winId(), "_NET_WM_STATE").contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }, 5000))
+        << "the window manager did not minimise the window";
+
+    QPointer<QWidget> prompt;
+    bool viewable = false, above = false, keyboard = false, seen = false, answered = false, coveredMail = false;
+    QString transientFor;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || prompt || !m->isVisible())
+            return;
+        prompt = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            const QString id = prompt ? QString::number(prompt->winId()) : QString();
+            viewable = waitScaled([&] { return prompt && XFrame::managedFrame(id).isValid(); }, 10000);
+            transientFor = prompt ? xProperty(prompt->winId(), "WM_TRANSIENT_FOR") : QString();
+            above = waitScaled([&] { return prompt && stackedAbove(prompt, w.get()); }, 5000);
+            keyboard = waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 5000);
+            seen = waitScaled([&] { return prompt && seenOnScreen(prompt); }, 5000);
+            // The window is back on the screen, its mail not: the screen shows one plain colour over its
+            // left part (the ribbon, the folder tree and the navigation bar), far from the prompt.
+            coveredMail = waitScaled([&] { return coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())) == 1; }, 5000);
+            if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+                w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/master-password-after-minimising.png"));
+            for (const char *key : {"g", "e", "h", "e", "i", "m", "Return"})
+                input.keys({key});
+            if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 5000))
+                if (auto *d = qobject_cast<QDialog *>(prompt.data()))
+                    d->reject(); // the test goes on to say so
+            answered = true;
+        });
+    });
+    look.start(20);
+    w->showNormal(); // as the task bar brings it back
+    EXPECT_TRUE(waitScaled([&] { return answered; }, 30000)) << "no password prompt came and went";
+    look.stop();
+    EXPECT_TRUE(viewable) << "the prompt was not mapped";
+    EXPECT_TRUE(above) << "the prompt lies below the main window";
+    EXPECT_TRUE(keyboard) << "the prompt did not get the keyboard";
+    EXPECT_TRUE(seen) << "the prompt is not seen on the screen";
+    EXPECT_TRUE(transientFor.endsWith(QStringLiteral("0x") + QString::number(w->winId(), 16)))
+        << "the prompt does not belong to the main window: " << transientFor.toStdString();
+    EXPECT_TRUE(coveredMail) << "the locked window shows its mail beside the prompt";
+    EXPECT_TRUE(waitScaled([&] { return !events->userLock() && !w->isMinimized() && w->isVisible(); }, 10000))
+        << "the typed password did not open the program again";
+    EXPECT_GT(coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())), 1) << "the window stayed covered";
 }
