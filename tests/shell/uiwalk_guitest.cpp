@@ -1485,11 +1485,12 @@ QList<WId> xStacking()
     return ids;
 }
 
-// How many colours the screen shows over a part of a window (in the window's coordinates).
+// How many colours the screen shows over a part of a window (in the window's coordinates), as far as
+// the part lies on the screen (a window larger than a small screen runs past its edge).
 int coloursOnScreen(QWidget *window, const QRect &part)
 {
-    const QPoint at = window->mapToGlobal(part.topLeft());
-    const QImage shown = window->screen()->grabWindow(0, at.x(), at.y(), part.width(), part.height()).toImage();
+    const QRect area = QRect(window->mapToGlobal(part.topLeft()), part.size()) & window->screen()->geometry();
+    const QImage shown = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     QSet<QRgb> colours;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
@@ -1653,3 +1654,4 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
         << "the typed password did not open the program again";
     EXPECT_GT(coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())), 1) << "the window stayed covered";
 }
+
