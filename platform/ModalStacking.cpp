@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace Platform {
 
 namespace {
@@ -18,6 +20,10 @@ namespace {
 QPointer<QWidget> s_typedInto;
 QElapsedTimer s_typedAt;
 constexpr qint64 kTypingPauseMs = 4000;
+
+// Windows that came by themselves while the program was locked: shown once it is unlocked.
+bool s_locked = false;
+QList<QPointer<QWidget>> s_waiting;
 
 bool blocks(const QWidget *modal, const QWidget *window)
 {
@@ -179,7 +185,7 @@ private:
 
 void bringToFrontWhenFree(QWidget *window)
 {
-    if (!window || !qApp)
+    if (!window || !qApp || s_locked)
         return;
     for (QObject *child : window->children())
         if (dynamic_cast<FrontWhenFree *>(child))
@@ -204,8 +210,28 @@ void showWithoutTakingTyping(QWidget *window)
 {
     if (!window)
         return;
+    if (s_locked) {
+        if (!s_waiting.contains(window))
+            s_waiting << window;
+        return;
+    }
     window->setAttribute(Qt::WA_ShowWithoutActivating, typingElsewhere(window));
     window->show();
+}
+
+void setProgramLocked(bool locked, bool showWaiting)
+{
+    s_locked = locked;
+    if (locked)
+        return;
+    const QList<QPointer<QWidget>> waiting = std::exchange(s_waiting, {});
+    if (!showWaiting)
+        return;
+    for (const QPointer<QWidget> &window : waiting)
+        if (window) {
+            showWithoutTakingTyping(window);
+            bringToFrontWhenFree(window);
+        }
 }
 
 void keepModalWindowsOnTop()

@@ -32,10 +32,17 @@ TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
     Platform::keepWindowsOnScreen();
 }
 
+TAppEvents::~TAppEvents()
+{
+    if (m_lock)
+        Platform::setProgramLocked(false, false);
+}
+
 void TAppEvents::Minimize()
 {
     if (!MasterPassword.isEmpty()) {
         m_lock = true;
+        Platform::setProgramLocked(true);
         if (!States.MinimizeToTray) {
             States.MinimizeToTray = true;
             if (OptionsIni) {
@@ -60,6 +67,7 @@ void TAppEvents::Minimize()
 
 bool TAppEvents::CheckRestore()
 {
+    bool unlocked = false;
     if (m_lock) {
         MasterPassword.clear();
         // The task bar may have brought the window back already: its mail stays covered until the
@@ -84,10 +92,13 @@ bool TAppEvents::CheckRestore()
             if (w)
                 w->show();
         m_hidden.clear();
+        unlocked = true;
     }
     m_restoring = true;
     m_window->RestoreWindow();
     m_restoring = false;
+    if (unlocked)
+        Platform::setProgramLocked(false); // the reminders that fell due meanwhile, in front of the window
     return true;
 }
 

@@ -1498,6 +1498,13 @@ int coloursOnScreen(QWidget *window, const QRect &part)
     return int(colours.size());
 }
 
+// The window that has the keyboard, as the window manager says.
+WId xActiveWindow()
+{
+    const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    return WId(out.section(u'#', 1).trimmed().toULongLong(nullptr, 16));
+}
+
 bool stackedAbove(QWidget *window, QWidget *other)
 {
     const QList<WId> stack = xStacking();
@@ -1524,12 +1531,15 @@ TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
         SCOPED_TRACE(kind);
         const bool toDo = kind == kinds[0];
         w->activateWindow();
-        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000)) << "the main window has not the keyboard";
+        // The window manager's word: Qt's active window was seen set before the keys went there.
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get() && xActiveWindow() == w->winId(); }, 5000))
+            << "the main window has not the keyboard";
         field->clear();
         ASSERT_TRUE(input.click(field->mapToGlobal(field->rect().center())));
         ASSERT_TRUE(waitScaled([&] { return field->hasFocus(); }, 5000)) << "the click gave the field no keyboard";
         ASSERT_TRUE(input.keys({"a"}) && input.keys({"b"}));
-        ASSERT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("ab"); }, 5000)) << "the first keys did not come";
+        ASSERT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("ab"); }, 5000))
+            << "the first keys did not come: \"" << field->text().toStdString() << '"';
 
         std::optional<DueToDoWithCloseQuestion> due;
         QPointer<QWidget> reminder;
@@ -1581,7 +1591,8 @@ TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
 
 // The person minimises the window with a master password set (the program locks) and brings it back from
 // the task bar: "Passwort eingeben" comes above the window, with the keyboard, the window's mail stays
-// out of sight until the password is typed, and the typed password opens the program again.
+// out of sight until the password is typed, and the typed password opens the program again. Reminders
+// that fall due while it is locked wait unseen and come with the password.
 TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboard)
 {
     XTestInput input;
@@ -1608,6 +1619,33 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
     ASSERT_TRUE(waitScaled([&] { return events->userLock(); }, 5000)) << "minimised, the program did not lock";
     ASSERT_TRUE(waitScaled([&] { return xProperty(w->winId(), "_NET_WM_STATE").contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }, 5000))
         << "the window manager did not minimise the window";
+    // Meanwhile a to-do and a message's follow-up fall due: they wait, unseen, for the password.
+    DueToDoWithCloseQuestion due("{L}", "Zahnarzt anrufen");
+    CheckAlarms(*CalDM, due.now);
+    due.reminder = fmXEDialogCalAlarm;
+    QPointer<QWidget> toDo = fmXEDialogCalAlarm;
+    {
+        TVBSMarkIdx marks(GetRememberFile());
+        TVBSMark mark;
+        mark.MessageId = QStringLiteral("<gesperrt@example.org>");
+        mark.FolderFile = QStringLiteral("Posteingang");
+        mark.Subject = QStringLiteral("Kündigung");
+        mark.Sender = QStringLiteral("Jörg <j@example.org>");
+        mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
+        marks.Marks.push_back(mark);
+        marks.Dirty = true;
+    }
+    ASSERT_EQ(CheckDueReminders(w.get()), 1);
+    QPointer<QWidget> followUp = w->findChild<TfmXEDialogMarkRememb *>();
+    ASSERT_TRUE(toDo && followUp) << "the reminders were not made";
+    const auto deleteFollowUp = qScopeGuard([&] { delete followUp.data(); });
+    auto mapped = [](QWidget *window) {
+        return window && XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
+                             .contains(QLatin1String("IsViewable"));
+    };
+    QTest::qWait(200); // a window that maps itself would be mapped by now
+    EXPECT_FALSE(mapped(toDo)) << "the to-do's reminder shows while the program is locked";
+    EXPECT_FALSE(mapped(followUp)) << "the follow-up reminder shows while the program is locked";
 
     QPointer<QWidget> prompt;
     bool viewable = false, above = false, keyboard = false, seen = false, answered = false, coveredMail = false;
@@ -1653,5 +1691,7 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
     EXPECT_TRUE(waitScaled([&] { return !events->userLock() && !w->isMinimized() && w->isVisible(); }, 10000))
         << "the typed password did not open the program again";
     EXPECT_GT(coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())), 1) << "the window stayed covered";
+    EXPECT_TRUE(waitScaled([&] { return mapped(toDo) && mapped(followUp); }, 10000)) << "the reminders did not come after the password";
+    EXPECT_TRUE(waitScaled([&] { return toDo && stackedAbove(toDo, w.get()); }, 5000)) << "the to-do's reminder lies below the window";
 }
 
