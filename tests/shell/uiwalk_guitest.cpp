@@ -1498,6 +1498,20 @@ int coloursOnScreen(QWidget *window, const QRect &part)
     return int(colours.size());
 }
 
+// A message of the inbox whose follow-up fell due yesterday.
+void addDueFollowUp(const char *messageId, const char *subject)
+{
+    TVBSMarkIdx marks(GetRememberFile());
+    TVBSMark mark;
+    mark.MessageId = QString::fromLatin1(messageId);
+    mark.FolderFile = QStringLiteral("Posteingang");
+    mark.Subject = QString::fromUtf8(subject);
+    mark.Sender = QStringLiteral("Jörg <j@example.org>");
+    mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
+    marks.Marks.push_back(mark);
+    marks.Dirty = true;
+}
+
 // The window that has the keyboard, as the window manager says.
 WId xActiveWindow()
 {
@@ -1548,17 +1562,7 @@ TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
             CheckAlarms(*CalDM, due->now);
             reminder = due->reminder = fmXEDialogCalAlarm;
         } else {
-            {
-                TVBSMarkIdx marks(GetRememberFile());
-                TVBSMark mark;
-                mark.MessageId = QStringLiteral("<tippen@example.org>");
-                mark.FolderFile = QStringLiteral("Posteingang");
-                mark.Subject = QStringLiteral("Rückruf");
-                mark.Sender = QStringLiteral("Jörg <j@example.org>");
-                mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
-                marks.Marks.push_back(mark);
-                marks.Dirty = true;
-            }
+            addDueFollowUp("<tippen@example.org>", "Rückruf");
             ASSERT_EQ(CheckDueReminders(w.get()), 1);
             for (QWidget *top : QApplication::topLevelWidgets())
                 if (qobject_cast<TfmXEDialogMarkRememb *>(top) && top->isVisible())
@@ -1624,17 +1628,7 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
     CheckAlarms(*CalDM, due.now);
     due.reminder = fmXEDialogCalAlarm;
     QPointer<QWidget> toDo = fmXEDialogCalAlarm;
-    {
-        TVBSMarkIdx marks(GetRememberFile());
-        TVBSMark mark;
-        mark.MessageId = QStringLiteral("<gesperrt@example.org>");
-        mark.FolderFile = QStringLiteral("Posteingang");
-        mark.Subject = QStringLiteral("Kündigung");
-        mark.Sender = QStringLiteral("Jörg <j@example.org>");
-        mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
-        marks.Marks.push_back(mark);
-        marks.Dirty = true;
-    }
+    addDueFollowUp("<gesperrt@example.org>", "Kündigung");
     ASSERT_EQ(CheckDueReminders(w.get()), 1);
     QPointer<QWidget> followUp = w->findChild<TfmXEDialogMarkRememb *>();
     ASSERT_TRUE(toDo && followUp) << "the reminders were not made";
@@ -1690,7 +1684,8 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
     EXPECT_TRUE(coveredMail) << "the locked window shows its mail beside the prompt";
     EXPECT_TRUE(waitScaled([&] { return !events->userLock() && !w->isMinimized() && w->isVisible(); }, 10000))
         << "the typed password did not open the program again";
-    EXPECT_GT(coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())), 1) << "the window stayed covered";
+    EXPECT_TRUE(waitScaled([&] { return coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())) > 1; }, 5000))
+        << "the window stayed covered";
     EXPECT_TRUE(waitScaled([&] { return mapped(toDo) && mapped(followUp); }, 10000)) << "the reminders did not come after the password";
     EXPECT_TRUE(waitScaled([&] { return toDo && stackedAbove(toDo, w.get()); }, 5000)) << "the to-do's reminder lies below the window";
 }
