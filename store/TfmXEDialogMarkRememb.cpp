@@ -1,7 +1,5 @@
 #include "store/TfmXEDialogMarkRememb.h"
 
-#include "platform/ModalStacking.h"
-
 #include "core/FolderNodes.h"
 #include "core/ServiceHook.h"
 #include "core/Translation.h"
@@ -9,6 +7,7 @@
 #include "core/unitGlobal.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "platform/ModalStacking.h"
 #include "platform/WindowMessages.h"
 
 #include <QComboBox>
