@@ -20,8 +20,11 @@
 #include "message/compose/Signatures.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/ModalStacking.h"
 #include "platform/web/WebView.h"
+#include "store/DueFollowUp.h"
 #include "store/StoreTestTree.h"
+#include "store/TfmXEDialogMarkRememb.h"
 
 #include <gtest/gtest.h>
 
@@ -609,4 +612,29 @@ TEST_F(EditorChoices, ContactPanelClosesItselfAndSearchesByItsButton)
     EXPECT_FALSE(action(e, "cContactWindow")->isChecked());
     EXPECT_FALSE(Platform::IniFile(mailRoot.root + QStringLiteral("Options9.ini"))
                      .readBool(QStringLiteral("Style 2003"), QStringLiteral("Contact Window"), true));
+}
+
+// The person writes the body when a message's follow-up falls due: the reminder comes up in front, and
+// every key typed on goes into the text, none to the reminder.
+TEST_F(EditorChoices, AReminderThatComesWhileThePersonWritesLeavesTheKeysInTheText)
+{
+    if (!person.real() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that gives new windows the keyboard";
+    Platform::keepModalWindowsOnTop(); // as the program's start installs it
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    person.click(e->EWB);
+    person.type(QStringLiteral("Hallo "));
+    ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo")); }, 10000, QStringLiteral("the first words")));
+    addDueFollowUp("<schreiben@example.org>", "Rückruf");
+    ASSERT_EQ(CheckDueReminders(nullptr), 1);
+    QPointer<QWidget> reminder;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<TfmXEDialogMarkRememb *>(top) && top->isVisible())
+            reminder = top;
+    const auto closeReminder = qScopeGuard([&] { delete reminder.data(); });
+    ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+    person.type(QStringLiteral("Welt"));
+    EXPECT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo Welt")); }, 5000))
+        << "the body holds \"" << bodyText(e).toStdString() << "\": keys went to the reminder";
+    EXPECT_EQ(QApplication::activeWindow(), e) << "the reminder took the keyboard";
 }

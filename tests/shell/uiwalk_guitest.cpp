@@ -12,6 +12,7 @@
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "store/MailIndex.h"
 #include "store/FollowUpReminders.h"
+#include "store/DueFollowUp.h"
 #include "store/TfmXEDialogMarkRememb.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
@@ -1496,20 +1497,6 @@ int coloursOnScreen(QWidget *window, const QRect &part)
         for (int x = 0; x < shown.width(); ++x)
             colours.insert(shown.pixel(x, y));
     return int(colours.size());
-}
-
-// A message of the inbox whose follow-up fell due yesterday.
-void addDueFollowUp(const char *messageId, const char *subject)
-{
-    TVBSMarkIdx marks(GetRememberFile());
-    TVBSMark mark;
-    mark.MessageId = QString::fromLatin1(messageId);
-    mark.FolderFile = QStringLiteral("Posteingang");
-    mark.Subject = QString::fromUtf8(subject);
-    mark.Sender = QStringLiteral("Jörg <j@example.org>");
-    mark.DueDate = DateTimeToDays(QDateTime::currentDateTime()) - 1;
-    marks.Marks.push_back(mark);
-    marks.Dirty = true;
 }
 
 // The window that has the keyboard, as the window manager says.
