@@ -622,7 +622,11 @@ TEST_F(EditorChoices, AReminderThatComesWhileThePersonWritesLeavesTheKeysInTheTe
         GTEST_SKIP() << "needs X input (XTEST) and a window manager that gives new windows the keyboard";
     Platform::keepModalWindowsOnTop(); // as the program's start installs it
     TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
-    person.click(e->EWB);
+    // A page that starts cold takes the keyboard a moment after it shows: clicked until it has it.
+    ASSERT_TRUE(waitScaled([&] {
+        person.click(e->EWB);
+        return scriptResult(e->EWB, QStringLiteral("document.hasFocus()")).toBool();
+    }, 20000, QStringLiteral("the body taking the keyboard")));
     person.type(QStringLiteral("Hallo "));
     ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo")); }, 10000, QStringLiteral("the first words")));
     addDueFollowUp("<schreiben@example.org>", "Rückruf");
