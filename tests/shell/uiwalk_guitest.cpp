@@ -1472,15 +1472,9 @@ namespace {
 // The program's client windows from the bottom to the top, as the window manager stacks them.
 QList<WId> xStacking()
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    if (!xprop.waitForFinished(scaledMs(10000))) {
-        ADD_FAILURE() << qPrintable(timeoutText(scaledMs(10000), QStringLiteral("xprop")));
-        return {};
-    }
     // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400010"
     QList<WId> ids;
-    const QString out = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
     for (const QString &id : out.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
         ids << WId(id.trimmed().toULongLong(nullptr, 16));
     return ids;
