@@ -206,7 +206,7 @@ void TfmXEDialogCalAlarm::endOfPass(bool fresh)
     const bool rows = LV->topLevelItemCount() > 0;
     if (!isVisible()) {
         if (rows && (fresh || StatesCal.RememberBtnPressed)) {
-            show();
+            Platform::showWithoutTakingTyping(this);
             Platform::bringToFrontWhenFree(this);
             playSound();
         } else if (!rows && StatesCal.RememberBtnPressed) {

@@ -1,16 +1,29 @@
 #include "platform/ModalStacking.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace Platform {
 
 namespace {
+
+// The window the person last typed into, and when: a window that comes by itself leaves the keyboard there.
+QPointer<QWidget> s_typedInto;
+QElapsedTimer s_typedAt;
+constexpr qint64 kTypingPauseMs = 4000;
+
+// Windows that came by themselves while the program was locked: shown once it is unlocked.
+bool s_locked = false;
+QList<QPointer<QWidget>> s_waiting;
 
 bool blocks(const QWidget *modal, const QWidget *window)
 {
@@ -57,6 +70,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Typing is keys that write text; a shortcut (Alt+F4, Ctrl+N) or a lone modifier is none.
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!key->text().isEmpty() && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+                s_typedInto = static_cast<QWidget *>(watched)->window();
+                s_typedAt.start();
+            }
+            return false;
+        }
         // A modal window about to be shown (the show event comes before its native window is mapped)
         // while an older one is open: stacked on that one, whichever window owns it.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
@@ -146,7 +168,8 @@ protected:
                 if (QApplication::activeModalWidget())
                     return;
                 m_window->raise();
-                m_window->activateWindow();
+                if (!typingElsewhere(m_window))
+                    m_window->activateWindow();
                 deleteLater();
             });
         }
@@ -162,17 +185,53 @@ private:
 
 void bringToFrontWhenFree(QWidget *window)
 {
-    if (!window || !qApp)
+    if (!window || !qApp || s_locked)
         return;
     for (QObject *child : window->children())
         if (dynamic_cast<FrontWhenFree *>(child))
             return; // already waiting
     if (!QApplication::activeModalWidget()) {
         window->raise();
-        window->activateWindow();
+        if (!typingElsewhere(window))
+            window->activateWindow();
         return;
     }
     new FrontWhenFree(window);
+}
+
+bool typingElsewhere(const QWidget *window)
+{
+    QWidget *active = QApplication::activeWindow();
+    return active && active != window && s_typedInto == active && s_typedAt.isValid()
+        && s_typedAt.elapsed() < kTypingPauseMs;
+}
+
+void showWithoutTakingTyping(QWidget *window)
+{
+    if (!window)
+        return;
+    if (s_locked) {
+        if (!s_waiting.contains(window))
+            s_waiting << window;
+        return;
+    }
+    window->setAttribute(Qt::WA_ShowWithoutActivating, typingElsewhere(window));
+    window->show();
+}
+
+void setProgramLocked(bool locked, bool showWaiting)
+{
+    s_locked = locked;
+    if (locked)
+        return;
+    const QList<QPointer<QWidget>> waiting = std::exchange(s_waiting, {});
+    if (!showWaiting)
+        return;
+    for (const QPointer<QWidget> &window : waiting)
+        if (window) {
+            showWithoutTakingTyping(window);
+            bringToFrontWhenFree(window);
+        }
 }
 
 void keepModalWindowsOnTop()

@@ -7,6 +7,7 @@
 #include "core/unitGlobal.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
+#include "platform/ModalStacking.h"
 #include "platform/WindowMessages.h"
 
 #include <QComboBox>
@@ -204,7 +205,7 @@ int CheckDueReminders(QWidget *owner)
         auto *window = new TfmXEDialogMarkRememb(owner);
         window->move(window->pos() + QPoint(count * kWindowOffset, count * kWindowOffset));
         window->setMark(mark);
-        window->show();
+        Platform::showWithoutTakingTyping(window);
         ++count;
     }
     return count;

@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include <memory>
+
 TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
 {
     m_check = [] { return LoadKonten(); };
@@ -30,10 +32,17 @@ TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
     Platform::keepWindowsOnScreen();
 }
 
+TAppEvents::~TAppEvents()
+{
+    if (m_lock)
+        Platform::setProgramLocked(false, false);
+}
+
 void TAppEvents::Minimize()
 {
     if (!MasterPassword.isEmpty()) {
         m_lock = true;
+        Platform::setProgramLocked(true);
         if (!States.MinimizeToTray) {
             States.MinimizeToTray = true;
             if (OptionsIni) {
@@ -58,9 +67,23 @@ void TAppEvents::Minimize()
 
 bool TAppEvents::CheckRestore()
 {
+    bool unlocked = false;
     if (m_lock) {
         MasterPassword.clear();
-        if (!m_check()) {
+        // The task bar may have brought the window back already: its mail stays covered until the
+        // password is right.
+        std::unique_ptr<QWidget> cover;
+        if (m_window->isVisible() && !m_window->isMinimized()) {
+            cover = std::make_unique<QWidget>(m_window);
+            cover->setObjectName(QStringLiteral("LockCover"));
+            cover->setAutoFillBackground(true);
+            cover->setGeometry(m_window->rect());
+            cover->raise();
+            cover->show();
+        }
+        const bool right = m_check();
+        cover.reset();
+        if (!right) {
             m_dialog(QStringLiteral("Sie haben das falsche Passwort eingegeben.\nDas Programm wird nicht geöffnet."));
             return false;
         }
@@ -69,10 +92,13 @@ bool TAppEvents::CheckRestore()
             if (w)
                 w->show();
         m_hidden.clear();
+        unlocked = true;
     }
     m_restoring = true;
     m_window->RestoreWindow();
     m_restoring = false;
+    if (unlocked)
+        Platform::setProgramLocked(false); // the reminders that fell due meanwhile, in front of the window
     return true;
 }
 

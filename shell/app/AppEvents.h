@@ -16,6 +16,7 @@ class TAppEvents : public QObject
     Q_OBJECT
 public:
     explicit TAppEvents(TfmBrisel *window);
+    ~TAppEvents() override;
 
     // Minimise: sets the lock for a user with a password and hides every other top-level window; the
     // main window is hidden only where a tray can bring it back.

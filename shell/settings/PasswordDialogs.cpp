@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
+#include "platform/ModalStacking.h"
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
@@ -188,7 +189,8 @@ QString TfmXEDialogPassWortMessage::takePassword()
 QString AskPassword()
 {
     return onGuiThread([] {
-        TfmXEDialogPassWord dialog(QApplication::activeWindow());
+        // Owned by the main window also when nothing is active yet (the window the task bar just restored).
+        TfmXEDialogPassWord dialog(Platform::dialogOwner());
         const bool ok = dialog.exec() == QDialog::Accepted;
         QString text = dialog.takePassword();
         return ok ? text : QString();
@@ -198,7 +200,7 @@ QString AskPassword()
 std::optional<QString> AskNewPassword()
 {
     return onGuiThread([]() -> std::optional<QString> {
-        TfmXEDialogPasswNew dialog(QApplication::activeWindow());
+        TfmXEDialogPasswNew dialog(Platform::dialogOwner());
         const bool ok = dialog.exec() == QDialog::Accepted;
         QString text = dialog.takePassword();
         if (!ok)

@@ -20,8 +20,11 @@
 #include "message/compose/Signatures.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/ModalStacking.h"
 #include "platform/web/WebView.h"
+#include "store/DueFollowUp.h"
 #include "store/StoreTestTree.h"
+#include "store/TfmXEDialogMarkRememb.h"
 
 #include <gtest/gtest.h>
 
@@ -751,4 +754,33 @@ TEST_F(EditorChoices, AnotherSenderTakesItsOwnAutomaticSignature)
         e->SetModified(false);
         e->close();
     }
+}
+
+// The person writes the body when a message's follow-up falls due: the reminder comes up in front, and
+// every key typed on goes into the text, none to the reminder.
+TEST_F(EditorChoices, AReminderThatComesWhileThePersonWritesLeavesTheKeysInTheText)
+{
+    if (!person.real() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that gives new windows the keyboard";
+    Platform::keepModalWindowsOnTop(); // as the program's start installs it
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    // A page that starts cold takes the keyboard a moment after it shows: clicked until it has it.
+    ASSERT_TRUE(waitScaled([&] {
+        person.click(e->EWB);
+        return scriptResult(e->EWB, QStringLiteral("document.hasFocus()")).toBool();
+    }, 20000, QStringLiteral("the body taking the keyboard")));
+    person.type(QStringLiteral("Hallo "));
+    ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo")); }, 10000, QStringLiteral("the first words")));
+    addDueFollowUp("<schreiben@example.org>", "Rückruf");
+    ASSERT_EQ(CheckDueReminders(nullptr), 1);
+    QPointer<QWidget> reminder;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (qobject_cast<TfmXEDialogMarkRememb *>(top) && top->isVisible())
+            reminder = top;
+    const auto closeReminder = qScopeGuard([&] { delete reminder.data(); });
+    ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+    person.type(QStringLiteral("Welt"));
+    EXPECT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo Welt")); }, 5000))
+        << "the body holds \"" << bodyText(e).toStdString() << "\": keys went to the reminder";
+    EXPECT_EQ(QApplication::activeWindow(), e) << "the reminder took the keyboard";
 }

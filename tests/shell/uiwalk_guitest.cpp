@@ -12,6 +12,7 @@
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "store/MailIndex.h"
 #include "store/FollowUpReminders.h"
+#include "store/DueFollowUp.h"
 #include "store/TfmXEDialogMarkRememb.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
@@ -1465,3 +1466,208 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
 }
+
+namespace {
+
+// The program's client windows from the bottom to the top, as the window manager stacks them.
+QList<WId> xStacking()
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400010"
+    QList<WId> ids;
+    const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    for (const QString &id : out.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+        ids << WId(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+// How many colours the screen shows over a part of a window (in the window's coordinates), as far as
+// the part lies on the screen (a window larger than a small screen runs past its edge).
+int coloursOnScreen(QWidget *window, const QRect &part)
+{
+    const QRect area = QRect(window->mapToGlobal(part.topLeft()), part.size()) & window->screen()->geometry();
+    const QImage shown = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            colours.insert(shown.pixel(x, y));
+    return int(colours.size());
+}
+
+// The window that has the keyboard, as the window manager says.
+WId xActiveWindow()
+{
+    const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    return WId(out.section(u'#', 1).trimmed().toULongLong(nullptr, 16));
+}
+
+bool stackedAbove(QWidget *window, QWidget *other)
+{
+    const QList<WId> stack = xStacking();
+    const qsizetype at = stack.indexOf(window->winId());
+    return at >= 0 && at > stack.indexOf(other->winId());
+}
+
+} // namespace
+
+// The person types into the main window's search field when a reminder (a to-do due, or a message's
+// follow-up) comes up by itself: every key typed reaches the field, none goes to the reminder, which
+// lies in front of the main window where the person sees it and takes the keyboard with a click.
+TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager that gives new windows the keyboard";
+    w->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    auto *field = w->findChild<QLineEdit *>(QStringLiteral("EditBtnSearch"));
+    ASSERT_TRUE(field && field->isVisible()) << "no search field";
+    const char *kinds[] = {"to-do", "follow-up"};
+    for (const char *kind : kinds) {
+        SCOPED_TRACE(kind);
+        const bool toDo = kind == kinds[0];
+        w->activateWindow();
+        // The window manager's word: Qt's active window was seen set before the keys went there.
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get() && xActiveWindow() == w->winId(); }, 5000))
+            << "the main window has not the keyboard";
+        field->clear();
+        ASSERT_TRUE(input.click(field->mapToGlobal(field->rect().center())));
+        ASSERT_TRUE(waitScaled([&] { return field->hasFocus(); }, 5000)) << "the click gave the field no keyboard";
+        ASSERT_TRUE(input.keys({"a"}) && input.keys({"b"}));
+        ASSERT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("ab"); }, 5000))
+            << "the first keys did not come: \"" << field->text().toStdString() << '"';
+
+        std::optional<DueToDoWithCloseQuestion> due;
+        QPointer<QWidget> reminder;
+        if (toDo) {
+            due.emplace("{K}", "Blumen gießen");
+            CheckAlarms(*CalDM, due->now);
+            reminder = due->reminder = fmXEDialogCalAlarm;
+        } else {
+            addDueFollowUp("<tippen@example.org>", "Rückruf");
+            ASSERT_EQ(CheckDueReminders(w.get()), 1);
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TfmXEDialogMarkRememb *>(top) && top->isVisible())
+                    reminder = top;
+        }
+        ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+        // The window manager has mapped and stacked it: from here on a keyboard it took would take the keys.
+        ASSERT_TRUE(waitScaled([&] { return reminder && XFrame::managedFrame(QString::number(reminder->winId())).isValid(); }, 10000))
+            << "timed out waiting for the window manager's frame of the reminder";
+        ASSERT_TRUE(input.keys({"c"}) && input.keys({"d"}));
+        EXPECT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("abcd"); }, 5000))
+            << "the field holds \"" << field->text().toStdString() << "\": keys went to the reminder";
+        EXPECT_EQ(QApplication::activeWindow(), w.get()) << "the reminder took the keyboard";
+        EXPECT_TRUE(waitScaled([&] { return reminder && stackedAbove(reminder, w.get()) && seenOnScreen(reminder); }, 5000))
+            << "the reminder lies below the main window";
+        if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+            w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-while-typing-%1.png").arg(QString::fromLatin1(kind)));
+        // A click on it gives it the keyboard.
+        if (reminder)
+            input.click(reminder->mapToGlobal(QPoint(reminder->width() / 2, reminder->height() / 3)));
+        EXPECT_TRUE(waitScaled([&] { return reminder && QApplication::activeWindow() == reminder.data(); }, 5000))
+            << "a click gave the reminder no keyboard";
+        if (reminder)
+            reminder->close();
+        if (due)
+            due->reminder = nullptr;
+        delete reminder.data();
+    }
+}
+
+// The person minimises the window with a master password set (the program locks) and brings it back from
+// the task bar: "Passwort eingeben" comes above the window, with the keyboard, the window's mail stays
+// out of sight until the password is typed, and the typed password opens the program again. Reminders
+// that fall due while it is locked wait unseen and come with the password.
+TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboard)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager";
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    ScopedShellServices services;
+    TKonto account;
+    account.AccountName = QStringLiteral("Post");
+    account.Address = QStringLiteral("anna@tolvar.test");
+    Konten = {account};
+    MasterPassword = QStringLiteral("geheim");
+    const auto cleanUp = qScopeGuard([] {
+        Konten.clear();
+        MasterPassword.clear();
+    });
+    ASSERT_TRUE(SaveAccountsXML()); // enciphered with the master password
+    TAppEvents *events = w->findChild<TAppEvents *>();
+    ASSERT_TRUE(events);
+    w->showNormal();
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000)) << "the main window has not the keyboard";
+    w->showMinimized();
+    ASSERT_TRUE(waitScaled([&] { return events->userLock(); }, 5000)) << "minimised, the program did not lock";
+    ASSERT_TRUE(waitScaled([&] { return xProperty(w->winId(), "_NET_WM_STATE").contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }, 5000))
+        << "the window manager did not minimise the window";
+    // Meanwhile a to-do and a message's follow-up fall due: they wait, unseen, for the password.
+    DueToDoWithCloseQuestion due("{L}", "Zahnarzt anrufen");
+    CheckAlarms(*CalDM, due.now);
+    due.reminder = fmXEDialogCalAlarm;
+    QPointer<QWidget> toDo = fmXEDialogCalAlarm;
+    addDueFollowUp("<gesperrt@example.org>", "Kündigung");
+    ASSERT_EQ(CheckDueReminders(w.get()), 1);
+    QPointer<QWidget> followUp = w->findChild<TfmXEDialogMarkRememb *>();
+    ASSERT_TRUE(toDo && followUp) << "the reminders were not made";
+    const auto deleteFollowUp = qScopeGuard([&] { delete followUp.data(); });
+    auto mapped = [](QWidget *window) {
+        return window && XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
+                             .contains(QLatin1String("IsViewable"));
+    };
+    QTest::qWait(200); // a window that maps itself would be mapped by now
+    EXPECT_FALSE(mapped(toDo)) << "the to-do's reminder shows while the program is locked";
+    EXPECT_FALSE(mapped(followUp)) << "the follow-up reminder shows while the program is locked";
+
+    QPointer<QWidget> prompt;
+    bool viewable = false, above = false, keyboard = false, seen = false, answered = false, coveredMail = false;
+    QString transientFor;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (!m || prompt || !m->isVisible())
+            return;
+        prompt = m;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            const QString id = prompt ? QString::number(prompt->winId()) : QString();
+            viewable = waitScaled([&] { return prompt && XFrame::managedFrame(id).isValid(); }, 10000);
+            transientFor = prompt ? xProperty(prompt->winId(), "WM_TRANSIENT_FOR") : QString();
+            above = waitScaled([&] { return prompt && stackedAbove(prompt, w.get()); }, 5000);
+            keyboard = waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 5000);
+            seen = waitScaled([&] { return prompt && seenOnScreen(prompt); }, 5000);
+            // The window is back on the screen, its mail not: the screen shows one plain colour over its
+            // left part (the ribbon, the folder tree and the navigation bar), far from the prompt.
+            coveredMail = waitScaled([&] { return coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())) == 1; }, 5000);
+            if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
+                w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/master-password-after-minimising.png"));
+            for (const char *key : {"g", "e", "h", "e", "i", "m", "Return"})
+                input.keys({key});
+            if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 5000))
+                if (auto *d = qobject_cast<QDialog *>(prompt.data()))
+                    d->reject(); // the test goes on to say so
+            answered = true;
+        });
+    });
+    look.start(20);
+    w->showNormal(); // as the task bar brings it back
+    EXPECT_TRUE(waitScaled([&] { return answered; }, 30000)) << "no password prompt came and went";
+    look.stop();
+    EXPECT_TRUE(viewable) << "the prompt was not mapped";
+    EXPECT_TRUE(above) << "the prompt lies below the main window";
+    EXPECT_TRUE(keyboard) << "the prompt did not get the keyboard";
+    EXPECT_TRUE(seen) << "the prompt is not seen on the screen";
+    EXPECT_TRUE(transientFor.endsWith(QStringLiteral("0x") + QString::number(w->winId(), 16)))
+        << "the prompt does not belong to the main window: " << transientFor.toStdString();
+    EXPECT_TRUE(coveredMail) << "the locked window shows its mail beside the prompt";
+    EXPECT_TRUE(waitScaled([&] { return !events->userLock() && !w->isMinimized() && w->isVisible(); }, 10000))
+        << "the typed password did not open the program again";
+    EXPECT_TRUE(waitScaled([&] { return coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())) > 1; }, 5000))
+        << "the window stayed covered";
+    EXPECT_TRUE(waitScaled([&] { return mapped(toDo) && mapped(followUp); }, 10000)) << "the reminders did not come after the password";
+    EXPECT_TRUE(waitScaled([&] { return toDo && stackedAbove(toDo, w.get()); }, 5000)) << "the to-do's reminder lies below the window";
+}
+
