@@ -376,7 +376,7 @@ TEST_F(EditorOpeners, DraftOpensForEditing)
     EXPECT_TRUE(doc.requestReceipt);
     EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig")));
     EXPECT_TRUE(LastOpenedEditor()->SourceRef.stored);
-    EXPECT_EQ(LastOpenedEditor()->SourceRef.folderNode, NodeDrafts);
+    EXPECT_EQ(LastOpenedEditor()->SourceRef.folder(), NodeDrafts);
     EXPECT_EQ(LastOpenedEditor()->SourceRef.recordPosition, draft);
     EXPECT_TRUE(LastOpenedEditor()->PnlBCCSend->isVisible());
 }

@@ -52,6 +52,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <QScopeGuard>
 

@@ -19,6 +19,7 @@
 class QAction;
 class QColor;
 class TEditorStore;
+class THeadersData;
 enum class TSendReplyAction;
 class QComboBox;
 class QKeyEvent;
