@@ -386,7 +386,7 @@ bool TEditorStore::deleteStoredCopy()
     TOrdnerData *node = m_stored.live() ? m_stored.Node : nullptr;
     TOrdnerData *selected = FolderTree ? OrdnerDataOf(FolderTree->selected()) : nullptr;
     const bool ok = DeleteMailRecord(m_stored, selected, 0);
-    if (!ok)
+    if (!ok && node)
         WriteLog(LogGeneral, QStringLiteral("ERROR"),
                  QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(m_stored.FolderName));
     m_stored = TMailOrigin();

@@ -325,23 +325,23 @@ TEST_F(EditorOpeners, ContactPanelAddsNoContactDeletedMeanwhile)
     for (const TBookEntry &entry : book->entries())
         ASSERT_FALSE(entry.emails.contains(QStringLiteral("weg@example.org"))) << "the contact deleted";
 
+    const auto doubleClick = [panel](QTreeWidgetItem *item) {
+        panel->scrollToItem(item);
+        const QPoint at = panel->visualItemRect(item).center();
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(panel->viewport(), Qt::LeftButton, {}, at);
+    };
     // The editor's panel still shows the row: the book's news has not reached it yet.
     QTreeWidgetItem *gone = row(QStringLiteral("weg@example.org"));
     ASSERT_TRUE(gone);
-    panel->scrollToItem(gone);
-    const QPoint at = panel->visualItemRect(gone).center();
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(panel->viewport(), Qt::LeftButton, {}, at);
+    doubleClick(gone);
     EXPECT_FALSE(e->edtTo->currentText().contains(QStringLiteral("weg@example.org"))) << e->edtTo->currentText().toStdString();
 
     // Then the panel follows the book, and a contact still in it is added.
     EXPECT_TRUE(waitFor([&] { return !row(QStringLiteral("weg@example.org")); }));
     QTreeWidgetItem *kept = row(QStringLiteral("bleibt@example.org"));
     ASSERT_TRUE(kept);
-    panel->scrollToItem(kept);
-    const QPoint keptAt = panel->visualItemRect(kept).center();
-    QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, keptAt);
-    QTest::mouseDClick(panel->viewport(), Qt::LeftButton, {}, keptAt);
+    doubleClick(kept);
     EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Bleibt Hier <bleibt@example.org>"));
     w->SetContentPage(0);
 }
