@@ -1849,8 +1849,6 @@ void TfmMainWrite7::FillContacts()
             auto *item = new QTreeWidgetItem(LVSendContacts, {caption, address});
             item->setData(0, ContactPanelIdRole, e.id);
             item->setData(0, ContactPanelAddressesRole, e.isList ? e.emails : QStringList{address});
-            item->setData(0, ContactPanelListRole, e.isList);
-            item->setData(0, ContactPanelNameRole, e.name);
         }
     }
     ApplyContactSort();
