@@ -697,10 +697,13 @@ TEST_F(EditorChoices, CommandsWorkRightAfterTheChangeThatEnablesThem)
          },
          [&](QWidget *button) { person.click(button); }, [&] { return book.checked == QStringList{QStringLiteral("bob")}; }},
         {"Hintergrund after Text und HTML", [&] { return background->isEnabled(); },
-         [&] { person.click(ribbonButton(e, "BarFormat", "cFormatText")); }, [&] { return ribbonButton(e, "BarFormat", "cFormatTextAndHTML"); },
-         [] {},
-         [&](QWidget *formatButton) {
-             person.click(formatButton);
+         [&] { person.click(ribbonButton(e, "BarFormat", "cFormatText")); },
+         [&]() -> QWidget * {
+             ribbonButton(e, "BarFormat", "cFormatTextAndHTML"); // the page of both shown
+             return background;
+         },
+         [&] { person.click(ribbonButton(e, "BarFormat", "cFormatTextAndHTML")); },
+         [&](QWidget *button) {
              // The menu the button opens is closed again once it shows.
              auto *watch = new QTimer(backgroundMenu);
              watch->setInterval(20);
@@ -712,7 +715,7 @@ TEST_F(EditorChoices, CommandsWorkRightAfterTheChangeThatEnablesThem)
                  }
              });
              watch->start();
-             person.click(background);
+             person.click(button);
          },
          [&] { return *menuShown; }},
     };
