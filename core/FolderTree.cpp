@@ -1,6 +1,10 @@
 #include "core/FolderTree.h"
 
+#include "core/FolderLife.h"
 #include "core/unitGlobal.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -10,7 +14,25 @@ TTreeNode::TTreeNode(TFolderTree *tree, TTreeNode *parent, const QString &text)
 {
 }
 
-TTreeNode::~TTreeNode() = default;
+namespace {
+std::mutex s_folderDataLife;
+} // namespace
+
+std::unique_lock<std::mutex> LockFolderDataLife()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        return {};
+    return std::unique_lock<std::mutex>(s_folderDataLife);
+}
+
+TTreeNode::~TTreeNode()
+{
+    if (m_data) {
+        const std::lock_guard life(s_folderDataLife);
+        m_data.reset();
+    }
+}
 
 void TTreeNode::setText(const QString &text)
 {
@@ -56,6 +78,7 @@ void TTreeNode::setExpanded(bool expanded)
 
 void TTreeNode::setData(TOrdnerData *data)
 {
+    const std::lock_guard life(s_folderDataLife);
     m_data.reset(data);
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/FolderLife.h"
 #include "core/Protocol.h"
 #include "core/TextHtml.h"
 #include "core/UnitMainIni.h"
@@ -177,6 +178,10 @@ TMailOrigin MakeMailOrigin(TOrdnerData *node, qint32 position, quint8 answerMode
     origin.Node = node;
     origin.AnswerMode = answerMode;
     origin.Generation = FolderGeneration(node);
+    if (node) {
+        origin.Life = node->Life;
+        origin.FolderName = node->sOrgText;
+    }
     return origin;
 }
 
@@ -375,7 +380,8 @@ bool setAnswerFlag(TOrdnerData *node, qint32 position, quint8 mode, quint64 gene
 
 bool SetMailStatusFlag(const TMailOrigin &origin)
 {
-    if (!origin.Valid)
+    const auto life = LockFolderDataLife();
+    if (!origin.live())
         return false;
     return setAnswerFlag(origin.Node, origin.Position, origin.AnswerMode, origin.Generation);
 }
@@ -399,7 +405,8 @@ bool DeleteMailItem(TOrdnerData *node, qint32 position, bool remember)
 
 bool DeleteMailRecord(const TMailOrigin &origin, TOrdnerData *selected, int oldStatus)
 {
-    if (!origin.Valid)
+    const auto life = LockFolderDataLife();
+    if (!origin.live())
         return false;
     if (writeRecordByte(origin.Node, origin.Position, origin.Generation, 0, [](quint8) { return quint8(1); })
         != ByteWrite::Written)

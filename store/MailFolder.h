@@ -40,14 +40,22 @@ struct TLastDeletedMail
 };
 extern TLastDeletedMail LastDeletedMail;
 
-// Where an editor's message came from.
+// Where an editor's message came from. It outlives the user's action that made it (an answer stored or
+// sent long after), so it holds its folder's data weakly: once the folder is gone (removed, archived,
+// its tree freed) nothing is written through it, and Node is never read without the check.
 struct TMailOrigin
 {
+    // Valid and its folder still there; hold LockFolderDataLife() (core/FolderLife.h) across the check
+    // and the use of Node off the main thread.
+    bool live() const { return Valid && !Life.expired(); }
+
     bool Valid = false;
     qint32 Position = -1;
     TOrdnerData *Node = nullptr;
     quint8 AnswerMode = 0; // 1 or 2 answer, 3 forward, 0 none
     quint64 Generation = 0;
+    std::weak_ptr<const char> Life;
+    QString FolderName; // the folder's own name when the origin was made, for messages
 };
 TMailOrigin MakeMailOrigin(TOrdnerData *node, qint32 position, quint8 answerMode);
 
@@ -85,11 +93,12 @@ bool LoadMessageFromRecord(TOrdnerData *node, qint32 position, TIdMessage &msg);
 // Status and deleted byte. Each takes the busy mark and writes only where a record starts.
 // indexSet: the caller has given the index entries their status already.
 void WriteMailFlags(TOrdnerData *node, const std::vector<TWriteFlagRec> &flags, bool indexSet = false);
-bool SetMailStatusFlag(const TMailOrigin &origin);
+bool SetMailStatusFlag(const TMailOrigin &origin); // refused once the origin's folder is gone
 bool SetMailStatusFlagAt(TOrdnerData *node, qint32 position, quint8 answerMode);
 // Marks the record deleted; remembers it as LastDeletedMail when asked. False when nothing was done.
 bool DeleteMailItem(TOrdnerData *node, qint32 position, bool remember);
-// The editor's form: also lowers the counts of the folder when it is the selected one.
+// The editor's form: also lowers the counts of the folder when it is the selected one. Refused once the
+// origin's folder is gone.
 bool DeleteMailRecord(const TMailOrigin &origin, TOrdnerData *selected, int oldStatus);
 bool UndeleteMailRecord(const TLastDeletedMail &record);
 void DeleteOrdnerFiles(TOrdnerData *node);

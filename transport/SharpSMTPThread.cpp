@@ -535,7 +535,8 @@ QByteArray StoredMessageId(TOrdnerData *folder, qint32 position)
 
 void SettleSentDraft(const TMailOrigin &draft, const QString &accountName)
 {
-    if (!draft.Valid || !draft.Node || draft.Generation != FolderGeneration(draft.Node))
+    // Called on the main thread: the folder cannot go while this runs, only before.
+    if (!draft.live() || !draft.Node || draft.Generation != FolderGeneration(draft.Node))
         return;
     const QByteArray text = ReadMailTextLocked(draft.Node, draft.Position);
     const QString path = SendJournalPath(GetMailRootFolder(), text);

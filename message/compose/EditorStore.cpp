@@ -3,6 +3,7 @@
 #include "core/AccountTable.h"
 #include "core/DraftsFolder.h"
 #include "core/FileTools.h"
+#include "core/FolderLife.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
 #include "core/ServiceHook.h"
@@ -104,8 +105,11 @@ protected:
     bool writeJournal(const QByteArray &draft)
     {
         TReplacedCopy replaced;
-        if (previous.Valid && previous.Node && !previous.Node->KeptOut)
-            replaced = {previous.Node->sFileName, previous.Position, StoredMessageId(previous.Node, previous.Position)};
+        {
+            const auto life = LockFolderDataLife();
+            if (previous.live() && previous.Node && !previous.Node->KeptOut)
+                replaced = {previous.Node->sFileName, previous.Position, StoredMessageId(previous.Node, previous.Position)};
+        }
         TSendJournal journal(SendJournalPath(GetMailRootFolder(), draft));
         QString error;
         if (journal.path().isEmpty() || journal.ensure(SendJournalRecipients(draft), &error, replaced)) {
@@ -169,7 +173,7 @@ protected:
         }
         if (previous.Valid && !DeleteMailRecord(previous, nullptr, 0))
             WriteLog(LogGeneral, QStringLiteral("ERROR"),
-                     QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(FolderFileOf(previous.Node)));
+                     QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(previous.FolderName));
         draftKillPoint("draft-stored");
         {
             QMutexLocker lock(&shared->lock);
@@ -248,7 +252,7 @@ protected:
         if (file.isEmpty() || !sentToAll)
             return;
         // Said as a box, not only in the status bar: the person must know where the sent message stays.
-        const QString text = SentButNotFiledText(stored.Valid && stored.Node ? stored.Node->sOrgText : QString());
+        const QString text = SentButNotFiledText(stored.Valid ? stored.FolderName : QString());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [text] { Services().messageBox(text, MsgKind::Warning, mbOK); }, Qt::QueuedConnection);
     }
@@ -280,10 +284,17 @@ protected:
         if (stored.Valid && gone && mainWindow && storedNode)
             Platform::postMessage(mainWindow, Platform::WM_MAINCOMMAND, 712, storedNode);
         if (gone && removeJournal && !journal.isEmpty()) {
-            if (stored.Valid) // not before the stored copy's delete mark is durable
-                RemoveJournalsAfterMarks(DeleteMarkFiles(stored.Node), {journal});
-            else
+            if (stored.Valid) { // not before the stored copy's delete mark is durable
+                QStringList marks;
+                {
+                    const auto life = LockFolderDataLife();
+                    if (stored.live())
+                        marks = DeleteMarkFiles(stored.Node);
+                }
+                RemoveJournalsAfterMarks(marks, {journal});
+            } else {
                 QFile::remove(journal);
+            }
         }
         return true;
     }
@@ -371,12 +382,13 @@ bool TEditorStore::deleteStoredCopy()
 {
     if (!m_stored.Valid)
         return true;
-    TOrdnerData *node = m_stored.Node;
+    // A folder gone meanwhile holds no copy any more: nothing to delete, nothing to count.
+    TOrdnerData *node = m_stored.live() ? m_stored.Node : nullptr;
     TOrdnerData *selected = FolderTree ? OrdnerDataOf(FolderTree->selected()) : nullptr;
     const bool ok = DeleteMailRecord(m_stored, selected, 0);
-    if (!ok)
+    if (!ok && node)
         WriteLog(LogGeneral, QStringLiteral("ERROR"),
-                 QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(FolderFileOf(node)));
+                 QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(m_stored.FolderName));
     m_stored = TMailOrigin();
     // The folder is counted again from its index ("Entwurf (2)" with one draft when 132 added one here).
     if (m_main && FolderTree) {
@@ -603,7 +615,7 @@ TEditorStore::SendStart TEditorStore::StartSend(const TMailDocument &doc)
     }
     m_accountName = account.AccountName;
     m_draftsNode = draftsNode;
-    m_previousNode = nodeOf(m_stored.Node);
+    m_previousNode = m_stored.live() ? nodeOf(m_stored.Node) : nullptr;
     m_hasAttachments = !doc.attachments.isEmpty();
     m_sendFile = file;
     m_sending = true;
@@ -707,7 +719,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
             sentFiling(QString())->start(); // the barrier for the journal's marks
             // The stored draft and the journal stay: the message is not sent again, and the next start
             // files the draft as sent.
-            showPlain(SentButNotFiledText(m_stored.Valid ? (m_stored.Node ? m_stored.Node->sOrgText : QStringLiteral("Entwurf"))
+            showPlain(SentButNotFiledText(m_stored.Valid ? (m_stored.FolderName.isEmpty() ? QStringLiteral("Entwurf") : m_stored.FolderName)
                                                          : QString()),
                       MsgKind::Warning);
             return TSendReplyAction::Close;
@@ -716,7 +728,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         filing->removeJournal = filing->sentToAll = true;
         m_messageId.clear(); // the filing owns the journal now
         filing->stored = m_stored;
-        filing->storedNode = nodeOf(m_stored.Node);
+        filing->storedNode = m_stored.live() ? nodeOf(m_stored.Node) : nullptr;
         m_stored = TMailOrigin();
         filing->start();
         return TSendReplyAction::Close;

@@ -1,5 +1,8 @@
 #include "message/write/EditorStoreHook.h"
 
+#include "core/FolderTree.h"
+#include "core/unitGlobal.h"
+
 namespace {
 
 TEditorStoreHandler &storeHandler()
@@ -11,6 +14,19 @@ TEditorStoreHandler &storeHandler()
 int g_sends = 0;
 
 } // namespace
+
+void TEditorSourceRef::setFolder(TTreeNode *node)
+{
+    const TOrdnerData *data = OrdnerDataOf(node);
+    m_folder = data ? node : nullptr;
+    m_folderLife = data ? std::weak_ptr<const char>(data->Life) : std::weak_ptr<const char>();
+}
+
+TTreeNode *TEditorSourceRef::folder() const
+{
+    // A node is freed with its data: the data's life tells both.
+    return m_folderLife.expired() ? nullptr : m_folder;
+}
 
 void SetEditorStoreHandler(TEditorStoreHandler handler)
 {

@@ -7,20 +7,28 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QWidget;
-class THeadersData;
 class TTreeNode;
 
-// Where the message came from and what storing it must do to that source.
+// Where the message came from and what storing it must do to that source. The editor lives on after
+// the action that opened it: the folder is held weakly and is gone (null) once it was removed, archived
+// or its tree freed.
 struct TEditorSourceRef
 {
     bool stored = false;          // a stored draft or outbox message, replaced when stored again or sent
     qint32 recordPosition = -1;
-    THeadersData *listEntry = nullptr;
-    TTreeNode *folderNode = nullptr;
     int mode = 0;                 // 0 new, 1 answer, 2 answer to all, 3 forward, 4 answer with a template
     int listImage = -1;           // 36 answered (1, 2, 4), 49 forwarded (3)
+
+    void setFolder(TTreeNode *node);
+    // The folder while its data lives (main thread), else null.
+    TTreeNode *folder() const;
+
+private:
+    TTreeNode *m_folder = nullptr;
+    std::weak_ptr<const char> m_folderLife;
 };
 
 enum class TEditorTarget { Drafts, Outbox, Send };

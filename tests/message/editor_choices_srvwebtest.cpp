@@ -6,18 +6,24 @@
 #include "EditorWindows.h"
 #include "transport/CompanionFixture.h"
 
+#include "core/FolderNodes.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "message/write/web/TfmMainWrite7.h"
 #include "platform/MessageNumbers.h"
+#include "store/MailFolder.h"
+#include "store/MailIndex.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
+
+#include <malloc.h>
 
 namespace {
 
@@ -171,5 +177,39 @@ TEST_F(EditorCloseWhileSending, AnswerAfterTheSendStoresNoSecondCopy)
     // "Ja" stored no copy; the send's own draft goes once its sent copy is filed (in the filing's worker).
     EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeDrafts) == 0; }, 10000, QStringLiteral("no draft left")));
     EXPECT_EQ(liveRecords(NodeSent), 1);
+    EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
+}
+
+// An answer whose folder went away while the editor was open (its files and its node freed, freed
+// memory filled with a pattern so that a read through it crashes at once) is still sent, once, and
+// filed; nothing is marked in the folder that is gone.
+TEST_F(EditorCloseWhileSending, AnAnswerWhoseFolderWentIsSentOnce)
+{
+    SERVERS_OR_SKIP();
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("ordnerweg"));
+    TTreeNode *folder = AddUserFolderNodeFirst(NodeAblage, QStringLiteral("Projekt"));
+    ASSERT_TRUE(folder);
+    const QByteArray original = "From: " + to.toLatin1() + "\r\nTo: anna@tolvar.test\r\nSubject: Frage\r\n"
+                                "Message-ID: <frage@tolvar.test>\r\nDate: Tue, 1 Dec 2026 10:00:00 +0100\r\n\r\nWie geht es?\r\n";
+    const qint32 position = AddMailToOrdner(OrdnerDataOf(folder), original, QStringLiteral("Versand"), 0, nullptr, 1);
+    ASSERT_GE(position, 0);
+    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+    e->SourceRef.mode = 1;
+    e->SourceRef.recordPosition = position;
+    e->SourceRef.setFolder(folder);
+    ASSERT_TRUE(e->LoadReply(original, true, QString(), QStringLiteral("Versand")));
+    e->InitWindow(false, false);
+    e->show();
+    ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
+
+    mallopt(M_PERTURB, 0xA5);
+    const auto unperturb = qScopeGuard([] { mallopt(M_PERTURB, 0); });
+    DeleteOrdnerFiles(OrdnerDataOf(folder));
+    folder->deleteNode();
+    e->findChild<QAction *>(QStringLiteral("cMsgSendTread"))->trigger();
+    ASSERT_TRUE(waitScaled([&] { return e.isNull() || !e->isVisible(); }, 60000, QStringLiteral("the editor closed after the send")));
+    waitForSends();
+    EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeSent) == 1; }, 10000, QStringLiteral("the sent copy filed")));
+    EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeDrafts) == 0; }, 10000, QStringLiteral("no draft left")));
     EXPECT_EQ(TestServers::receivedMails(to).size(), 1);
 }

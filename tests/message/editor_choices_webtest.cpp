@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -48,7 +49,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -110,7 +116,18 @@ public:
     QList<TBookEntry> find(const QString &, int) override { return {}; }
     bool pickRecipients(QWidget *, QString &, QString &, QString &) override { return false; }
     bool addContact(const QString &, const QString &) override { return false; }
+    QString checkNames(QWidget *, const QString &typed) override
+    {
+        checked << typed;
+        return {};
+    }
+    bool openVCard(QWidget *, const QString &file) override
+    {
+        cards << file;
+        return true;
+    }
     QList<TBookEntry> book;
+    QStringList checked, cards;
 };
 
 class EditorChoices : public StoreTestTree
@@ -783,4 +800,111 @@ TEST_F(EditorChoices, AReminderThatComesWhileThePersonWritesLeavesTheKeysInTheTe
     EXPECT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("Hallo Welt")); }, 5000))
         << "the body holds \"" << bodyText(e).toStdString() << "\": keys went to the reminder";
     EXPECT_EQ(QApplication::activeWindow(), e) << "the reminder took the keyboard";
+}
+
+// Each command is used the moment the change that enables it happened, as a quick person uses it on a
+// busy machine: the window's periodic state update does not run in between (its timer is stopped). The
+// state update runs before each row, with the timer, to put the command off first.
+TEST_F(EditorChoices, CommandsWorkRightAfterTheChangeThatEnablesThem)
+{
+    ChoicesBook book;
+    SetAddressBookService(&book);
+    TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+    auto *timer = e->findChild<QTimer *>(QStringLiteral("ActionStateTimer"));
+    ASSERT_TRUE(timer);
+    auto *background = e->findChild<QToolButton *>(QStringLiteral("AdvGlowBtnBackGround"));
+    auto *backgroundMenu = e->findChild<QMenu *>(QStringLiteral("PMBackGround"));
+    ASSERT_TRUE(background && backgroundMenu);
+    const QString file = mailRoot.root + QStringLiteral("Karte.vcf");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Beispiel\r\nEMAIL:bob@example.org\r\nEND:VCARD\r\n");
+    f.close();
+    const auto html = [e] { return scriptResult(e->EWB, QStringLiteral("document.body.innerHTML")).toString(); };
+    QString before; // the text before a row's command
+    const auto menuShown = std::make_shared<bool>(false);
+
+    const struct Row {
+        const char *name;
+        std::function<bool()> enabled;                 // the command's state as the window shows it
+        std::function<void()> putOff;                  // a change after which the command is off
+        std::function<QWidget *()> control;            // where the person clicks for the command
+        std::function<void()> enable;                  // the change that enables it
+        std::function<void(QWidget *)> use;            // the person's use, at once
+        std::function<bool()> done;                    // what the command did
+    } rows[] = {
+        {"Anlage packen after a file was dropped", [&] { return action(e, "cZipAttach")->isEnabled(); }, [] {},
+         [&] { return ribbonButton(e, "BarNachricht", "cZipAttach"); },
+         [&] {
+             QMimeData mime;
+             mime.setUrls({QUrl::fromLocalFile(file)});
+             QWidget *target = e->EWB->focusProxy();
+             QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+             QApplication::sendEvent(target, &enter);
+             QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+             QApplication::sendEvent(target, &drop);
+         },
+         [&](QWidget *button) { person.click(button); }, [&] { return action(e, "cZipAttach")->isChecked(); }},
+        {"Öffnen by a double click on an attachment", [&] { return action(e, "aOpenAttach")->isEnabled(); },
+         [&] { e->lvAttach->clearSelection(); }, [&] { return e->lvAttach->viewport(); }, [] {},
+         [&](QWidget *list) {
+             const QPoint at = e->lvAttach->visualItemRect(e->lvAttach->item(0)).center();
+             QTest::mouseClick(list, Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list, Qt::LeftButton, {}, at);
+         },
+         [&] { return book.cards == QStringList{file}; }}, // a business card is shown by the address book
+        {"Absatzwechsel after a click into the text", [&] { return action(e, "aCarriageReturn")->isEnabled(); },
+         [&] { person.click(e->edtSubject); }, [&] { return ribbonButton(e, "BarStil", "aCarriageReturn"); },
+         [&] { person.click(e->EWB); },
+         [&](QWidget *button) { person.click(button); }, [&] { return html() != before; }},
+        {"Zeilenvorschub after a click into the text", [&] { return action(e, "aCarriageReturnShift")->isEnabled(); },
+         [&] { person.click(e->edtSubject); }, [&] { return ribbonButton(e, "BarStil", "aCarriageReturnShift"); },
+         [&] { person.click(e->EWB); },
+         [&](QWidget *button) { person.click(button); }, [&] { return html() != before; }},
+        {"Namen überprüfen after a recipient text was selected", [&] { return action(e, "cNamenSuch")->isEnabled(); },
+         [&] { person.click(e->edtSubject); }, [&] { return ribbonButton(e, "BarSuchen", "cNamenSuch"); },
+         [&] {
+             person.click(e->edtTo);
+             person.key({"Home"}, Qt::Key_Home);
+             for (int i = 0; i < 3; ++i)
+                 person.key({"Shift_L", "Right"}, Qt::Key_Right, Qt::ShiftModifier);
+         },
+         [&](QWidget *button) { person.click(button); }, [&] { return book.checked == QStringList{QStringLiteral("bob")}; }},
+        {"Hintergrund after Text und HTML", [&] { return background->isEnabled(); },
+         [&] { person.click(ribbonButton(e, "BarFormat", "cFormatText")); },
+         [&]() -> QWidget * {
+             ribbonButton(e, "BarFormat", "cFormatTextAndHTML"); // the page of both shown
+             return background;
+         },
+         [&] { person.click(ribbonButton(e, "BarFormat", "cFormatTextAndHTML")); },
+         [&](QWidget *button) {
+             // The menu the button opens is closed again once it shows.
+             auto *watch = new QTimer(backgroundMenu);
+             watch->setInterval(20);
+             QObject::connect(watch, &QTimer::timeout, [menu = backgroundMenu, menuShown, watch] {
+                 if (menu->isVisible()) {
+                     *menuShown = true;
+                     menu->close();
+                     watch->deleteLater();
+                 }
+             });
+             watch->start();
+             person.click(button);
+         },
+         [&] { return *menuShown; }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        timer->start();
+        row.putOff();
+        ASSERT_TRUE(waitScaled([&] { return !row.enabled(); }, 5000, QStringLiteral("the command off first")));
+        QWidget *control = row.control();
+        timer->stop();
+        before = e->SendFormat() != 0 && e->bodyReady() ? html() : QString();
+        ASSERT_FALSE(row.done()) << "done before it was used";
+        row.enable();
+        row.use(control);
+        EXPECT_TRUE(waitScaled(row.done, 5000, QStringLiteral("the command's effect")));
+    }
+    timer->start();
 }

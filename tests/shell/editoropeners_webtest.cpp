@@ -25,6 +25,8 @@
 #include "store/MailList.h"
 #include "store/MailListModel.h"
 #include "contacts/AddrDataBase.h"
+#include "contacts/ContactFill.h"
+#include "contacts/page/TfmMainContacts8.h"
 #include "core/AddressBookService.h"
 #include "shell/pages/ContactsPage.h"
 #include "shell/settings/SupportInfo.h"
@@ -46,6 +48,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -277,6 +280,75 @@ TEST_F(EditorOpeners, ContactPanelShowsAContactAddedMeanwhile)
     FreeAddressBook();
 }
 
+// A contact deleted on the contacts page while an editor is open: a double click on its row, before the
+// panel has heard of the change (a busy machine), adds nobody; the panel then drops the row.
+TEST_F(EditorOpeners, ContactPanelAddsNoContactDeletedMeanwhile)
+{
+    InstallContactsPage(w.get());
+    const auto bookGone = qScopeGuard([] {
+        closeEditorWindows();
+        SetAddressBookService(nullptr);
+        FreeAddressBook();
+    });
+    AddressBookService *book = GetAddressBookService();
+    ASSERT_TRUE(book);
+    ASSERT_TRUE(book->addContact(QStringLiteral("Bleibt Hier"), QStringLiteral("bleibt@example.org")));
+    ASSERT_TRUE(book->addContact(QStringLiteral("Weg Person"), QStringLiteral("weg@example.org")));
+    qint32 goneId = -1;
+    for (const TBookEntry &entry : book->entries())
+        if (entry.emails.contains(QStringLiteral("weg@example.org")))
+            goneId = entry.id.toInt();
+    ASSERT_GE(goneId, 0);
+    TfmMainWrite7 *e = newEditorWithContactPanel();
+    ASSERT_TRUE(e);
+    QTreeWidget *panel = e->LVSendContacts;
+    const auto row = [panel](const QString &address) -> QTreeWidgetItem * {
+        for (int i = 0; i < panel->topLevelItemCount(); ++i)
+            if (panel->topLevelItem(i)->text(1) == address)
+                return panel->topLevelItem(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return row(QStringLiteral("weg@example.org")) && row(QStringLiteral("bleibt@example.org")); }));
+
+    // "Löschen" on the contacts page, the contact selected in its list, which has the focus.
+    w->SetContentPage(1);
+    TfmMainContacts8 *page = fmMainContacts8;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitFor([&] { return !page->Model->fillPending() && page->Model->rowOfId(goneId) >= 0; }));
+    page->setCardPage(false); // the list, not the cards
+    page->lvAddresses->selectionModel()->setCurrentIndex(page->Model->index(page->Model->rowOfId(goneId), 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get(), scaledMs(10000)));
+    page->lvAddresses->setFocus();
+    ASSERT_TRUE(waitFor([&] { return page->lvAddresses->hasFocus(); }));
+    page->cDelete->trigger();
+    ASSERT_TRUE(questions.contains(QStringLiteral("Soll der markierte Eintrag gelöscht werden?"))) << questions.join(" / ").toStdString();
+    for (const TBookEntry &entry : book->entries())
+        ASSERT_FALSE(entry.emails.contains(QStringLiteral("weg@example.org"))) << "the contact deleted";
+
+    const auto doubleClick = [panel](QTreeWidgetItem *item) {
+        panel->scrollToItem(item);
+        const QPoint at = panel->visualItemRect(item).center();
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(panel->viewport(), Qt::LeftButton, {}, at);
+    };
+    // The editor's panel still shows the row: the book's news has not reached it yet.
+    QTreeWidgetItem *gone = row(QStringLiteral("weg@example.org"));
+    ASSERT_TRUE(gone);
+    doubleClick(gone);
+    EXPECT_FALSE(e->edtTo->currentText().contains(QStringLiteral("weg@example.org"))) << e->edtTo->currentText().toStdString();
+
+    // Then the panel follows the book, and a contact still in it is added.
+    EXPECT_TRUE(waitFor([&] { return !row(QStringLiteral("weg@example.org")); }));
+    QTreeWidgetItem *kept = row(QStringLiteral("bleibt@example.org"));
+    ASSERT_TRUE(kept);
+    doubleClick(kept);
+    EXPECT_EQ(e->edtTo->currentText(), QStringLiteral("Bleibt Hier <bleibt@example.org>"));
+    w->SetContentPage(0);
+}
+
 // The contact panel lists one row per address under the sort text; a double click on a distribution
 // list puts its members into "An", a double click on a second address that address.
 TEST_F(EditorOpeners, ContactPanelRowsPerAddressAndListsAddTheirMembers)
@@ -379,7 +451,7 @@ TEST_F(EditorOpeners, DraftOpensForEditing)
     EXPECT_TRUE(doc.requestReceipt);
     EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig")));
     EXPECT_TRUE(LastOpenedEditor()->SourceRef.stored);
-    EXPECT_EQ(LastOpenedEditor()->SourceRef.folderNode, NodeDrafts);
+    EXPECT_EQ(LastOpenedEditor()->SourceRef.folder(), NodeDrafts);
     EXPECT_EQ(LastOpenedEditor()->SourceRef.recordPosition, draft);
     EXPECT_TRUE(LastOpenedEditor()->PnlBCCSend->isVisible());
 }

@@ -53,6 +53,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <QScopeGuard>
 

@@ -319,7 +319,16 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
             SetModified(true);
     });
 
-    // The enabled and checked states follow the window while it is the active one.
+    // The enabled and checked states follow the window while it is the active one. What a person uses
+    // right after the change that enables it follows that change at once (a click on the ribbon a moment
+    // later must not find it still off): the line-break commands the focus, "Anlage packen" the
+    // attachment list, "Namen überprüfen" and "Öffnen"/"Anhang entfernen" their selections (below), the
+    // background the send format. The timer stays for the rest.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto mine = [this](QWidget *w) { return w && (w == m_watchedProxy.data() || isAncestorOf(w)); };
+        if (mine(old) || mine(now))
+            UpdateActionStates();
+    });
     auto *states = new QTimer(this);
     states->setObjectName(QStringLiteral("ActionStateTimer"));
     states->setInterval(250);
@@ -358,6 +367,9 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
 
 TfmMainWrite7::~TfmMainWrite7()
 {
+    // The children go after this body, some with the focus: their changes reach no state update then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    lvAttach->model()->disconnect(this);
     Platform::unregisterWindow(m_handle);
     if (m_store)
         m_store->onSendEnded = nullptr;
@@ -641,12 +653,14 @@ void TfmMainWrite7::buildActions()
         writeUserInt(QStringLiteral("Sendformat Index"), 0);
         SetPlainMode();
         SetModified(true);
+        UpdateActionStates();
     });
     makeAction("cFormatTextAndHTML", QStringLiteral("Text und HTML"), [this] {
         States.SendformatIndex = 1;
         writeUserInt(QStringLiteral("Sendformat Index"), 1);
         SetHtmlMode();
         SetModified(true);
+        UpdateActionStates();
     });
     makeAction("cFormatHTML", QStringLiteral("nur HTML"), [this] { SetHtmlOnlyMode(); });
     const struct { const char *name; const char *caption; int value; } priorities[] = {
@@ -925,6 +939,8 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     // "Öffnen" and "Entfernen" follow the chosen attachment at once: a double click right after the
     // first click finds them enabled, not at the next tick of the state timer.
     connect(lvAttach, &QListWidget::itemSelectionChanged, this, [this] { UpdateActionStates(); });
+    connect(lvAttach->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateActionStates(); });
+    connect(lvAttach->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateActionStates(); });
 
     // The recipient picker of the address book fills all three lines at once.
     for (QPushButton *button : {to, cc, bcc})
@@ -1873,8 +1889,6 @@ void TfmMainWrite7::FillContacts()
             auto *item = new QTreeWidgetItem(LVSendContacts, {caption, address});
             item->setData(0, ContactPanelIdRole, e.id);
             item->setData(0, ContactPanelAddressesRole, e.isList ? e.emails : QStringList{address});
-            item->setData(0, ContactPanelListRole, e.isList);
-            item->setData(0, ContactPanelNameRole, e.name);
         }
     }
     ApplyContactSort();

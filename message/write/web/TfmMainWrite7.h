@@ -19,6 +19,7 @@
 class QAction;
 class QColor;
 class TEditorStore;
+class THeadersData;
 enum class TSendReplyAction;
 class QComboBox;
 class QKeyEvent;
@@ -312,8 +313,6 @@ class QTreeWidgetItem;
 enum ContactPanelRole {
     ContactPanelIdRole = Qt::UserRole,
     ContactPanelAddressesRole, // the row's address, or a list's member texts
-    ContactPanelListRole,      // true for a distribution list
-    ContactPanelNameRole,      // the contact's display name (FN)
 };
 // The contact panel's list: dragging its selected entries hands them over as recipient texts.
 QTreeWidget *NewContactDragList(QWidget *parent);

@@ -165,8 +165,7 @@ bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THead
 {
     SourceRef.stored = stored;
     SourceRef.recordPosition = entry ? entry->Position : -1;
-    SourceRef.listEntry = entry;
-    SourceRef.folderNode = node;
+    SourceRef.setFolder(node);
     TEditorFill fill = FillForEdit(raw, m_folder);
     if (!fill.ok)
         return false;
@@ -452,9 +451,11 @@ TEditorStore &TfmMainWrite7::store()
     if (!m_store) {
         m_store = std::make_unique<TEditorStore>(m_handle, Platform::findWindow(QStringLiteral("TfmBrisel")));
         TMailOrigin origin;
-        if (SourceRef.folderNode && OrdnerDataOf(SourceRef.folderNode) && SourceRef.recordPosition >= 0) {
+        // A folder gone since the editor opened has nothing left to mark or replace.
+        TTreeNode *folder = SourceRef.folder();
+        if (OrdnerDataOf(folder) && SourceRef.recordPosition >= 0) {
             const quint8 mode = SourceRef.mode == 4 ? 0 : quint8(SourceRef.mode); // template answers are not marked
-            origin = MakeMailOrigin(OrdnerDataOf(SourceRef.folderNode), SourceRef.recordPosition, SourceRef.stored ? 0 : mode);
+            origin = MakeMailOrigin(OrdnerDataOf(folder), SourceRef.recordPosition, SourceRef.stored ? 0 : mode);
         }
         m_store->SetOrigin(origin, SourceRef.stored);
         if (SourceRef.stored && !m_messageId.isEmpty())
@@ -506,7 +507,7 @@ bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocume
     if (!outcome.ok)
         return false;
     SourceRef.stored = true;
-    SourceRef.folderNode = target == TEditorTarget::Outbox ? NodeOutbox : NodeDrafts;
+    SourceRef.setFolder(target == TEditorTarget::Outbox ? NodeOutbox : NodeDrafts);
     SourceRef.mode = 0;
     SetModified(false);
     return true;
@@ -645,7 +646,7 @@ bool TfmMainWrite7::FormCloseQuery()
         showNormal();
     raise();
     activateWindow();
-    const bool outbox = SourceRef.folderNode && SourceRef.folderNode == NodeOutbox;
+    const bool outbox = SourceRef.folder() && SourceRef.folder() == NodeOutbox;
     const QString text = QStringLiteral("Die Nachricht \"%1\" ist geändert worden.\n\nNachricht in den Ordner %2 speichern?")
                              .arg(windowTitle(), outbox ? specialFolderName(NodeOutbox, QStringLiteral("Postausgang"))
                                                       : specialFolderName(NodeDrafts, QStringLiteral("Entwurf")));

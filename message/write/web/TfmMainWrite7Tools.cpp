@@ -430,13 +430,22 @@ protected:
 
 MailAddressList ContactPanelRecipients(const QTreeWidgetItem *row)
 {
-    const QStringList emails = row->data(0, ContactPanelAddressesRole).toStringList();
-    if (row->data(0, ContactPanelListRole).toBool())
-        return ParseAddressList(emails.join(QStringLiteral(", ")));
-    const QString address = emails.value(0).trimmed();
+    // The book as it is now, not as the panel was filled: a contact deleted meanwhile (the panel hears of
+    // it a moment later) adds nobody, a list adds its members of now, a contact its name of now.
+    AddressBookService *book = GetAddressBookService();
+    const QString id = row->data(0, ContactPanelIdRole).toString();
+    if (!book || id.isEmpty())
+        return {};
+    const QList<TBookEntry> entries = book->entries();
+    const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&id](const TBookEntry &e) { return e.id == id; });
+    if (entry == entries.cend())
+        return {};
+    if (entry->isList)
+        return ParseAddressList(entry->emails.join(QStringLiteral(", ")));
+    const QString address = row->data(0, ContactPanelAddressesRole).toStringList().value(0).trimmed();
     if (address.isEmpty())
         return {};
-    QString name = row->data(0, ContactPanelNameRole).toString();
+    QString name = entry->name;
     if (name.compare(address, Qt::CaseInsensitive) == 0)
         name.clear();
     return {{name, address}};

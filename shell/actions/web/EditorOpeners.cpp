@@ -202,8 +202,7 @@ TfmMainWrite7 *OpenAnswer(TfmBrisel *w, int kind)
     TfmMainWrite7 *editor = newEditor();
     editor->SourceRef.stored = false;
     editor->SourceRef.recordPosition = s.item->Position;
-    editor->SourceRef.listEntry = s.item;
-    editor->SourceRef.folderNode = s.node;
+    editor->SourceRef.setFolder(s.node);
     editor->SourceRef.mode = kind;
     editor->SourceRef.listImage = kind == 3 ? 49 : 36;
     // The page the preview shows decides the format of the answer.

@@ -186,8 +186,7 @@ void InstallMessagePages(TfmBrisel *window)
             auto *editor = new TfmMainWrite7(nullptr);
             editor->SourceRef.stored = false;
             editor->SourceRef.recordPosition = a.ref.position;
-            editor->SourceRef.listEntry = nullptr;
-            editor->SourceRef.folderNode = a.node;
+            editor->SourceRef.setFolder(a.node);
             editor->SourceRef.mode = a.kind;
             editor->SourceRef.listImage = a.kind == 3 ? 49 : 36;
             editor->LoadReply(a.rawLines, a.activePage != 0, QString(), a.ref.account);
