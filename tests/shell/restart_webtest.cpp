@@ -367,7 +367,7 @@ TEST_F(Restart, ADraftFoundBySearchOpensInTheEditorOnADoubleClick)
         EXPECT_EQ(doc.to, QStringLiteral("Jörg Müller <joerg@tolvar.test>"));
         EXPECT_TRUE(doc.plainText.contains(QStringLiteral("Noch nicht fertig: Grüße"))) << doc.plainText.toStdString();
         EXPECT_TRUE(editor->SourceRef.stored);
-        EXPECT_EQ(editor->SourceRef.folderNode, NodeDrafts);
+        EXPECT_EQ(editor->SourceRef.folder(), NodeDrafts);
         EXPECT_EQ(editor->SourceRef.recordPosition, position);
         EXPECT_EQ(w->PagerShow->count(), 1) << "a message page opened";
     };
