@@ -37,3 +37,18 @@ set_tests_properties("Changes/MasterKeysKill.AKillAtAnyStepOfAPasswordChangeLose
                      EditorSmime.UntrustedOrExpiredRecipientCertificateIsRefused
                      EditorChoices.ControlsFollowTheWindow
                      PROPERTIES COST 5)
+# Unit tests that are short in the first pass but long under the sanitizers, whose pass runs alone at
+# the end of the test command: seconds of that pass on two cores.
+set_tests_properties(ImapParser.TokenCountIsBounded PROPERTIES COST 10)
+set_tests_properties(FolderDamage.KilledAppendsHideNoMail
+                     HostileServer.EveryCaseEndsInAnErrorWithinItsDeadline
+                     ZipRestoreTest.DamagedOrOversizedZipIsAnError
+                     Spool.KilledBatchFilingFilesEveryMessageOnce
+                     Spool.KilledFilingFilesEveryMessageOnce
+                     Spool.ImportKilledWhileFilingEndsWithEveryMessageOnceAndItsReadMark
+                     PROPERTIES COST 5)
+set_tests_properties(ListSorting.GermanSubjectOrderAndStableTiesSmallAndLarge
+                     OutlookReaderBounds.AFolderListWithoutEndIsRefused
+                     FolderArchiveTest.RestoreStopsAtTheFolderFileLimitAndSaysHowFar
+                     Contacts.GlobalBookMovesOnlyIntoAnEmptyPlaceAndIsLocked
+                     PROPERTIES COST 4)
