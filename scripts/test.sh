@@ -38,8 +38,8 @@ rm -f build/ctest-junit.xml build-asan/ctest-junit.xml
 # than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their
 # time is mostly the sanitizers' start), and no access is optimised away from the checks.
 # Its programs are linked at fixed addresses (-no-pie): the sanitizers' data of a position-independent test
-# program holds millions of addresses the loader has to fix at every start (85 MB of relocations in
-# t_shell_test: 0.2 s of each of its tests' processes went to that), at a fixed address none.
+# program holds millions of addresses the loader fixes at every start, and each test is a start (3.5 million
+# in t_shell_test: a start that runs no test took 0.21 s, at a fixed address 0.11 s).
 link=(-DCMAKE_EXE_LINKER_FLAGS=-no-pie)
 if command -v mold >/dev/null 2>&1; then
   link=("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -no-pie" -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
