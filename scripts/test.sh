@@ -37,9 +37,12 @@ rm -f build/ctest-junit.xml build-asan/ctest-junit.xml
 # The sanitizer build without optimisation: an instrumented unit compiled at -O0 took a third less CPU time
 # than at -O1 (the instrumentation is most of the optimiser's work), the unit tests ran no slower (their
 # time is mostly the sanitizers' start), and no access is optimised away from the checks.
-link=()
+# Its programs are linked at fixed addresses (-no-pie): the sanitizers' data of a position-independent test
+# program holds millions of addresses the loader fixes at every start, and each test is a start (3.5 million
+# in t_shell_test: a start that runs no test took 0.21 s, at a fixed address 0.11 s).
+link=(-DCMAKE_EXE_LINKER_FLAGS=-no-pie)
 if command -v mold >/dev/null 2>&1; then
-  link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
+  link=("-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=mold -no-pie" -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=mold)
 fi
 cmake -S . -B build-asan -G Ninja -DTOLVAR_SANITIZE=address -DTOLVAR_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "${link[@]}" -DTOLVAR_UNITY=ON -DTOLVAR_PCH=ON \

@@ -283,6 +283,13 @@ struct PasswordChange
     const char *before, *after, *next; // empty: no password
 };
 
+// Printed by its name: ctest's name of each test carries the printed value, and the bytes printed by
+// default hold addresses that change from run to run (no cost history, no rerun by name).
+void PrintTo(const PasswordChange &change, std::ostream *os)
+{
+    *os << change.name;
+}
+
 class MasterKeysKill : public MasterKeys, public ::testing::WithParamInterface<PasswordChange>
 {
 };
