@@ -62,7 +62,9 @@ bool renderPdf(const QString &html, const QString &pdfFile)
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     QEventLoop loop;
     bool loaded = false, printed = false;
+    bool started = false;
     QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
+        started = true;
         loaded = ok;
         if (!ok) {
             loop.quit();
@@ -77,14 +79,25 @@ bool renderPdf(const QString &html, const QString &pdfFile)
     // Large messages go through a file: setHtml takes at most 2 MB.
     QTemporaryFile source(folder + QStringLiteral("/TlvPdfXXXXXX.html"));
     const QByteArray bytes = html.toUtf8();
-    if (bytes.size() > 1024 * 1024) {
-        if (!source.open() || source.write(bytes) != bytes.size() || !source.flush())
-            return false;
-        page.load(QUrl::fromLocalFile(source.fileName()));
-    } else {
-        // A base in the private folder lets the message's own pictures (file addresses there) load.
-        page.setHtml(html, QUrl::fromLocalFile(folder + QLatin1Char('/')));
-    }
+    if (bytes.size() > 1024 * 1024 && (!source.open() || source.write(bytes) != bytes.size() || !source.flush()))
+        return false;
+    const auto startLoad = [&] {
+        if (source.isOpen())
+            page.load(QUrl::fromLocalFile(source.fileName()));
+        else // a base in the private folder lets the message's own pictures (file addresses there) load
+            page.setHtml(html, QUrl::fromLocalFile(folder + QLatin1Char('/')));
+    };
+    // On a busy machine a fresh page was seen to drop its first load without a signal: one that has not
+    // started after a while is asked again, within the overall ceiling.
+    QObject::connect(&page, &QWebEnginePage::loadStarted, &loop, [&] { started = true; });
+    QObject::connect(&page, &QWebEnginePage::loadProgress, &loop, [&] { started = true; });
+    QTimer retry;
+    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        if (!started)
+            startLoad();
+    });
+    startLoad();
+    retry.start(10000);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     return loaded && printed && QFileInfo(pdfFile).size() > 0;

@@ -456,7 +456,7 @@ TEST_F(MessageWindowPages, PdfSavedThroughTheLibraryWithTheMessagesPicture)
     drive(one, chosen + QStringLiteral("/Rechnung"));
     save->trigger();
     const QString pdf = chosen + QStringLiteral("/Rechnung.pdf");
-    ASSERT_TRUE(pumpUntil([&] { return one.shown && QFileInfo(pdf).size() > 0; }, 60000)) << "waited for the saved PDF; in the folder: " << QDir(chosen).entryList(QDir::Files).join(u',').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return one.shown && QFileInfo(pdf).size() > 0; }, 60000)) << "waited for the saved PDF (the save dialog " << (one.shown ? "came" : "did not come") << "); in the folder: " << QDir(chosen).entryList(QDir::Files).join(u',').toStdString();
     EXPECT_EQ(one.folder, first);
     EXPECT_EQ(one.proposed, QStringLiteral("Rechnung Maerz"));
     EXPECT_EQ(one.suffix, QStringLiteral("pdf"));
