@@ -80,8 +80,9 @@ int RowOfRef(const TSelectedMessage &ref)
         return model.rowOfPosition(ref.position);
     if (ref.uid.isEmpty())
         return -1;
+    // A fetch may have given the message its local copy meanwhile: it is the same message.
     for (int r = 0; r < model.rowCount(); ++r)
-        if (const TMIdx *e = model.entryAt(r); e && e->Position < 0 && e->textString(TMIdx::Uid) == ref.uid)
+        if (const TMIdx *e = model.entryAt(r); e && e->textString(TMIdx::Uid) == ref.uid)
             return r;
     return -1;
 }
@@ -92,13 +93,14 @@ QList<int> ResolveRows(const TSelectionRefs &refs)
     TTreeNode *node = ResolveFolder(refs);
     if (!node || !MailList || MailList->folder() != node)
         return rows;
-    // Server messages without a local copy are found by UID: one map of the list, not a scan each.
+    // Server messages without a local copy are found by UID: one map of the list, not a scan each. A
+    // fetch may have given one its local copy meanwhile: it is the same message.
     QHash<QString, int> byUid;
     for (const TSelectedMessage &ref : refs.messages)
         if (ref.position < 0 && !ref.uid.isEmpty()) {
             TMailListModel &model = MailList->model();
             for (int r = 0; r < model.rowCount(); ++r)
-                if (const TMIdx *e = model.entryAt(r); e && e->Position < 0)
+                if (const TMIdx *e = model.entryAt(r))
                     byUid.insert(e->textString(TMIdx::Uid), r);
             break;
         }

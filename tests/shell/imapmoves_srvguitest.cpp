@@ -22,6 +22,7 @@
 #include "transport/SharpIDLEThread.h"
 #include "transport/SharpLibrary.h"
 #include "transport/imap/IMAPAccountPage.h"
+#include "transport/imap/IMAPSync.h"
 #include "transport/imap/IMAPThreads.h"
 
 #include <QCoreApplication>
@@ -377,7 +378,10 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
     QList<QByteArray> cached, alone;
     ASSERT_NO_FATAL_FAILURE(listHeadersOnly("Brief", cached, alone));
     ASSERT_GE(alone.size(), 3) << cached.size();
-    ASSERT_FALSE(cached.isEmpty());
+    ASSERT_GE(cached.size(), 2);
+    // The list's own cache fills the rest no more (as for a mailbox synchronised with whole messages): the
+    // messages below stay without a local copy until the test fetches one.
+    OrdnerDataOf(inbox)->SyncStatus = 1;
 
     // A drag of two messages without and one with a local copy.
     const QList<QByteArray> moved{alone[0], alone[1], cached[0]};
@@ -394,14 +398,27 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
         EXPECT_TRUE(inOffice.contains(mail(s))) << s.constData();
     EXPECT_EQ(serverMessages().size(), 11);
 
-    // "Nachricht kopieren" of one more message without a local copy, into the mailbox chosen in the picker.
+    // "Nachricht kopieren" of one more message without a local copy and one with, into the mailbox chosen in
+    // the picker. While the picker is open the first gets its local copy (as a fetch of the preview's may
+    // give it on a busy machine): the copy still takes it. The current row has a local copy, so that the
+    // preview itself fetches nothing.
     ASSERT_TRUE(idle());
-    ASSERT_TRUE(selectRows({alone[2]}));
-    bool offered = false;
-    actions_test::onNextModal([&offered](QWidget *modal) {
+    const QList<QByteArray> copied{alone[2], cached[1]};
+    ASSERT_TRUE(selectRows(copied));
+    auto hasLocalCopy = [&] {
+        const int row = rowOf(alone[2]);
+        return row >= 0 && MailList->model().entryAt(row)->Position >= 0;
+    };
+    ASSERT_FALSE(hasLocalCopy());
+    const quint32 aloneUid = MailList->model().entryAt(rowOf(alone[2]))->Texts[TMIdx::Uid].toUInt();
+    bool offered = false, fetched = false;
+    actions_test::onNextModal([&](QWidget *modal) {
         auto *picker = qobject_cast<TfmXEDialogFolderSelect *>(modal);
         if (!picker)
             return;
+        TIMAPConnection *connection = OrdnerDataOf(inbox)->Connection;
+        fetched = connection && idle() && IMAPStartHeaderCache(connection, inbox, QList<quint32>{aloneUid})
+               && waitScaled(hasLocalCopy, 20000, QStringLiteral("the local copy of the selected message"));
         const QList<QTreeWidgetItem *> items =
             picker->ChooseOrdner->findItems(QStringLiteral("Büro"), Qt::MatchExactly | Qt::MatchRecursive);
         offered = items.size() == 1;
@@ -411,14 +428,18 @@ TEST_F(ImapMoves, MessagesWithoutLocalCopyMoveAndCopyBetweenMailboxes)
     });
     action("cMailCopy")->trigger();
     ASSERT_TRUE(offered);
+    ASSERT_TRUE(fetched);
     // The copy runs on a worker that may not have started yet: wait for what the server holds.
-    waitScaled([&] { return serverMessages(wireName).size() >= 4 && SharpIMAPThreadRunning.load() == 0; }, 30000);
+    ASSERT_TRUE(waitScaled([&] { return serverMessages(wireName).size() >= 5 && SharpIMAPThreadRunning.load() == 0; },
+                           30000, QStringLiteral("the two copies in \"Büro\" on the server")));
     inOffice = serverMessages(wireName);
-    EXPECT_EQ(inOffice.size(), 4);
-    EXPECT_TRUE(inOffice.contains(mail(alone[2])));
+    EXPECT_EQ(inOffice.size(), 5);
+    for (const QByteArray &s : copied) {
+        EXPECT_TRUE(inOffice.contains(mail(s))) << s.constData();
+        EXPECT_GE(rowOf(s), 0) << s.constData();
+    }
     EXPECT_EQ(serverMessages().size(), 11);
     EXPECT_EQ(MailList->count(), 11);
-    EXPECT_GE(rowOf(alone[2]), 0);
     EXPECT_TRUE(services->callsOf(QStringLiteral("msg")).isEmpty());
 }
 
