@@ -346,16 +346,24 @@ void TMessageActions::MailCopyMove(bool copy)
     // Messages go to a server's mailbox as they go to a local folder (dragged onto the tree alike).
     TTreeNode *target = SelectFolder(copy ? QStringLiteral("Nachricht kopieren") : QStringLiteral("Nachricht verschieben"),
                                      &missing, true);
-    if (missing)
+    auto refuse = [] {
         NkDlg::Msg(QStringLiteral("Die Nachricht kann nicht verschoben oder kopiert werden."), MsgDlgType::Error, mbOK);
+    };
+    if (missing)
+        refuse();
     if (!target)
         return;
     const QString targetBase = OrdnerDataOf(target) ? OrdnerDataOf(target)->sFileName : QString();
-    // What the dialog left standing: the same folder shown, unchanged, the same messages selected.
+    // What the dialog left standing: the same folder shown, unchanged, the same messages selected. A
+    // request that cannot be carried out says so rather than doing nothing.
     TTreeNode *source = ResolveFolder(refs);
     target = NodeOfFolderBase(targetBase);
-    if (!source || !target || source == target || selectedNode() != source || ReselectRows(list, refs) == 0)
+    if (source && source == target)
         return;
+    if (!source || !target || selectedNode() != source || ReselectRows(list, refs) == 0) {
+        refuse();
+        return;
+    }
     m_window->treePane()->MoveMails(source, target, copy);
 }
 

@@ -194,11 +194,13 @@ TEST_F(MessageActionsWindow, CopyAndMoveTakeTheMessagesChosenBeforeTheDialog)
     EXPECT_TRUE(moved.contains(datedMessage("Drei", 2)));
     EXPECT_FALSE(moved.contains(datedMessage("Neu", 9)));
 
-    // A folder rewritten meanwhile: nothing is moved.
+    // A folder rewritten meanwhile: nothing is moved, and the person is told so.
     selectPositions({inboxPositions[0]});
     pickNext(QStringLiteral("Projekt"), [] { AdvanceFolderGeneration(OrdnerDataOf(NodeInbox)); });
+    questions.clear();
     action("cMailMove")->trigger();
     waitForCopies();
+    EXPECT_TRUE(asked(QStringLiteral("Die Nachricht kann nicht verschoben oder kopiert werden.")));
     EXPECT_EQ(liveTexts(NodeInbox).size(), 2u);
     EXPECT_EQ(liveTexts(project).size(), 5u);
     EXPECT_EQ(pickerInfos, (QStringList{"Nachricht kopieren", "Nachricht verschieben", "Nachricht verschieben"}));
