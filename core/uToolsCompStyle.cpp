@@ -29,6 +29,7 @@
 #include <QSignalBlocker>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -182,8 +183,8 @@ public:
             icon->setAlignment(Qt::AlignTop);
             top->addWidget(icon);
         }
-        auto *texts = new QVBoxLayout;
-        top->addLayout(texts, 1);
+        auto *column = new QVBoxLayout;
+        top->addLayout(column, 1);
         auto *instruction = new QLabel(p.instruction, this);
         instruction->setObjectName(QStringLiteral("lblInstruction"));
         instruction->setTextFormat(Qt::PlainText);
@@ -192,8 +193,20 @@ public:
         big.setPointSizeF(big.pointSizeF() * 1.25);
         instruction->setFont(big);
         instruction->setStyleSheet(QStringLiteral("color: #003399;"));
-        texts->addWidget(instruction);
-        auto *content = new QLabel(p.content, this);
+        column->addWidget(instruction);
+        // The rest scrolls where it is taller than the screen leaves room for: the buttons stay reachable.
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("scrTexts"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        auto *inner = new QWidget(m_scroll);
+        inner->setAutoFillBackground(false);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        auto *texts = new QVBoxLayout(inner);
+        texts->setContentsMargins(0, 0, 0, 0);
+        auto *content = new QLabel(p.content, inner);
         content->setObjectName(QStringLiteral("lblContent"));
         content->setTextFormat(Qt::PlainText);
         content->setWordWrap(true);
@@ -202,21 +215,25 @@ public:
         if (!p.expandedText.isEmpty()) {
             const QString shown = p.detailsShownCaption.isEmpty() ? QStringLiteral("Verstecken") : p.detailsShownCaption;
             const QString hidden = p.detailsHiddenCaption.isEmpty() ? QStringLiteral("Anzeigen") : p.detailsHiddenCaption;
-            auto *details = new QPushButton(hidden, this);
+            auto *details = new QPushButton(hidden, inner);
             details->setObjectName(QStringLiteral("btnDetails"));
             details->setAutoDefault(false);
-            auto *expanded = new QLabel(p.expandedText, this);
+            auto *expanded = new QLabel(p.expandedText, inner);
             expanded->setObjectName(QStringLiteral("lblExpanded"));
             expanded->setTextFormat(Qt::PlainText);
             expanded->setWordWrap(true);
             expanded->hide();
-            connect(details, &QPushButton::clicked, this, [details, expanded, shown, hidden] {
+            connect(details, &QPushButton::clicked, this, [this, details, expanded, shown, hidden] {
                 expanded->setVisible(!expanded->isVisible());
                 details->setText(expanded->isVisible() ? shown : hidden);
+                fitToTexts();
             });
             texts->addWidget(details, 0, Qt::AlignLeft);
             texts->addWidget(expanded);
         }
+        texts->addStretch(1);
+        m_scroll->setWidget(inner);
+        column->addWidget(m_scroll, 1);
 
         auto *row = new QHBoxLayout;
         row->addStretch(1);
@@ -283,11 +300,44 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QDialog::showEvent(event);
-        if (const int needed = layout()->totalHeightForWidth(width()); needed > height())
-            resize(width(), needed);
+        fitToTexts();
     }
 
 private:
+    // As tall as the wrapped texts need, at most as the screen's free area leaves room for with the window's
+    // frame (not known before the window manager framed it: a title bar's height is kept free then); the
+    // texts scroll beyond that, and the box is moved back onto the screen.
+    void fitToTexts()
+    {
+        QWidget *inner = m_scroll->widget();
+        const int textWidth = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : inner->width();
+        const int textHeight = inner->layout()->totalHeightForWidth(textWidth);
+        m_scroll->setMinimumHeight(0);
+        const int others = layout()->totalHeightForWidth(width()) - m_scroll->sizeHint().height();
+        const QRect area = screen() ? screen()->availableGeometry() : QRect();
+        int frameTop = geometry().top() - frameGeometry().top();
+        int frameBottom = frameGeometry().bottom() - geometry().bottom();
+        if (frameTop <= 0) {
+            frameTop = 2 * fontMetrics().height();
+            frameBottom = qMax(frameBottom, 4);
+        }
+        int room = area.isValid() ? area.height() - frameTop - frameBottom : QWIDGETSIZE_MAX;
+        const int wanted = qMin(others + textHeight, room);
+        m_scroll->setMinimumHeight(qMax(0, qMin(textHeight, wanted - others)));
+        if (wanted != height())
+            resize(width(), qMax(wanted, minimumSizeHint().height()));
+        if (!area.isValid())
+            return;
+        QRect g = geometry();
+        if (g.bottom() + frameBottom > area.bottom())
+            g.moveBottom(area.bottom() - frameBottom);
+        if (g.top() - frameTop < area.top())
+            g.moveTop(area.top() + frameTop);
+        if (g.topLeft() != geometry().topLeft())
+            move(g.topLeft() - QPoint(geometry().left() - frameGeometry().left(), frameTop));
+    }
+
+    QScrollArea *m_scroll = nullptr;
     QList<int> m_results;
     QCheckBox *m_verification = nullptr;
 };

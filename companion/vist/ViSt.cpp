@@ -224,24 +224,27 @@ QString outboxNotSentText(const SendOutcome &outcome)
     return head.arg(outcome.name) + perhapsText(outcome) + why + QStringLiteral("\nSie bleibt im Postausgang.");
 }
 
-// What the person is told when the message reached some of its recipients only.
-QString partlySentText(const SendOutcome &outcome, bool outbox)
+// What the person is told when the message reached some of its recipients only: an outbox message is named
+// (one run sends many); the copy is spoken of only where one was handed over for filing now.
+QString partlySentText(const SendOutcome &outcome, bool outbox, bool filed)
 {
     QStringList notReached;
     for (const QString &r : outcome.notDelivered)
         if (!outcome.perhaps.contains(r))
             notReached << r;
-    QString text = QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n")
-                       .arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")));
+    QString text = (outbox ? QStringLiteral("Die Nachricht %1 wurde nicht an alle Empfänger gesendet.\n").arg(outcome.name)
+                           : QStringLiteral("Die Nachricht wurde nicht an alle Empfänger gesendet.\n"))
+        + QStringLiteral("Erhalten haben sie: %1\n").arg((outcome.deliveredBefore + outcome.deliveredNow).join(QStringLiteral(", ")));
     if (!notReached.isEmpty())
         text += QStringLiteral("Nicht erhalten haben sie: %1\n").arg(notReached.join(QStringLiteral(", ")));
     text += perhapsText(outcome) + outcome.error + u'\n';
-    text += outbox ? QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\"; die Nachricht bleibt im "
-                                    "Postausgang. Ein erneutes Senden geht nur an die Empfänger, die sie noch nicht "
-                                    "erhalten haben.")
-                   : QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\". Ein erneutes Senden geht "
-                                    "nur an die Empfänger, die sie noch nicht erhalten haben.");
-    return text;
+    if (filed)
+        text += outbox ? QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\"; die Nachricht bleibt im "
+                                        "Postausgang. ")
+                       : QStringLiteral("Eine Kopie mit diesen Angaben liegt in \"gesendete Mails\". ");
+    else if (outbox)
+        text += QStringLiteral("Die Nachricht bleibt im Postausgang. ");
+    return text + QStringLiteral("Ein erneutes Senden geht nur an die Empfänger, die sie noch nicht erhalten haben.");
 }
 
 // Sends raw over SMTP as the connection file says, signed and/or encrypted when asked; the outcome's error
@@ -626,7 +629,7 @@ void sendStored(const QString &connectionFile, const QString &messageFile)
                 reply(c, 4, copy + u'\n' + user + QStringLiteral("\n-1"));
             }
         }
-        reply(c, 12, partlySentText(outcome, true));
+        reply(c, 12, partlySentText(outcome, true, filing));
         return;
     }
     if (!outcome.error.isEmpty()) {
@@ -723,7 +726,7 @@ void sendEditor(const QString &connectionFile, const QString &messageFile)
                 filing = reply(c, 2, copy);
             }
         }
-        reply(c, 12, outcome.partly()             ? partlySentText(outcome, false)
+        reply(c, 12, outcome.partly()             ? partlySentText(outcome, false, filing)
                      : outcome.perhaps.isEmpty() ? outcome.error
                                                  : outcome.error + u'\n' + perhapsText(outcome).chopped(1));
         return;

@@ -5,6 +5,8 @@
 // written here by hand, as a killed send leaves them.
 #include "support/TestShots.h"
 #include "support/TestTime.h"
+#include "support/XFrame.h"
+#include "support/XTestInput.h"
 #include "core/CoreTestEnv.h"
 #include "ShellRoadFixture.h"
 #include "core/FolderTree.h"
@@ -24,6 +26,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -205,6 +210,68 @@ TEST_F(SendStart, EveryMessageARunLeftIsNamed)
                                 + kUnsentTail});
     EXPECT_EQ(live(NodeOutbox), 3u);
     EXPECT_EQ(journals().size(), 3);
+    w.SkipCloseConfirm = true;
+    EXPECT_TRUE(w.close());
+}
+
+// Dozens of messages left unsent, on a small screen under a window manager: the box lies on the screen with
+// its title bar, its "OK" takes a real click, and its whole text can be read by scrolling.
+TEST_F(SendStart, ABoxForDozensOfMessagesStaysOnTheScreenAndScrolls)
+{
+    XTestInput input;
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs a real X screen, X input (XTEST) and a window manager";
+    const int count = 40;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = "<viele-" + QByteArray::number(i) + "@tolvar.test>";
+        store(QStringLiteral("Postausgang"), draft(id, "=?UTF-8?Q?Pr=C3=BCfbericht_Nr=2E_?=" + QByteArray::number(i + 1)));
+        journal(id, "- c@beispiel.test\n- a@beispiel.test\n- b@beispiel.test\n");
+    }
+    TfmBrisel w;
+    bool seen = false, clicked = false;
+    QTimer boxes;
+    boxes.setInterval(10);
+    QObject::connect(&boxes, &QTimer::timeout, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (seen || !box || box->objectName() != QLatin1String("NkDlgTaskDialog") || !box->isVisible())
+            return;
+        seen = true;
+        boxes.stop();
+        const QString id = QString::number(box->winId());
+        QRect frame;
+        EXPECT_TRUE(waitScaled([&] { return (frame = XFrame::managedFrame(id)).isValid(); }, 10000,
+                               QStringLiteral("the window manager's frame of the box")));
+        const QRect screen = box->screen()->geometry();
+        EXPECT_TRUE(screen.contains(frame)) << "frame " << frame.x() << ',' << frame.y() << ' ' << frame.width() << 'x'
+                                            << frame.height() << " on a screen of " << screen.width() << 'x' << screen.height();
+        auto *content = box->findChild<QLabel *>(QStringLiteral("lblContent"));
+        auto *area = box->findChild<QScrollArea *>();
+        EXPECT_TRUE(content && content->text().count(QStringLiteral("Prüfbericht Nr. ")) == count);
+        EXPECT_TRUE(area && content && area->isAncestorOf(content)) << "the text is not in a scroll area";
+        if (area && content) {
+            // Every line reaches the view at some position of the scroll bar.
+            EXPECT_GE(content->height(), content->heightForWidth(content->width()));
+            QScrollBar *bar = area->verticalScrollBar();
+            EXPECT_TRUE(bar->isVisible());
+            bar->setValue(bar->maximum());
+            QApplication::processEvents();
+            const QPoint bottom = content->mapTo(area->viewport(), QPoint(0, content->height()));
+            EXPECT_LE(bottom.y(), area->viewport()->height()) << "the text's end cannot be scrolled into view";
+        }
+        box->grab().save(TestShots::path(QStringLiteral("sendstart-many.png")));
+        if (auto *ok = box->findChild<QPushButton *>(QStringLiteral("btnOK"))) {
+            input.click(ok->mapToGlobal(ok->rect().center()));
+            clicked = waitScaled([&] { return !box->isVisible(); }, 5000, QStringLiteral("the box to close on the click"));
+            if (!clicked)
+                ok->click();
+        }
+    });
+    boxes.start();
+    EXPECT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+    w.show();
+    EXPECT_TRUE(waitScaled([&w] { return w.firstIdleDone(); }, 20000, QStringLiteral("the start's first idle call")));
+    EXPECT_TRUE(seen) << "no box";
+    EXPECT_TRUE(clicked) << "\"OK\" took no click";
     w.SkipCloseConfirm = true;
     EXPECT_TRUE(w.close());
 }

@@ -9,6 +9,7 @@
 #include "core/FileTools.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
+#include "transport/SendJournal.h"
 #include "transport/SentFiling.h"
 #include "transport/SharpIDLEThread.h"
 #include "transport/SharpHandOver.h"
@@ -82,6 +83,46 @@ TEST_F(Companion, OutboxSendFilesSentCopiesAndMarksOnlyAcceptedRecords)
     EXPECT_TRUE(sent[0].text.contains("Message-ID: <m1@tolvar.test>") || sent[1].text.contains("Message-ID: <m1@tolvar.test>"));
     expectNoPasswordBelow(Platform::privateTempFolder());
     expectNoPasswordBelow(root);
+}
+
+// "Alle senden" with a message an earlier try brought to one reader (a partly sent draft put into the outbox
+// keeps its journal) whose other reader the server refuses again, beside one it refuses whole: each box
+// names its message and says that it stays in the outbox, and no copy filed now is spoken of; nobody gets a
+// second copy.
+TEST_F(Companion, PartlySentOutboxMessageIsNamedAndSaysWhereItStays)
+{
+    SERVERS_OR_SKIP();
+    const QString to = TestServers::uniqueRecipient(QStringLiteral("teil")).toLower();
+    const QByteArray partly =
+        mail(to, srv->refusedRecipient, "teil").replace("Subject: Bericht", "Subject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe_aus_K=C3=B6ln?=");
+    QFile journal(SendJournalPath(root, partly));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("+ " + to.toUtf8() + "\n- " + srv->refusedRecipient.toLower().toUtf8() + "\n");
+    journal.close();
+    const QByteArray refused = mail(srv->refusedRecipient, QString(), "ganz");
+    const qint32 p1 = append(NodeOutbox, partly);
+    const qint32 p2 = append(NodeOutbox, refused);
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), partly, p1));
+    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), refused, p2));
+    waitForSends();
+
+    EXPECT_TRUE(TestServers::receivedMails(to).isEmpty());
+    const QString answer = QStringLiteral("Der SMTP-Server meldet einen Fehler. Antwort des Servers: \"550 5.1.1 Mailbox unavailable\"");
+    const QStringList expected{
+        QStringLiteral("Die Nachricht \"Bericht\" wurde nicht gesendet.\n%1\nSie bleibt im Postausgang.").arg(answer),
+        QStringLiteral("Die Nachricht \"Grüße aus Köln\" wurde nicht an alle Empfänger gesendet.\nErhalten haben sie: %1\n"
+                       "Nicht erhalten haben sie: %2\n%3\nDie Nachricht bleibt im Postausgang. Ein erneutes Senden geht nur "
+                       "an die Empfänger, die sie noch nicht erhalten haben.")
+            .arg(to, srv->refusedRecipient.toLower(), answer)};
+    QStringList said = errors;
+    said.sort();
+    EXPECT_EQ(said.join(u'|').toStdString(), expected.join(u'|').toStdString());
+
+    const auto outbox = records(NodeOutbox);
+    ASSERT_EQ(outbox.size(), 2u);
+    EXPECT_EQ(outbox[0].deleted, 0);
+    EXPECT_EQ(outbox[1].deleted, 0);
+    EXPECT_TRUE(records(NodeSent).empty());
 }
 
 // "Kopie gesendete Nachricht in Mailbox:" of an IMAP account: the sent message also lands in that mailbox
