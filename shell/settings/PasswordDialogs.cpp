@@ -212,8 +212,10 @@ std::optional<QString> AskNewPassword()
 std::optional<QString> AskAccountPassword(const QString &label, QWidget *parent)
 {
     return onGuiThread([&]() -> std::optional<QString> {
-        // With the main window as parent it cannot end up hidden behind it.
-        TfmXEDialogPassWortMessage dialog(parent);
+        // Over the window the person works in (an editor), which gets the keyboard back after it; else
+        // with the main window as parent it cannot end up hidden behind it.
+        QWidget *active = QApplication::activeWindow();
+        TfmXEDialogPassWortMessage dialog(active ? active : parent);
         if (!label.isEmpty())
             dialog.LPasswort->setText(label);
         const bool ok = dialog.exec() == QDialog::Accepted;
