@@ -207,28 +207,6 @@ TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
-namespace {
-
-// The program's client windows from the bottom to the top, as the window manager stacks them.
-QList<WId> xStacking()
-{
-    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400010"
-    QList<WId> ids;
-    const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    for (const QString &id : out.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
-        ids << WId(id.trimmed().toULongLong(nullptr, 16));
-    return ids;
-}
-
-bool stackedAbove(QWidget *window, QWidget *other)
-{
-    const QList<WId> stack = xStacking();
-    const qsizetype at = stack.indexOf(window->winId());
-    return at >= 0 && at > stack.indexOf(other->winId());
-}
-
-} // namespace
-
 // The person writes a mail when an automatic receive asks for an account's password: the prompt comes
 // over the editor, belongs to it, and stays above it when the person clicks into the editor again.
 TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
@@ -262,7 +240,7 @@ TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
             // The person clicks into the text, where the writing was.
             input.click(editor->EWB->mapToGlobal(editor->EWB->rect().center()));
             QTest::qWait(scaledMs(500)); // nothing of the program shows the manager's restack; it has its moment
-            aboveAfterClick = prompt && waitScaled([&] { return stackedAbove(prompt, editor); }, 5000);
+            aboveAfterClick = prompt && waitScaled([&] { return XFrame::stackedAbove(prompt, editor); }, 5000);
             keyboardAfterClick = prompt && waitScaled([&] { return QApplication::activeWindow() == prompt.data(); }, 5000);
             for (const char *key : {"g", "e", "h", "e", "i", "m", "Return"})
                 input.keys({key});
