@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -214,6 +215,13 @@ std::optional<QString> AskAccountPassword(const QString &label, QWidget *parent)
     return onGuiThread([&]() -> std::optional<QString> {
         // With the main window as parent it cannot end up hidden behind it.
         TfmXEDialogPassWortMessage dialog(parent);
+        // Over the window the person works in (an editor), which gets the keyboard back after it. Only the
+        // native owner: a window that closes meanwhile does not take the dialog along.
+        if (QWidget *active = QApplication::activeWindow(); active && active != parent) {
+            dialog.winId();
+            if (dialog.windowHandle() && active->windowHandle())
+                dialog.windowHandle()->setTransientParent(active->windowHandle());
+        }
         if (!label.isEmpty())
             dialog.LPasswort->setText(label);
         const bool ok = dialog.exec() == QDialog::Accepted;

@@ -57,4 +57,5 @@ protected:
 // Modal prompts on the GUI thread (a worker waits for the answer). Empty or nothing when cancelled.
 QString AskPassword();
 std::optional<QString> AskNewPassword();
+// The account prompt lies over the active window (its native owner); parent owns it as a widget.
 std::optional<QString> AskAccountPassword(const QString &label, QWidget *parent);

@@ -1469,17 +1469,6 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
 
 namespace {
 
-// The program's client windows from the bottom to the top, as the window manager stacks them.
-QList<WId> xStacking()
-{
-    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400010"
-    QList<WId> ids;
-    const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    for (const QString &id : out.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
-        ids << WId(id.trimmed().toULongLong(nullptr, 16));
-    return ids;
-}
-
 // How many colours the screen shows over a part of a window (in the window's coordinates), as far as
 // the part lies on the screen (a window larger than a small screen runs past its edge).
 int coloursOnScreen(QWidget *window, const QRect &part)
@@ -1498,13 +1487,6 @@ WId xActiveWindow()
 {
     const QString out = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
     return WId(out.section(u'#', 1).trimmed().toULongLong(nullptr, 16));
-}
-
-bool stackedAbove(QWidget *window, QWidget *other)
-{
-    const QList<WId> stack = xStacking();
-    const qsizetype at = stack.indexOf(window->winId());
-    return at >= 0 && at > stack.indexOf(other->winId());
 }
 
 } // namespace
@@ -1557,7 +1539,7 @@ TEST_F(UiWalk, AReminderThatComesWhileThePersonTypesLeavesTheKeysInTheField)
         EXPECT_TRUE(waitScaled([&] { return field->text() == QStringLiteral("abcd"); }, 5000))
             << "the field holds \"" << field->text().toStdString() << "\": keys went to the reminder";
         EXPECT_EQ(QApplication::activeWindow(), w.get()) << "the reminder took the keyboard";
-        EXPECT_TRUE(waitScaled([&] { return reminder && stackedAbove(reminder, w.get()) && seenOnScreen(reminder); }, 5000))
+        EXPECT_TRUE(waitScaled([&] { return reminder && XFrame::stackedAbove(reminder, w.get()) && seenOnScreen(reminder); }, 5000))
             << "the reminder lies below the main window";
         if (!shotsFolder().isEmpty() && QDir().mkpath(shotsFolder()))
             w->screen()->grabWindow(0).save(shotsFolder() + QStringLiteral("/reminder-while-typing-%1.png").arg(QString::fromLatin1(kind)));
@@ -1636,7 +1618,7 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
             const QString id = prompt ? QString::number(prompt->winId()) : QString();
             viewable = waitScaled([&] { return prompt && XFrame::managedFrame(id).isValid(); }, 10000);
             transientFor = prompt ? xProperty(prompt->winId(), "WM_TRANSIENT_FOR") : QString();
-            above = waitScaled([&] { return prompt && stackedAbove(prompt, w.get()); }, 5000);
+            above = waitScaled([&] { return prompt && XFrame::stackedAbove(prompt, w.get()); }, 5000);
             keyboard = waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 5000);
             seen = waitScaled([&] { return prompt && seenOnScreen(prompt); }, 5000);
             // The window is back on the screen, its mail not: the screen shows one plain colour over its
@@ -1668,6 +1650,6 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
     EXPECT_TRUE(waitScaled([&] { return coloursOnScreen(w.get(), QRect(0, 0, w->width() / 5, w->height())) > 1; }, 5000))
         << "the window stayed covered";
     EXPECT_TRUE(waitScaled([&] { return mapped(toDo) && mapped(followUp); }, 10000)) << "the reminders did not come after the password";
-    EXPECT_TRUE(waitScaled([&] { return toDo && stackedAbove(toDo, w.get()); }, 5000)) << "the to-do's reminder lies below the window";
+    EXPECT_TRUE(waitScaled([&] { return toDo && XFrame::stackedAbove(toDo, w.get()); }, 5000)) << "the to-do's reminder lies below the window";
 }
 

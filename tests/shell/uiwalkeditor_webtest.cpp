@@ -2,6 +2,11 @@
 // user can see has a caption or a tooltip and no English word of the known list. (What each action does is
 // the editor's own tests' matter.) TOLVAR_WALK_SHOTS=<folder> also saves a picture of each ribbon page.
 #include "support/TestTime.h"
+#include "support/XFrame.h"
+#include "support/XTestInput.h"
+#include "shell/app/ShellServices.h"
+#include "platform/ModalStacking.h"
+#include "core/ServiceHook.h"
 #include "ShellRoadFixture.h"
 #include "../message/EditorWindows.h"
 #include "UiWalkWords.h"
@@ -12,6 +17,10 @@
 #include "transport/accounts/TfmXESettingsAccount7.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QDir>
 #include <QMenu>
 #include <QStackedWidget>
@@ -196,4 +205,56 @@ TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
     EXPECT_EQ(commands, 14); // with "Absatzwechsel" and "Zeilenvorschub"
     EXPECT_TRUE(hidden.isEmpty()) << "behind the bar's \u00bb: " << hidden.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+}
+
+// The person writes a mail when an automatic receive asks for an account's password: the prompt comes
+// over the editor, belongs to it, and stays above it when the person clicks into the editor again.
+TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager";
+    Platform::keepModalWindowsOnTop();
+    NkDlg::setTestHook({});
+    ScopedShellServices services;
+    w->findChild<QAction *>(QStringLiteral("cSend"))->trigger();
+    QPointer<TfmMainWrite7> editor = LastOpenedEditor();
+    ASSERT_TRUE(editor && editor->waitForBody(scaledMs(30000)));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor, scaledMs(10000)));
+
+    QPointer<QWidget> prompt;
+    QString transientFor;
+    bool came = false, aboveAfterClick = false, keyboardAfterClick = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *m = QApplication::activeModalWidget();
+        if (prompt || !m || !m->isVisible())
+            return;
+        prompt = m;
+        came = true;
+        look.stop();
+        QTimer::singleShot(0, [&] {
+            waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 10000);
+            transientFor = prompt ? XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(prompt->winId()),
+                                                                           QStringLiteral("WM_TRANSIENT_FOR")}) : QString();
+            // The person clicks into the text, where the writing was.
+            input.click(editor->EWB->mapToGlobal(editor->EWB->rect().center()));
+            QTest::qWait(scaledMs(500)); // nothing of the program shows the manager's restack; it has its moment
+            aboveAfterClick = prompt && waitScaled([&] { return XFrame::stackedAbove(prompt, editor); }, 5000);
+            keyboardAfterClick = prompt && waitScaled([&] { return QApplication::activeWindow() == prompt.data(); }, 5000);
+            for (const char *key : {"g", "e", "h", "e", "i", "m", "Return"})
+                input.keys({key});
+            if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 10000) && prompt)
+                static_cast<QDialog *>(prompt.data())->reject();
+        });
+    });
+    look.start(20);
+    const std::optional<QString> password = Services().askAccountPassword(QStringLiteral("Passwort für K"));
+    look.stop();
+    ASSERT_TRUE(came) << "no prompt came";
+    EXPECT_TRUE(transientFor.contains(QStringLiteral("0x") + QString::number(editor->winId(), 16))) << transientFor.toStdString();
+    EXPECT_TRUE(aboveAfterClick) << "the prompt went under the editor";
+    EXPECT_TRUE(keyboardAfterClick) << "the prompt lost the keyboard";
+    EXPECT_EQ(password.value_or(QString()), QStringLiteral("geheim"));
+    EXPECT_TRUE(waitScaled([&] { return QApplication::activeWindow() == editor.data(); }, 10000)) << "the editor did not get the keyboard back";
 }

@@ -3,10 +3,12 @@
 // frame margins were seen stale after a window was shown again.
 #include "support/TestTime.h"
 
+#include <QList>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 namespace XFrame {
 
@@ -43,6 +45,24 @@ inline QRect managedFrame(const QString &id)
                        xwininfoValue(info, QStringLiteral("Absolute upper-left Y")), xwininfoValue(info, QStringLiteral("Width")),
                        xwininfoValue(info, QStringLiteral("Height")));
     return client.adjusted(-left, -top, right, bottom);
+}
+
+// The program's client windows from the bottom to the top, as the window manager stacks them.
+inline QList<WId> stacking()
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400006, 0x400010"
+    QList<WId> ids;
+    const QString out = runX(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    for (const QString &id : out.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+        ids << WId(id.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+inline bool stackedAbove(QWidget *window, QWidget *other)
+{
+    const QList<WId> stack = stacking();
+    const qsizetype at = stack.indexOf(window->winId());
+    return at >= 0 && at > stack.indexOf(other->winId());
 }
 
 } // namespace XFrame
