@@ -1,6 +1,7 @@
 #include "shell/actions/QuickSearch.h"
 
 #include "core/FileTools.h"
+#include "core/FolderTree.h"
 #include "core/TextHtml.h"
 #include "shell/base/SearchHits.h"
 #include "shell/frame/TfmBrisel.h"

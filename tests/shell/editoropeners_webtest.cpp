@@ -32,6 +32,7 @@
 #include "shell/settings/SupportInfo.h"
 #include "shell/settings/TfmXEDialogInfo.h"
 #include "ActionsFixture.h"
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

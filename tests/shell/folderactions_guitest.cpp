@@ -13,6 +13,7 @@
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPAccountPage.h"
 
+#include <QToolButton>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>

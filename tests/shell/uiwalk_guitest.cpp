@@ -31,6 +31,7 @@
 #include "shell/pages/NotesPage.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 
+#include <QLayout>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QHeaderView>

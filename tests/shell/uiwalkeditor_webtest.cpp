@@ -15,6 +15,7 @@
 #include "shell/actions/web/EditorOpeners.h"
 #include "message/write/web/TfmXEDialogSignatureAdd.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
+#include "platform/web/WebView.h"
 
 #include <QAction>
 #include <QApplication>

@@ -29,6 +29,7 @@
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/web/MessagePages.h"
 #include "shell/preview/web/PreviewPane.h"
+#include "shell/tree/FolderTreePane.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"
 
