@@ -678,7 +678,7 @@ TEST_F(ArchiveFormsTest, AStoppedRunToADiscSaysSoInEveryRowAndBurnsNothing)
     ASSERT_TRUE(clicked) << "the second folder was never seen at work";
     EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Fehler. Archivierung unvollständig"));
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(wizard.LV->topLevelItem(row)->text(1), QStringLiteral("Fehler. Archivierung unvollständig")) << row;
+        EXPECT_EQ(wizard.LV->topLevelItem(row)->text(1).toStdString(), "Fehler. Archivierung unvollständig") << row;
         EXPECT_EQ(wizard.LV->topLevelItem(row)->checkState(0), Qt::Unchecked) << row;
     }
     const QString protocol = wizard.RE->toPlainText();
