@@ -17052,5 +17052,36 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <source>Schriftart...</source>
         <translation>Font...</translation>
     </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>&quot;%1&quot; konnte nicht wiederhergestellt werden:
+%2</source>
+        <translation>&quot;%1&quot; could not be restored:
+%2</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Eine Wiederherstellung aus der Datensicherung wurde unterbrochen. Ihr Protokoll ist beschädigt und wurde als %1 beiseitegelegt; prüfen Sie die wiederhergestellten Daten.</source>
+        <translation>A restore from the backup was interrupted. Its record is damaged and was set aside as %1; check the restored data.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen, bevor Daten ersetzt wurden. Sie wurde rückgängig gemacht: Ihre bisherigen Daten sind unverändert. Starten Sie die Wiederherstellung bei Bedarf erneut.</source>
+        <translation>The restore &quot;%1&quot; was interrupted before any data was replaced. It was undone: your data is unchanged. Start the restore again if needed.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und konnte nicht abgeschlossen werden:
+%2
+Beim nächsten Start wird es erneut versucht.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and could not be completed:
+%2
+It will be tried again at the next start.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und ist jetzt abgeschlossen: alle Dateien sind wiederhergestellt.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and is now completed: all files are restored.</translation>
+    </message>
 </context>
 </TS>
