@@ -1,14 +1,21 @@
 // The program's network ceilings grow with the machine's time-out factor as the tests' waits do; a
-// server that takes the connection and does not answer in time is reported as slow, not as missing.
+// server that takes the connection and does not answer in time is reported as slow, not as missing;
+// a STARTTLS connection to a port of implicit TLS does not wait for a greeting that never comes.
 #include "ServerTestUtil.h"
 #include "support/TestTime.h"
 
+#include "transport/IdIMAP5.h"
+#include "transport/IdPOP4.h"
+#include "transport/IdSMTP1.h"
 #include "transport/accounts/DetectionJob.h"
 #include "transport/accounts/ServerDetection.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QtMath>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -123,4 +130,66 @@ TEST_F(ProbeCeilingSrv, ASilentServerIsReportedAsSlowWithItsCeiling)
     EXPECT_TRUE(lines.filter(QStringLiteral("nicht gefunden")).isEmpty()) << lines.join(u'\n').toStdString();
     silent.kill();
     silent.waitForFinished();
+}
+
+// An account that holds STARTTLS on 993, 995 or 465 meets the server's handshake at once, however long
+// the wait for a greeting is set: the connection does not hang on it.
+TEST_F(ProbeCeilingSrv, StartTlsOnAPortOfImplicitTlsDoesNotWaitForAGreeting)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    const struct
+    {
+        const char *name;
+        quint16 port;
+    } cases[] = {{"IMAP", srv->imaps}, {"POP3", srv->pop3s}, {"SMTP", srv->smtps}};
+    ASSERT_EQ(srv->imaps, 993);
+    ASSERT_EQ(srv->pop3s, 995);
+    ASSERT_EQ(srv->smtps, 465);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false}, done{false};
+        bool ok = false;
+        TIdUseTLS used = utNoTLSSupport;
+        QString error;
+        std::thread run([&] {
+            auto prepare = [&](TMailClient &client) {
+                client.SilentGreetingWait = 3600 * 1000; // a wait that would outlast the test
+                client.SetCancelCheck([&cancel] { return cancel.load(); });
+            };
+            if (c.port == srv->imaps) {
+                TIdIMAP5 imap;
+                imap.SetupConnection(srv->address, user, srv->password, c.port, true, kTlsModeStartTls);
+                prepare(imap);
+                ok = imap.Connect(true);
+                used = imap.UseTLS, error = imap.ErrorText();
+                imap.Disconnect();
+            } else if (c.port == srv->pop3s) {
+                TIdPOP4 pop;
+                pop.SetupConnection(srv->address, user, srv->password, c.port, false, nullptr);
+                pop.UseTLS = utUseRequireTLS;
+                prepare(pop);
+                ok = pop.Connect(true) && pop.CheckMessages() >= 0;
+                used = pop.UseTLS, error = pop.ErrorText();
+                pop.Disconnect();
+            } else {
+                TIdSMTP1 smtp;
+                smtp.SetupConnection(QStringLiteral("Tolvar"), srv->address, user, srv->password, c.port, true, nullptr,
+                                     kTlsModeStartTls);
+                prepare(smtp);
+                ok = smtp.Connect() && smtp.Authenticate();
+                used = smtp.UseTLS, error = smtp.ErrorText();
+                smtp.Disconnect();
+            }
+            done = true;
+        });
+        const bool finished = waitScaled([&] { return done.load(); }, 30000, QStringLiteral("the connection and login"));
+        cancel = true;
+        run.join();
+        if (!finished)
+            continue;
+        EXPECT_TRUE(ok) << error.toStdString();
+        EXPECT_EQ(used, utUseImplicitTLS);
+    }
 }
