@@ -125,7 +125,7 @@ TEST_F(ProbeCeilingSrv, ASilentServerIsReportedAsSlowWithItsCeiling)
     const QString expected = QStringLiteral("IMAP-Server 127.0.0.1, Port %1 antwortet nicht innerhalb von %2 s.")
                                  .arg(port)
                                  .arg(qMax(1, qCeil(0.5 * f)));
-    EXPECT_EQ(out.results[int(TServerKind::Imap)].error, expected);
+    EXPECT_EQ(out.results[int(TServerKind::Imap)].error.toStdString(), expected.toStdString());
     EXPECT_TRUE(lines.contains(QStringLiteral("Kontoeinstellungen IMAP: ") + expected)) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("nicht gefunden")).isEmpty()) << lines.join(u'\n').toStdString();
     silent.kill();
