@@ -14663,6 +14663,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     </message>
     <message>
         <location filename="transport/MailClient.cpp"/>
+        <source>Port %1 ist ein Port für SSL/TLS: versuche TLS ohne STARTTLS.</source>
+        <translation>Port %1 is a port for SSL/TLS: trying TLS without STARTTLS.</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
         <source>Verbinde mit %1:%2</source>
         <translation>Connecting to %1:%2</translation>
     </message>
@@ -15327,6 +15332,11 @@ Choose another name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Kontoeinstellungen %1: %2</source>
+        <translation>Account settings %1: %2</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
         <translation>Account settings %1 checked</translation>
     </message>
@@ -15349,6 +15359,11 @@ Choose another name.</translation>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt</source>
         <translation>Account settings %1: server found, its certificate was rejected</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>%1-Server %2, Port %3 antwortet nicht innerhalb von %4 s.</source>
+        <translation>%1 server %2, port %3 does not answer within %4 s.</translation>
     </message>
     <message>
         <location filename="transport/accounts/ServerDetection.cpp"/>
