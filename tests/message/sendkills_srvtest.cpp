@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace compose_fixtures;
 
@@ -303,7 +304,11 @@ TEST_F(SendKill, Child)
     if (QFile::exists(args[0] + QStringLiteral("/pki/trusted.pem")))
         Platform::NetStream::setExtraCaFile(args[0] + QStringLiteral("/pki/trusted.pem"));
     if (args[1] == QLatin1String("durable")) {
-        // The outbox message, then an editor's message to the first reader; then the child ends.
+        // The outbox message, then an editor's message to the first reader; then the child ends. The
+        // trace counts from the call on a descriptor that is none (it syncs nothing): the set-up before it
+        // is the test's, not the send's.
+        if (::fsync(-1) == 0)
+            ADD_FAILURE() << "no descriptor -1 was expected";
         for (const Live &r : live(NodeOutbox))
             ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
         waitForSends();
@@ -1188,6 +1193,7 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     if (child.exitCode() != 0 && traced.isEmpty())
         GTEST_SKIP() << "strace could not trace the child here (no ptrace?)";
     ASSERT_EQ(child.exitCode(), 0) << "the traced child failed";
+    ASSERT_TRUE(traced.contains("fsync(-1)")) << "the child's sends were not traced";
 
     // Each synced descriptor as strace resolved it: "fsync(7</path>) = 0".
     const QString mails = QDir(root).absolutePath();
@@ -1195,9 +1201,14 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     static const QRegularExpression own(QStringLiteral(
         R"(^(Postausgang|Entwurf|gesendete Mails)\.(ms1|idx)$|^sendjournal-[0-9a-f]{24}\.sdj$)"));
     QStringList synced;
+    bool sending = false;
     for (const QByteArray &line : traced.split('\n')) {
+        if (line.contains("fsync(-1)")) {
+            sending = true;
+            continue;
+        }
         const QRegularExpressionMatch m = call.match(QString::fromUtf8(line));
-        if (!m.hasMatch())
+        if (!sending || !m.hasMatch())
             continue;
         const QString name = m.captured(1), path = m.captured(3);
         EXPECT_FALSE(name == QLatin1String("sync") || name == QLatin1String("syncfs")) << line.constData();
