@@ -1186,7 +1186,7 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-o"), trace,
-                         QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,sync,syncfs,sync_file_range"),
+                         QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,sync,syncfs,sync_file_range,linkat,rename,renameat,renameat2"),
                          QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=SendKill.Child")});
     ASSERT_TRUE(finishProcess(child, QStringLiteral("the traced sends"), 120000));
     const QByteArray traced = ServerTest::fileBytes(trace);
@@ -1195,34 +1195,65 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     ASSERT_EQ(child.exitCode(), 0) << "the traced child failed";
     ASSERT_TRUE(traced.contains("fsync(-1)")) << "the child's sends were not traced";
 
-    // Each synced descriptor as strace resolved it: "fsync(7</path>) = 0".
+    // Each synced descriptor as strace resolved it: "fsync(7</path>) = 0". A file written without a name
+    // first (an unnamed temporary file, "#inode (deleted)") is named by the link that gives it its name
+    // ("/proc/self/fd/7") and the renames of that name.
     const QString mails = QDir(root).absolutePath();
-    static const QRegularExpression call(QStringLiteral(R"(^\d+\s+(\w+)\((?:(\d+)<([^>]*)>)?)"));
+    static const QRegularExpression call(QStringLiteral(R"(^(\d+)\s+(\w+)\((?:(\d+)<([^>]*)>)?)"));
+    static const QRegularExpression link(QStringLiteral(R"re(^(\d+)\s+linkat\([^,]*, "/proc/self/fd/(\d+)", [^,]*, "([^"]*)")re"));
+    static const QRegularExpression rename(QStringLiteral(R"re(^\d+\s+rename(?:at2?)?\((?:[^,]*, )?"([^"]*)", (?:[^,]*, )?"([^"]*)")re"));
     static const QRegularExpression own(QStringLiteral(
         R"(^(Postausgang|Entwurf|gesendete Mails)\.(ms1|idx)$|^sendjournal-[0-9a-f]{24}\.sdj$)"));
-    QStringList synced;
+    struct Synced
+    {
+        QString path;
+        QByteArray line;
+    };
+    std::vector<Synced> synced;
+    QHash<QString, size_t> unnamed; // "thread fd" of an unnamed file's last sync -> its entry
     bool sending = false;
     for (const QByteArray &line : traced.split('\n')) {
         if (line.contains("fsync(-1)")) {
             sending = true;
             continue;
         }
-        const QRegularExpressionMatch m = call.match(QString::fromUtf8(line));
-        if (!sending || !m.hasMatch())
+        if (!sending)
             continue;
-        const QString name = m.captured(1), path = m.captured(3);
+        const QString text = QString::fromUtf8(line);
+        if (const QRegularExpressionMatch m = link.match(text); m.hasMatch()) {
+            const QString key = m.captured(1) + u' ' + m.captured(2);
+            if (unnamed.contains(key))
+                synced[unnamed.take(key)].path = m.captured(3);
+            continue;
+        }
+        if (const QRegularExpressionMatch m = rename.match(text); m.hasMatch()) {
+            for (size_t i = 0; i < synced.size(); ++i)
+                if (synced[i].path == m.captured(1))
+                    synced[i].path = m.captured(2);
+            continue;
+        }
+        const QRegularExpressionMatch m = call.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(2), path = m.captured(4);
         EXPECT_FALSE(name == QLatin1String("sync") || name == QLatin1String("syncfs")) << line.constData();
         if (name == QLatin1String("sync") || name == QLatin1String("syncfs"))
             continue;
         EXPECT_FALSE(path.isEmpty()) << "a descriptor strace could not name: " << line.constData();
-        const QFileInfo file(path);
-        const bool mailFolder = QDir(path).absolutePath() == mails;
-        EXPECT_TRUE(mailFolder || (file.absolutePath() == mails && own.match(file.fileName()).hasMatch()))
-            << "synced outside the send's own files: " << line.constData();
-        synced << (mailFolder ? QStringLiteral(".") : file.fileName());
+        if (QFileInfo(path).fileName().startsWith(u'#') && path.endsWith(QLatin1String("(deleted)")))
+            unnamed.insert(m.captured(1) + u' ' + m.captured(3), synced.size());
+        synced.push_back({path, line});
     }
-    EXPECT_TRUE(synced.contains(QStringLiteral("gesendete Mails.ms1"))) << synced.join(u'|').toStdString();
-    EXPECT_TRUE(synced.contains(QStringLiteral("."))) << synced.join(u'|').toStdString();
+    QStringList names;
+    for (const Synced &s : synced) {
+        const QFileInfo file(s.path);
+        const bool mailFolder = QDir(s.path).absolutePath() == mails;
+        EXPECT_TRUE(mailFolder || (file.absolutePath() == mails && own.match(file.fileName()).hasMatch()))
+            << "synced outside the send's own files: " << s.path.toStdString() << " (" << s.line.constData() << ")";
+        names << (mailFolder ? QStringLiteral(".") : file.fileName());
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("gesendete Mails.ms1"))) << names.join(u'|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("."))) << names.join(u'|').toStdString();
 
     forgetIndexes();
     EXPECT_TRUE(live(NodeOutbox).empty());

@@ -18,6 +18,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ImapCoordination.h"
 #include "shell/app/MainTimers.h"
+#include "shell/app/ShellServices.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -374,6 +375,7 @@ TEST_F(Road, AFailedReceiveTakesItsProgressAlongAndItsTextCanBeReadWhole)
 TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend)
 {
     SERVERS_OR_SKIP();
+    ScopedShellServices services; // as main() installs them
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     std::vector<QPointer<QTcpSocket>> held;
@@ -433,7 +435,7 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     }
     EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{QStringLiteral("Neu Übergabe")}; }, 10000))
         << "listed: " << listed().join(u'|').toStdString();
-    EXPECT_EQ(tree->selected(), NodeSent);
+    EXPECT_EQ(tree->selected(), NodeSent) << "shown: " << (tree->selected() ? tree->selected()->text().toStdString() : "nothing");
     EXPECT_EQ(TestServers::receivedMails(to[0]).size(), 1);
 
     // "Alle senden": both messages go while that copy's connection still waits.
