@@ -1240,7 +1240,7 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
         if (name == QLatin1String("sync") || name == QLatin1String("syncfs"))
             continue;
         EXPECT_FALSE(path.isEmpty()) << "a descriptor strace could not name: " << line.constData();
-        if (QFileInfo(path).fileName().startsWith(u'#') && path.endsWith(QLatin1String("(deleted)")))
+        if (QFileInfo(path).fileName().startsWith(u'#') && line.contains(">(deleted)"))
             unnamed.insert(m.captured(1) + u' ' + m.captured(3), synced.size());
         synced.push_back({path, line});
     }
@@ -1249,7 +1249,15 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
         const QFileInfo file(s.path);
         const bool mailFolder = QDir(s.path).absolutePath() == mails;
         EXPECT_TRUE(mailFolder || (file.absolutePath() == mails && own.match(file.fileName()).hasMatch()))
-            << "synced outside the send's own files: " << s.path.toStdString() << " (" << s.line.constData() << ")";
+            << "synced outside the send's own files: " << s.path.toStdString() << " (" << s.line.constData() << ")\n"
+            << "links and renames:\n"
+            << [&traced] {
+                   QByteArray out;
+                   for (const QByteArray &l : traced.split('\n'))
+                       if (l.contains("link") || l.contains("rename"))
+                           out += l + '\n';
+                   return out;
+               }().constData();
         names << (mailFolder ? QStringLiteral(".") : file.fileName());
     }
     EXPECT_TRUE(names.contains(QStringLiteral("gesendete Mails.ms1"))) << names.join(u'|').toStdString();

@@ -414,9 +414,12 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     });
     QStringList to;
 
-    // "Senden" in the editor while "gesendete Mails" is shown: the copy appears in its list.
+    // "Senden" in the editor while "gesendete Mails" is shown (with a message sent before: an empty folder
+    // gives way to "Ablage"): the copy appears in its list.
+    AddMailToOrdner(OrdnerDataOf(NodeSent), mail(k.Address, QStringLiteral("b@tolvar.test"), "Neu alt", "alt"), k.AccountName, 0,
+                    nullptr, 1);
     ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
-    ASSERT_TRUE(listed().isEmpty());
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("Neu alt")});
     {
         TEditorStore s(editor, w->handle());
         store = &s;
@@ -433,7 +436,7 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
             << "the editor's send and its filing";
         store = nullptr;
     }
-    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{QStringLiteral("Neu Übergabe")}; }, 10000))
+    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{QStringLiteral("Neu alt"), QStringLiteral("Neu Übergabe")}; }, 10000))
         << "listed: " << listed().join(u'|').toStdString();
     EXPECT_EQ(tree->selected(), NodeSent) << "shown: " << (tree->selected() ? tree->selected()->text().toStdString() : "nothing");
     EXPECT_EQ(TestServers::receivedMails(to[0]).size(), 1);
@@ -447,7 +450,7 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     action("cSendMailOutAll")->trigger();
     const bool sent = waitScaled([&] {
         return SharpSMTPThreadRunning.load() == 0 && TestServers::receivedMails(to[1]).size() == 1
-               && TestServers::receivedMails(to[2]).size() == 1 && liveRecords(NodeSent) == 3;
+               && TestServers::receivedMails(to[2]).size() == 1 && liveRecords(NodeSent) == 4;
     }, 30000);
     ASSERT_FALSE(held.empty()) << "no copy reached the silent server";
     EXPECT_TRUE(held[0] && held[0]->state() == QAbstractSocket::ConnectedState) << "the copy's wait ended before the sends did";
@@ -467,7 +470,7 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     to << TestServers::uniqueRecipient(QStringLiteral("kopie2"));
     AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Neu Bericht 2", "hold2"), k.AccountName, 0, nullptr, 0);
     action("cSendMailOutAll")->trigger();
-    EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeSent) == 4 && !w->StatusLabel1->text().startsWith(said); }, 30000))
+    EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeSent) == 5 && !w->StatusLabel1->text().startsWith(said); }, 30000))
         << "status field: " << w->StatusLabel1->text().toStdString();
     EXPECT_EQ(TestServers::receivedMails(to[3]).size(), 1);
 }
