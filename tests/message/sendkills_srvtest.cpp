@@ -305,14 +305,16 @@ TEST_F(SendKill, Child)
         Platform::NetStream::setExtraCaFile(args[0] + QStringLiteral("/pki/trusted.pem"));
     if (args[1] == QLatin1String("durable")) {
         // The outbox message, then an editor's message to the first reader; then the child ends. The
-        // trace counts from the call on a descriptor that is none (it syncs nothing): the set-up before it
-        // is the test's, not the send's.
+        // trace counts between two calls on a descriptor that is none (they sync nothing): the set-up
+        // before and the end after are the test's and the program's, not the sends'.
         if (::fsync(-1) == 0)
             ADD_FAILURE() << "no descriptor -1 was expected";
         for (const Live &r : live(NodeOutbox))
             ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
         waitForSends();
         sendFromNewEditor({args[2]});
+        if (::fsync(-1) == 0) // the end of the sends: what the test's and the program's end write is theirs
+            ADD_FAILURE() << "no descriptor -1 was expected";
         return;
     }
     if (args[1] == QLatin1String("outbox")) {
@@ -1202,19 +1204,21 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
     static const QRegularExpression call(QStringLiteral(R"(^(\d+)\s+(\w+)\((?:(\d+)<([^>]*)>)?)"));
     static const QRegularExpression link(QStringLiteral(R"re(^(\d+)\s+linkat\([^,]*, "/proc/self/fd/(\d+)", [^,]*, "([^"]*)")re"));
     static const QRegularExpression rename(QStringLiteral(R"re(^\d+\s+rename(?:at2?)?\((?:[^,]*, )?"([^"]*)", (?:[^,]*, )?"([^"]*)")re"));
+    // Besides the send's own files, the program's log, which is rewritten whole (and so made durable) when
+    // it is cut: its own barrier, not one of the send.
     static const QRegularExpression own(QStringLiteral(
-        R"(^(Postausgang|Entwurf|gesendete Mails)\.(ms1|idx)$|^sendjournal-[0-9a-f]{24}\.sdj$)"));
+        R"(^(Postausgang|Entwurf|gesendete Mails)\.(ms1|idx)$|^sendjournal-[0-9a-f]{24}\.sdj$|^Protocol\.log$)"));
     struct Synced
     {
         QString path;
         QByteArray line;
     };
     std::vector<Synced> synced;
-    QHash<QString, size_t> unnamed; // "thread fd" of an unnamed file's last sync -> its entry
+    QHash<QString, QList<size_t>> unnamed; // "thread fd" of an unnamed file -> the entries of its syncs
     bool sending = false;
     for (const QByteArray &line : traced.split('\n')) {
-        if (line.contains("fsync(-1)")) {
-            sending = true;
+        if (line.contains("fsync(-1)")) { // the child's marks around its sends
+            sending = !sending;
             continue;
         }
         if (!sending)
@@ -1222,8 +1226,8 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
         const QString text = QString::fromUtf8(line);
         if (const QRegularExpressionMatch m = link.match(text); m.hasMatch()) {
             const QString key = m.captured(1) + u' ' + m.captured(2);
-            if (unnamed.contains(key))
-                synced[unnamed.take(key)].path = m.captured(3);
+            for (const size_t i : unnamed.take(key))
+                synced[i].path = m.captured(3);
             continue;
         }
         if (const QRegularExpressionMatch m = rename.match(text); m.hasMatch()) {
@@ -1241,7 +1245,7 @@ TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
             continue;
         EXPECT_FALSE(path.isEmpty()) << "a descriptor strace could not name: " << line.constData();
         if (QFileInfo(path).fileName().startsWith(u'#') && line.contains(">(deleted)"))
-            unnamed.insert(m.captured(1) + u' ' + m.captured(3), synced.size());
+            unnamed[m.captured(1) + u' ' + m.captured(3)] << synced.size();
         synced.push_back({path, line});
     }
     QStringList names;
