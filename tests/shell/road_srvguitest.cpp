@@ -369,9 +369,9 @@ TEST_F(Road, AFailedReceiveTakesItsProgressAlongAndItsTextCanBeReadWhole)
 // Sending with "gesendete Mails" on screen, for an account whose sent copies also go to a server mailbox
 // ("Kopie gesendete Nachricht in Mailbox:") on a server that takes the connection and never answers (a
 // listening socket that never speaks). The editor's "Senden": its copy is listed in the folder on screen.
-// "Alle senden" of two messages: both reach their readers while the first copy still waits for that
-// server. Once the server goes, the failure is read in the status field, and a later send that succeeds
-// takes it away.
+// "Alle senden" then: its message reaches its reader while the editor's copy still waits for that server.
+// Once the server goes, the failure is read in the status field, and a later send that succeeds takes it
+// away.
 TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend)
 {
     SERVERS_OR_SKIP();
@@ -414,13 +414,8 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     });
     QStringList to;
 
-    // "Senden" in the editor while "gesendete Mails" is shown (with a message sent before: an empty folder
-    // gives way to "Ablage"): the copy appears in its list.
-    AddMailToOrdner(OrdnerDataOf(NodeSent), mail(k.Address, QStringLiteral("b@tolvar.test"), "Neu alt", "alt"), k.AccountName, 0,
-                    nullptr, 1);
-    ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
-    ASSERT_EQ(listed(), QStringList{QStringLiteral("Neu alt")});
-    {
+    // "Senden" in the editor, as its window does it; returns once the copy is filed.
+    const auto editorSend = [&](const QString &subject, const QString &reader) {
         TEditorStore s(editor, w->handle());
         store = &s;
         TMailDocument d;
@@ -428,29 +423,34 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
         d.plainText = QStringLiteral("Grüße aus Köln");
         d.html = QStringLiteral("<html><body><p>Grüße aus Köln</p></body></html>");
         d.accountIndex = 0;
-        d.subject = QStringLiteral("Neu Übergabe");
-        to << TestServers::uniqueRecipient(QStringLiteral("editor"));
-        d.to = to.last();
+        d.subject = subject;
+        d.to = reader;
         ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
         ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 30000))
             << "the editor's send and its filing";
         store = nullptr;
-    }
+    };
+
+    // "Senden" in the editor while "gesendete Mails" is shown (with a message sent before: an empty folder
+    // gives way to "Ablage"): the copy appears in its list.
+    AddMailToOrdner(OrdnerDataOf(NodeSent), mail(k.Address, QStringLiteral("b@tolvar.test"), "Neu alt", "alt"), k.AccountName, 0,
+                    nullptr, 1);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("Neu alt")});
+    to << TestServers::uniqueRecipient(QStringLiteral("editor"));
+    ASSERT_NO_FATAL_FAILURE(editorSend(QStringLiteral("Neu Übergabe"), to.last()));
     EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{QStringLiteral("Neu alt"), QStringLiteral("Neu Übergabe")}; }, 10000))
         << "listed: " << listed().join(u'|').toStdString();
     EXPECT_EQ(tree->selected(), NodeSent) << "shown: " << (tree->selected() ? tree->selected()->text().toStdString() : "nothing");
     EXPECT_EQ(TestServers::receivedMails(to[0]).size(), 1);
 
-    // "Alle senden": both messages go while that copy's connection still waits.
-    for (int i = 0; i < 2; ++i) {
-        to << TestServers::uniqueRecipient(QStringLiteral("kopie%1").arg(i));
-        AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Neu Bericht " + QByteArray::number(i), "hold" + QByteArray::number(i)),
-                        k.AccountName, 0, nullptr, 0);
-    }
+    // "Alle senden": the next message goes while that copy's connection still waits. (One: the failure of
+    // its copy is then the last word the status field gets.)
+    to << TestServers::uniqueRecipient(QStringLiteral("kopie"));
+    AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Neu Bericht", "hold"), k.AccountName, 0, nullptr, 0);
     action("cSendMailOutAll")->trigger();
     const bool sent = waitScaled([&] {
-        return SharpSMTPThreadRunning.load() == 0 && TestServers::receivedMails(to[1]).size() == 1
-               && TestServers::receivedMails(to[2]).size() == 1 && liveRecords(NodeSent) == 4;
+        return SharpSMTPThreadRunning.load() == 0 && TestServers::receivedMails(to[1]).size() == 1 && liveRecords(NodeSent) == 3;
     }, 30000);
     ASSERT_FALSE(held.empty()) << "no copy reached the silent server";
     EXPECT_TRUE(held[0] && held[0]->state() == QAbstractSocket::ConnectedState) << "the copy's wait ended before the sends did";
@@ -465,12 +465,12 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     ASSERT_TRUE(waitScaled([&] { return w->StatusLabel1->text().startsWith(said); }, 30000))
         << "status field: " << w->StatusLabel1->text().toStdString();
 
-    // A later send without a server copy succeeds: the old failure does not stay.
+    // A later send without a server copy succeeds (the editor's: no test of the connection writes the
+    // field meanwhile): the old failure does not stay.
     connection->MBoxSent.clear();
-    to << TestServers::uniqueRecipient(QStringLiteral("kopie2"));
-    AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Neu Bericht 2", "hold2"), k.AccountName, 0, nullptr, 0);
-    action("cSendMailOutAll")->trigger();
-    EXPECT_TRUE(waitScaled([&] { return liveRecords(NodeSent) == 5 && !w->StatusLabel1->text().startsWith(said); }, 30000))
+    to << TestServers::uniqueRecipient(QStringLiteral("danach"));
+    ASSERT_NO_FATAL_FAILURE(editorSend(QStringLiteral("Neu danach"), to.last()));
+    EXPECT_TRUE(waitScaled([&] { return !w->StatusLabel1->text().startsWith(said); }, 10000))
         << "status field: " << w->StatusLabel1->text().toStdString();
-    EXPECT_EQ(TestServers::receivedMails(to[3]).size(), 1);
+    EXPECT_EQ(TestServers::receivedMails(to.last()).size(), 1);
 }
