@@ -15154,6 +15154,21 @@ It stays under &quot;Draft&quot; and will not be sent again.</translation>
         <translation> It is kept under %1.</translation>
     </message>
     <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Ein &quot;Senden&quot; an %1 wurde unterbrochen, bevor die Nachricht gespeichert war; sie wurde nicht gesendet.%2</source>
+        <translation>A &quot;Send&quot; to %1 was cut short before the message was stored; it was not sent.%2</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source> Unter &quot;%1&quot; liegt nur ihre frühere Fassung; der zuletzt geschriebene Text ist verloren.</source>
+        <translation> Only its earlier version is kept under &quot;%1&quot;; the text written last is lost.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Die Nachricht %1 wurde nicht gesendet; unter %2 liegt nur ihre frühere Fassung, der zuletzt geschriebene Text ist verloren.</source>
+        <translation>The message %1 was not sent; only its earlier version is kept under %2, the text written last is lost.</translation>
+    </message>
+    <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>IP oder Adresse auflösen</source>
         <translation>Resolve IP or Address</translation>
