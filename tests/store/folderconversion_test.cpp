@@ -319,7 +319,8 @@ TEST_F(Conversion, LostFoldersAreFoundAndAttachedWithUniqueCaptions)
     addFolder(ablage, "Rechnungen", "Rechnungen");
     addFolder(ablage, "rechnungen1", "Rechnungen_alt");
     for (const char *name : {"Posteingang.ms1", "Ablage.ms1", "Brisel Notizen.ms1", "Rechnungen.ms1",
-                             "Rechnungen_alt.msc", "Alt.ms1", "Geheim.msc", "Rechnungen.msc", "Alt.ms1.part"})
+                             "Rechnungen_alt.msc", "Alt.ms1", "Geheim.msc", "Rechnungen.msc", "Alt.ms1.part",
+                             "_Advanced_Search_7_1.ms1"}) // an empty file of a search's result: no folder
         QFile(root + QString::fromUtf8(name)).open(QIODevice::WriteOnly);
 
     const QStringList lost = FindLostFolderFiles(root, &tree);
