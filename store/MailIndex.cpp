@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimeZone>
 #include <QtEndian>
@@ -87,6 +88,19 @@ const char *const kStaleTag = "FIDXS";
 const char *const kPlainTag = "FIDX2";
 const char *const kCipherTag = "FIDXC";
 const char *const kCipherStaleTag = "FIDXD";
+
+// The key of this run's search result files: random, never stored.
+QString searchResultKey()
+{
+    static const QString key = [] {
+        static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        QString k;
+        for (int i = 0; i < 30; ++i)
+            k += QLatin1Char(digits[QRandomGenerator::system()->bounded(int(sizeof digits - 1))]);
+        return k;
+    }();
+    return key;
+}
 
 bool cipherImage(const QByteArray &image)
 {
@@ -382,6 +396,11 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
     if (m_encrypted && m_textKey.isEmpty())
         return;
     m_indexPath = base + QStringLiteral(".idx");
+    // A search result's hits may come from locked folders: its file, which lives for this run only, is
+    // enciphered with a key that lives in memory only.
+    const bool isResultIndex = node->NotSaved && !QFileInfo::exists(m_folderPath);
+    if (isResultIndex)
+        setTextKey(searchResultKey());
     if (deleteOld)
         QFile::remove(m_indexPath);
     auto file = std::make_unique<QFile>(m_indexPath);
@@ -392,7 +411,7 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         const QByteArray image = map ? QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size))
                                      : file->readAll();
         // A search result has no folder file of its own: its entries name records of other folders.
-        const bool resultIndex = node->NotSaved && !QFileInfo::exists(m_folderPath);
+        const bool resultIndex = isResultIndex;
         // Records behind the last indexed one were written by a run that ended before its index did
         // (a kill, a crash): they are added to what the file knows, which keeps its UIDs, marks and dates.
         qint64 tail = -1;

@@ -1,3 +1,4 @@
+#include "store/AdvancedSearch.h"
 #include "store/FolderConversion.h"
 #include "store/FolderRewrite.h"
 #include "store/MailIndex.h"
@@ -6,6 +7,7 @@
 #include "StoreFixture.h"
 
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QThread>
 #include <thread>
 #include <sys/stat.h>
@@ -143,6 +145,22 @@ TEST_F(Conversion, LockedFolderKeepsNoHeaderTextInClear)
     index = reload(QStringLiteral("geheim"));
     EXPECT_EQ(subjects(index), wanted);
     EXPECT_EQ(clearCopies(), QStringList());
+
+    // A search's result lists the hit without writing its texts in clear beside the folder.
+    {
+        FolderTree = &tree;
+        const auto noTree = qScopeGuard([] {
+            DeleteSearchResultFiles();
+            FolderTree = nullptr;
+        });
+        TAdvancedSearch search;
+        search.Criteria.Subject = QStringLiteral("Quartalszahlen");
+        ASSERT_EQ(search.StartFind(node), 1);
+        EXPECT_EQ(subjects(MailIndexOf(search.ResultNode->data())), wanted.mid(0, 1));
+        ASSERT_TRUE(MailIndexOf(search.ResultNode->data())->Flush());
+        EXPECT_TRUE(QFileInfo::exists(root + OrdnerDataOf(search.ResultNode)->sFileName + ".idx"));
+        EXPECT_EQ(clearCopies(), QStringList());
+    }
 
     ASSERT_TRUE(ConvertOrdnerCrypt(node, false));
     EXPECT_EQ(folderFiles(), (QStringList{"Projekte.idx", "Projekte.ms1"}));
