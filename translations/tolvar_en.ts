@@ -2901,6 +2901,16 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der Kopie %2 gelesen. Die Kopie ist wieder die Kontendatei, die beschädigte Datei liegt als %3 daneben.</source>
+        <translation>The accounts file %1 is damaged. The accounts were read from the copy %2. The copy is the accounts file again; the damaged file is kept beside it as %3.</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der Kopie %2 gelesen.</source>
+        <translation>The accounts file %1 is damaged. The accounts were read from the copy %2.</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
         <source>Die Kontendatei %1 ist beschädigt und kann nicht gelesen werden; auch keine ältere Kopie ist lesbar. Programmende.</source>
         <translation>The accounts file %1 is damaged and cannot be read; no older copy is readable either. The program ends.</translation>
     </message>
@@ -16508,13 +16518,33 @@ SENT ITEMS</source>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>%1/%2: offene Löschungen verworfen, UIDVALIDITY %3 statt %4</source>
-        <translation>%1/%2: pending deletes dropped, UIDVALIDITY %3 instead of %4</translation>
+        <source>%1: offene Löschungen einer älteren Version nicht ausgeführt (UID %2), sie sind nicht zu prüfen; die Nachrichten bleiben auf dem Server</source>
+        <translation>%1: pending deletes of an older version not carried out (UID %2): they cannot be checked; the messages stay on the server</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>%1/%2: abgebrochene Löschung beendet (UID %3)</source>
-        <translation>%1/%2: cancelled delete finished (UID %3)</translation>
+        <source>%1: offene Löschungen verworfen, UIDVALIDITY %2 statt %3</source>
+        <translation>%1: pending deletes dropped, UIDVALIDITY %2 instead of %3</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: Datei offener Löschungen beschädigt (%2), gelöscht wird nur, was der Server als dieselbe Nachricht ausweist</source>
+        <translation>%1: file of pending deletes damaged (%2): only what the server shows to be the same message is deleted</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: unlesbare Zeile offener Löschungen übergangen: %2</source>
+        <translation>%1: unreadable line of pending deletes skipped: %2</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: UID %2 nicht gelöscht, die Nachricht auf dem Server ist nicht die vorgemerkte (Message-ID %3 statt %4)</source>
+        <translation>%1: UID %2 not deleted: the message on the server is not the one noted (Message-ID %3 instead of %4)</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: abgebrochene Löschung beendet (UID %2)</source>
+        <translation>%1: cancelled delete finished (UID %2)</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
