@@ -268,7 +268,7 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>&quot;Heute&quot; DDD dd.mm.YYYY</source>
-        <translation>&quot;Today&quot; DDD/mm, YYYY</translation>
+        <translation>&quot;Today&quot; DDD dd/mm/YYYY</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -17051,6 +17051,11 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Schriftart...</source>
         <translation>Font...</translation>
+    </message>
+    <message>
+        <source>Einfügen</source>
+        <comment>insert-entry</comment>
+        <translation>Insert</translation>
     </message>
 </context>
 </TS>
