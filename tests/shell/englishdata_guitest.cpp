@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTextEdit>
 #include <QToolButton>
@@ -62,7 +63,8 @@ QStringList fieldTexts(QWidget *window)
     return out;
 }
 
-// Every text a window shows: its title, labels, buttons, combo boxes' entries and its fields.
+// Every text a window shows of its own: its title, labels, buttons and its fields (the program's lists,
+// such as the calendar's categories, follow the language).
 QStringList shownTexts(QWidget *window)
 {
     QStringList out = fieldTexts(window);
@@ -71,9 +73,6 @@ QStringList shownTexts(QWidget *window)
         out << l->text();
     for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
         out << b->text();
-    for (QComboBox *c : window->findChildren<QComboBox *>())
-        for (int i = 0; i < c->count(); ++i)
-            out << c->itemText(i);
     return out;
 }
 
@@ -172,9 +171,53 @@ TEST(EnglishData, TheEditorsOfAccountsAppointmentsAndContactsKeepWhatWasTyped)
     const QString accountsFile = GetAccountsFile();
     const QString calendarFile = StatesCal.CalendarFile;
     const QString contactsFile = GetContactsFile();
-    const QByteArray accountsBefore = fileBytes(accountsFile), calendarBefore = fileBytes(calendarFile),
-                     contactsBefore = fileBytes(contactsFile);
-    for (const QByteArray &bytes : {accountsBefore, calendarBefore, contactsBefore})
+
+    // The contact: "Eigenschaften", then OK. What the editor showed: its fields and all its own texts.
+    const auto editContact = [&](QStringList &shown, QStringList &all) {
+        ASSERT_TRUE(waitScaled([&] { return fmMainContacts8->Model->rowOfId(contactId) >= 0; }, 5000))
+            << "the contact in the page's list";
+        const int row = fmMainContacts8->Model->rowOfId(contactId);
+        fmMainContacts8->setCardPage(false);
+        fmMainContacts8->lvAddresses->setCurrentIndex(fmMainContacts8->Model->index(row, 0));
+        onNextDialog<TfmXEDialogAddrBookAdd>([&shown, &all](TfmXEDialogAddrBookAdd *d) {
+            shown = fieldTexts(d);
+            all = shownTexts(d);
+            d->OkBtn->click();
+        });
+        fmMainContacts8->cProperty->trigger();
+    };
+    // The account: "Konten", its row, "Bearbeiten", "Fertigstellen".
+    const auto editAccount = [&](QStringList &shown, QStringList &all) {
+        w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
+        TfmXESettingsAccount7 *accounts = fmXESettingsAccount7;
+        ASSERT_TRUE(accounts && accounts->isVisible());
+        const QList<QTreeWidgetItem *> rows = accounts->lvAccounts->findItems(QStringLiteral("Urlaub"), Qt::MatchExactly, 0);
+        ASSERT_EQ(rows.size(), 1) << "the account list names the account as stored";
+        accounts->lvAccounts->setCurrentItem(rows.first());
+        bool finished = false;
+        onNextDialog<TfmXESettingsAccountEdit>([&](TfmXESettingsAccountEdit *d) {
+            shown = fieldTexts(d);
+            all = shownTexts(d);
+            QTest::mouseClick(d->btnNext, Qt::LeftButton); // "Fertigstellen"
+            finished = !d->isVisible();
+        });
+        accounts->findChild<QAction *>(QStringLiteral("aEdit"))->trigger();
+        accounts->close();
+        EXPECT_TRUE(finished);
+    };
+    // Byte for byte but the time of the change, which every save of a contact stamps.
+    const auto unstamped = [](const QByteArray &bytes) {
+        return QString::fromUtf8(bytes).remove(QRegularExpression(QStringLiteral(" CHANGED=\"[^\"]*\"")));
+    };
+
+    // Once in German: the files as the editors write them.
+    QStringList shown, all;
+    editContact(shown, all);
+    ASSERT_TRUE(shown.contains(QStringLiteral("Urlaub")));
+    editAccount(shown, all);
+    ASSERT_TRUE(shown.contains(QStringLiteral("Urlaub")));
+    const QByteArray accountsBefore = fileBytes(accountsFile), contactsBefore = fileBytes(contactsFile);
+    for (const QByteArray &bytes : {accountsBefore, fileBytes(calendarFile), contactsBefore})
         ASSERT_TRUE(bytes.contains("Urlaub"));
 
     // "Sprache" → "English", as a person chooses it.
@@ -193,30 +236,16 @@ TEST(EnglishData, TheEditorsOfAccountsAppointmentsAndContactsKeepWhatWasTyped)
         EXPECT_EQ(captions, QStringList{QStringLiteral("Urlaub")});
     }
 
-    // The contact: "Eigenschaften", then OK.
-    {
-        const int row = fmMainContacts8->Model->rowOfId(contactId);
-        ASSERT_GE(row, 0);
-        fmMainContacts8->setCardPage(false);
-        fmMainContacts8->lvAddresses->setCurrentIndex(fmMainContacts8->Model->index(row, 0));
-        QStringList shown, all;
-        onNextDialog<TfmXEDialogAddrBookAdd>([&shown, &all](TfmXEDialogAddrBookAdd *d) {
-            shown = fieldTexts(d);
-            all = shownTexts(d);
-            d->OkBtn->click();
-        });
-        fmMainContacts8->cProperty->trigger();
-        for (const QString &word : kWords)
-            EXPECT_TRUE(shown.contains(word)) << "the contact editor shows " << shown.join(u'|').toStdString();
-        EXPECT_FALSE(all.join(u'|').contains(QLatin1String("Holiday"))) << all.join(u'|').toStdString();
-        EXPECT_EQ(fileBytes(contactsFile), contactsBefore);
-    }
+    editContact(shown, all);
+    for (const QString &word : kWords)
+        EXPECT_TRUE(shown.contains(word)) << "the contact editor shows " << shown.join(u'|').toStdString();
+    EXPECT_FALSE(all.join(u'|').contains(QLatin1String("Holiday"))) << all.join(u'|').toStdString();
+    EXPECT_EQ(unstamped(fileBytes(contactsFile)), unstamped(contactsBefore));
 
     // The appointment, opened from the calendar page, then OK.
     {
         w->findChild<QToolButton *>(QStringLiteral("NavPanel2"))->click();
         ASSERT_TRUE(waitScaled([&w] { return w->currentContentPage() == 2; }, 5000));
-        QStringList shown, all;
         onNextDialog<TfmXEDialogCalAdd>([&shown, &all](TfmXEDialogCalAdd *d) {
             shown = fieldTexts(d);
             all = shownTexts(d);
@@ -231,28 +260,9 @@ TEST(EnglishData, TheEditorsOfAccountsAppointmentsAndContactsKeepWhatWasTyped)
             << after.toStdString();
     }
 
-    // The account: "Konten", its row, "Bearbeiten", "Fertigstellen".
-    {
-        w->findChild<QAction *>(QStringLiteral("aShowAccounts"))->trigger();
-        TfmXESettingsAccount7 *accounts = fmXESettingsAccount7;
-        ASSERT_TRUE(accounts && accounts->isVisible());
-        const QList<QTreeWidgetItem *> rows = accounts->lvAccounts->findItems(QStringLiteral("Urlaub"), Qt::MatchExactly, 0);
-        ASSERT_EQ(rows.size(), 1) << "the account list names the account as stored";
-        accounts->lvAccounts->setCurrentItem(rows.first());
-        QStringList shown, all;
-        bool finished = false;
-        onNextDialog<TfmXESettingsAccountEdit>([&](TfmXESettingsAccountEdit *d) {
-            shown = fieldTexts(d);
-            all = shownTexts(d);
-            QTest::mouseClick(d->btnNext, Qt::LeftButton); // "Fertigstellen"
-            finished = !d->isVisible();
-        });
-        accounts->findChild<QAction *>(QStringLiteral("aEdit"))->trigger();
-        accounts->close();
-        EXPECT_TRUE(finished);
-        for (const QString &word : {QStringLiteral("Urlaub"), QStringLiteral("Heute"), QStringLiteral("Privat")})
-            EXPECT_TRUE(shown.contains(word)) << "the account editor shows " << shown.join(u'|').toStdString();
-        EXPECT_FALSE(all.join(u'|').contains(QLatin1String("Holiday"))) << all.join(u'|').toStdString();
-        EXPECT_EQ(QString::fromUtf8(fileBytes(accountsFile)), QString::fromUtf8(accountsBefore));
-    }
+    editAccount(shown, all);
+    for (const QString &word : {QStringLiteral("Urlaub"), QStringLiteral("Heute"), QStringLiteral("Privat")})
+        EXPECT_TRUE(shown.contains(word)) << "the account editor shows " << shown.join(u'|').toStdString();
+    EXPECT_FALSE(all.join(u'|').contains(QLatin1String("Holiday"))) << all.join(u'|').toStdString();
+    EXPECT_EQ(QString::fromUtf8(fileBytes(accountsFile)), QString::fromUtf8(accountsBefore));
 }
