@@ -230,9 +230,12 @@ TEST(EnglishData, TheEditorsOfAccountsAppointmentsAndContactsKeepWhatWasTyped)
     {
         QMenu *menu = w->findChild<QMenu *>(QStringLiteral("PMReceiveOne1"));
         ASSERT_TRUE(menu);
+        menu->popup(w->mapToGlobal(QPoint(40, 40))); // as a person opens it
+        ASSERT_TRUE(waitScaled([menu] { return menu->isVisible(); }, 5000));
         QStringList captions;
         for (QAction *a : menu->actions())
             captions << a->text();
+        menu->close();
         EXPECT_EQ(captions, QStringList{QStringLiteral("Urlaub")});
     }
 
