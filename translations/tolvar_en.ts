@@ -268,7 +268,7 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>&quot;Heute&quot; DDD dd.mm.YYYY</source>
-        <translation>&quot;Today&quot; DDD/mm, YYYY</translation>
+        <translation>&quot;Today&quot; DDD dd/mm/YYYY</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -17142,6 +17142,11 @@ It will be tried again at the next start.</translation>
         <location filename="store/ZipRestore.cpp"/>
         <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und ist jetzt abgeschlossen: alle Dateien sind wiederhergestellt.</source>
         <translation>The restore &quot;%1&quot; was interrupted and is now completed: all files are restored.</translation>
+    </message>
+    <message>
+        <source>Einfügen</source>
+        <comment>insert-entry</comment>
+        <translation>Insert</translation>
     </message>
 </context>
 </TS>

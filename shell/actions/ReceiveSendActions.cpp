@@ -215,6 +215,7 @@ void TReceiveSendActions::AddPopOneThreadMenu()
         menu->clear();
         for (int i = 0; i < names.size() && i < bound; ++i) {
             QAction *a = menu->addAction(names.at(i));
+            KeepUntranslated(a); // an account's name, looked up by its caption
             connect(a, &QAction::triggered, this, [this, a] { doActionPopOneThread(a->text()); });
         }
     };

@@ -1,4 +1,5 @@
 #include "core/Protocol.h"
+#include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/LateParts.h"
 #include "platform/MemoryTuning.h"
@@ -115,6 +116,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TimingProbe::mark("app");
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
+    // Before any window exists: what a person typed is never translated.
+    RegisterTranslationIgnores();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
     // Before others can find this instance: an end signal from then on is served, never fatal.

@@ -6,6 +6,8 @@
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAlarm.h"
+#include "core/Translation.h"
 #include "calendar/page/SmallMonthCalendar.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "shell/pages/CalendarPage.h"
@@ -55,6 +57,8 @@
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace Platform;
 
@@ -516,6 +520,90 @@ TEST(SettingsOptions, HolidayRegionsChosenAndStored)
     EXPECT_EQ(StatesCal.Holiday, QStringLiteral("Deutschland,Sachsen-Anhalt"));
     again.close();
     FreeCalDM();
+}
+
+// A click on "Englisch" shows the open dialog in English at once; "Abbrechen" and "Nein" leave the
+// language switched for the dialogs but tell the main window nothing, and the next dialog opens on the
+// language in force. "Deutsch" brings the German texts back at once.
+TEST(SettingsOptions, ALanguageClickSwitchesTheOpenDialogAtOnce)
+{
+    ShellTestEnv env;
+    env.writeOptions("", "");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    const auto german = qScopeGuard([] {
+        ApplyLanguage(0);
+        SetCatalogueFolder({});
+    });
+    int switches = 0;
+    count(*w, 524, &switches);
+    Answers answers(mrNo);
+    auto shown = [](TfmXESettingsOptions &d) {
+        return QStringList{d.windowTitle(), d.AdvPL->item(0)->text(), d.AdvPL->item(5)->text(), d.BtnCancel->text(),
+                           d.AdvORGLanguage->button(1)->text()};
+    };
+    {
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_EQ(shown(dialog), (QStringList{"Optionen", "Allgemein", "Kalender", "Abbrechen", "Englisch"}));
+        QTest::mouseClick(dialog.AdvORGLanguage->button(1), Qt::LeftButton);
+        EXPECT_EQ(shown(dialog), (QStringList{"Options", "General", "Calendar", "Cancel", "English"}));
+        EXPECT_TRUE(dialog.BtnU->isEnabled());
+        dialog.BtnCancel->click();
+    }
+    ASSERT_EQ(answers.asked.size(), 1); // "Sie haben die Optionen geändert …": "Nein"
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(LanguageIndex, 0);
+
+    TfmXESettingsOptions again;
+    again.LoadOptions();
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(again.AdvORGLanguage->button(1)->isChecked());
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Options"));
+    QTest::mouseClick(again.AdvORGLanguage->button(0), Qt::LeftButton);
+    EXPECT_EQ(shown(again), (QStringList{"Optionen", "Allgemein", "Kalender", "Abbrechen", "Englisch"}));
+    again.BtnU->click();
+    EXPECT_EQ(switches, 1); // German differs from the English found at load
+}
+
+// Saving with "Fenster automatisch aktivieren" ticked unticks an open reminder window's "bis zum
+// nächsten Start nicht mehr anzeigen"; saving with it unticked leaves the person's tick.
+TEST(SettingsOptions, RemindersSwitchedOnUntickTheOpenReminderWindowsBox)
+{
+    ShellTestEnv env;
+    env.writeOptions("", "[Calendar]\r\nNoAlarmWindow=0\r\n");
+    env.openOptions();
+    LoadCalendarSettings(OptionsIni);
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    Answers answers(mrNo);
+    auto *reminders = new TfmXEDialogCalAlarm;
+    fmXEDialogCalAlarm = reminders;
+    const auto gone = qScopeGuard([] {
+        delete fmXEDialogCalAlarm;
+        fmXEDialogCalAlarm = nullptr;
+    });
+    reminders->show();
+    for (const bool on : {false, true}) {
+        reminders->cbNoAlarmWindowTemp->setChecked(true); // the person's tick
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto *activate = dialog.findChild<QCheckBox *>(QStringLiteral("cbDoAlarmWindowCal"));
+        ASSERT_TRUE(activate);
+        ASSERT_NE(activate->isChecked(), on);
+        dialog.AdvPL->setCurrentRow(5);
+        activate->click();
+        ASSERT_TRUE(dialog.BtnU->isEnabled());
+        dialog.BtnU->click();
+        EXPECT_EQ(reminders->cbNoAlarmWindowTemp->isChecked(), !on) << "reminders switched " << (on ? "on" : "off");
+    }
+    EXPECT_TRUE(answers.asked.isEmpty());
 }
 
 // "Drucken" prints the page's text under its caption; the text's popup offers the commands of the tool
