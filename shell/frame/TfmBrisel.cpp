@@ -306,7 +306,7 @@ void TfmBrisel::buildActions()
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     addAction(QStringLiteral("cPrint"), QStringLiteral("Drucken"), 15);
     addAction(QStringLiteral("cPrintPreview"), QStringLiteral("Druckvorschau"), 229);
-    addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("Archivieren"), 260);
+    addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("In Archivordner"), 260);
     addAction(QStringLiteral("cShowRaw"), QStringLiteral("Quelltext"), 266);
     addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern unter ..."), 272);
     QAction *closeAction = addAction(QStringLiteral("cClose"), QStringLiteral("Beenden"), 5);
