@@ -306,6 +306,9 @@ TEST_F(ImapMoves, SenderRuleCommandsAreHiddenInAMailbox)
 {
     SERVERS_OR_SKIP();
     ASSERT_TRUE(TestServers::putMessage(user, mail("regel")));
+    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
     InstallSenderActions(w.get());
     ASSERT_TRUE(w->treePane()->selectNode(inbox));
     ASSERT_TRUE(waitScaled([this] { return w->listPane()->list().count() == 1; }, 20000, QStringLiteral("the mailbox listed")));
@@ -322,8 +325,8 @@ TEST_F(ImapMoves, SenderRuleCommandsAreHiddenInAMailbox)
         return out;
     };
     EXPECT_EQ(shown(sender), (QStringList{"Zum Adressbuch hinzufügen", "Adresse kopieren"}));
-    for (const QString &gone : {"Zur Whiteliste", "Domain zur Junkliste", "Absender blockieren"})
-        EXPECT_FALSE(shown(popup).contains(gone)) << gone.toStdString();
+    for (const char *gone : {"Zur Whiteliste", "Domain zur Junkliste", "Absender blockieren"})
+        EXPECT_FALSE(shown(popup).contains(QString::fromUtf8(gone))) << gone;
 }
 
 TEST_F(ImapMoves, ImapFolderViewShowsItsPageAndTheAccountRootNoList)

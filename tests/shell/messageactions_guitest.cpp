@@ -501,7 +501,7 @@ TEST_F(MessageActionsWindow, SenderCommandsAreOneEntryEachThatFollowsTheSelectio
                 on << caption;
         return on;
     };
-    for (const QString &caption : {"Zur Whiteliste", "Domain zur Junkliste", "Absender blockieren"}) {
+    for (const QString &caption : captions.mid(2, 3)) {
         ASSERT_TRUE(entry(sender, caption)) << caption.toStdString();
         EXPECT_EQ(entry(sender, caption), entry(popup, caption)) << caption.toStdString() << " stands twice";
     }
