@@ -14673,6 +14673,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     </message>
     <message>
         <location filename="transport/MailClient.cpp"/>
+        <source>Port %1 ist ein Port für SSL/TLS: versuche TLS ohne STARTTLS.</source>
+        <translation>Port %1 is a port for SSL/TLS: trying TLS without STARTTLS.</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
         <source>Verbinde mit %1:%2</source>
         <translation>Connecting to %1:%2</translation>
     </message>
@@ -15170,6 +15175,21 @@ It stays under &quot;Draft&quot; and will not be sent again.</translation>
         <translation> It is kept under %1.</translation>
     </message>
     <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Ein &quot;Senden&quot; an %1 wurde unterbrochen, bevor die Nachricht gespeichert war; sie wurde nicht gesendet.%2</source>
+        <translation>A &quot;Send&quot; to %1 was cut short before the message was stored; it was not sent.%2</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source> Unter &quot;%1&quot; liegt nur ihre frühere Fassung; der zuletzt geschriebene Text ist verloren.</source>
+        <translation> Only its earlier version is kept under &quot;%1&quot;; the text written last is lost.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Die Nachricht %1 wurde nicht gesendet; unter %2 liegt nur ihre frühere Fassung, der zuletzt geschriebene Text ist verloren.</source>
+        <translation>The message %1 was not sent; only its earlier version is kept under %2, the text written last is lost.</translation>
+    </message>
+    <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>IP oder Adresse auflösen</source>
         <translation>Resolve IP or Address</translation>
@@ -15348,6 +15368,11 @@ Choose another name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Kontoeinstellungen %1: %2</source>
+        <translation>Account settings %1: %2</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
         <translation>Account settings %1 checked</translation>
     </message>
@@ -15370,6 +15395,11 @@ Choose another name.</translation>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt</source>
         <translation>Account settings %1: server found, its certificate was rejected</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>%1-Server %2, Port %3 antwortet nicht innerhalb von %4 s.</source>
+        <translation>%1 server %2, port %3 does not answer within %4 s.</translation>
     </message>
     <message>
         <location filename="transport/accounts/ServerDetection.cpp"/>
@@ -17072,6 +17102,37 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Schriftart...</source>
         <translation>Font...</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>&quot;%1&quot; konnte nicht wiederhergestellt werden:
+%2</source>
+        <translation>&quot;%1&quot; could not be restored:
+%2</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Eine Wiederherstellung aus der Datensicherung wurde unterbrochen. Ihr Protokoll ist beschädigt und wurde als %1 beiseitegelegt; prüfen Sie die wiederhergestellten Daten.</source>
+        <translation>A restore from the backup was interrupted. Its record is damaged and was set aside as %1; check the restored data.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen, bevor Daten ersetzt wurden. Sie wurde rückgängig gemacht: Ihre bisherigen Daten sind unverändert. Starten Sie die Wiederherstellung bei Bedarf erneut.</source>
+        <translation>The restore &quot;%1&quot; was interrupted before any data was replaced. It was undone: your data is unchanged. Start the restore again if needed.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und konnte nicht abgeschlossen werden:
+%2
+Beim nächsten Start wird es erneut versucht.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and could not be completed:
+%2
+It will be tried again at the next start.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und ist jetzt abgeschlossen: alle Dateien sind wiederhergestellt.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and is now completed: all files are restored.</translation>
     </message>
 </context>
 </TS>

@@ -542,6 +542,9 @@ void TIMAPMessageThread::run()
 
 bool TIMAPMessageThread::networkFailure() const
 {
+    // A kept connection the server ended with BYE (a restart) is lost as a cut one is.
+    if (Client->EndedByServer())
+        return true;
     using E = Platform::NetStream::Error;
     switch (Client->StreamError()) {
     case E::HostNotFound:
