@@ -4292,6 +4292,11 @@ Please set up a web browser.</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
+        <source>&quot;%1&quot; ist keine Datei, die geöffnet werden kann.</source>
+        <translation>&quot;%1&quot; is not a file that can be opened.</translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
         <source>dd.MM.yyyy HH:mm</source>
         <translation type="unfinished"></translation>
     </message>
@@ -8766,6 +8771,11 @@ Messages cannot be shown and no mails can be written.</translation>
         <location filename="shell/frame/TfmBrisel.cpp"/>
         <source>Speichern unter ...</source>
         <translation>Save As ...</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>In Archivordner</source>
+        <translation>To archive folder</translation>
     </message>
     <message>
         <location filename="shell/frame/TfmBrisel.cpp"/>
@@ -14875,6 +14885,17 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/SharpPdfThread.cpp"/>
         <source> Kann Datei: %1 nicht öffnen</source>
         <translation> Cannot open file: %1</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpPdfThread.cpp"/>
+        <source>Die PDF-Datei konnte nicht gespeichert werden:
+%1
+
+%2</source>
+        <translation>The PDF file could not be saved:
+%1
+
+%2</translation>
     </message>
     <message>
         <location filename="transport/SharpPdfThread.cpp"/>

@@ -41,6 +41,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -156,6 +157,22 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
     EXPECT_TRUE(w->MenuPager->isVisible());
 }
 
+namespace {
+
+// True once a marker posted now has been served: the event loop has gone past everything queued before
+// it (twice, so that what those events queued in turn has run too).
+bool hubLoopCameRound()
+{
+    int rounds = 0;
+    QTimer::singleShot(0, [&rounds] {
+        ++rounds;
+        QTimer::singleShot(0, [&rounds] { ++rounds; });
+    });
+    return waitScaled([&rounds] { return rounds == 2; }, 5000, QStringLiteral("the event loop to come round"));
+}
+
+} // namespace
+
 // The left list worked with the keyboard as with the mouse: the arrow keys move the mark and open
 // nothing (each entry opens a dialog of its own), Enter and Space open the marked entry's dialog, a
 // click opens the clicked one at once.
@@ -183,16 +200,20 @@ TEST(SettingsHub, TheListRunsAnEntryByEnterSpaceOrClickNotByTheArrowKeys)
     QTest::keyClick(list, Qt::Key_Home);
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
-    QTest::qWait(50);
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Textbausteine"));
+    // The keys' own effect, then the event loop past everything they queued: a dialog they opened has
+    // been seen by then.
+    ASSERT_TRUE(waitScaled([list] { return list->currentItem()->text() == QStringLiteral("Textbausteine"); }, 5000,
+                           QStringLiteral("the mark on \"Textbausteine\"")));
+    ASSERT_TRUE(hubLoopCameRound());
     EXPECT_TRUE(opened.isEmpty()) << opened.join(u'|').toStdString();
     w->grab().save(TestShots::path(QStringLiteral("tolvar-settings-hub-keys.png")));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{QStringLiteral("TfmXESettingsFreeText")});
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(list, Qt::Key_Down);
-    QTest::qWait(50);
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Vorlagen"));
+    ASSERT_TRUE(waitScaled([list] { return list->currentItem()->text() == QStringLiteral("Vorlagen"); }, 5000,
+                           QStringLiteral("the mark on \"Vorlagen\"")));
+    ASSERT_TRUE(hubLoopCameRound());
     EXPECT_EQ(opened.size(), 1) << opened.join(u'|').toStdString();
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(opened, QStringList({QStringLiteral("TfmXESettingsFreeText"), QStringLiteral("TfmXESettingsTemplates")}));
@@ -663,6 +684,49 @@ TEST(SettingsLogViewer, PrintsOffersItsCommandsInThePopupAndKeepsItsPlace)
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.size(), QSize(640, 420));
+}
+
+// "Speichern unter..." with a name typed into the dialog as a person does: without an extension the
+// text is saved as ".txt", a name with its own extension keeps it.
+TEST(SettingsLogViewer, SaveAsAddsTxtToANameTypedWithoutOne)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("Zeile zum Speichern"));
+    QTemporaryDir out;
+    States.PathInsertText = out.path();
+    TfmXESettingsProtocols viewer;
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const struct
+    {
+        const char *typed, *saved;
+    } cases[] = {{"bericht", "bericht.txt"}, {"bericht.log", "bericht.log"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool typed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || typed)
+                return;
+            typed = true;
+            name->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start();
+        viewer.findChild<QAction *>(QStringLiteral("aSaveAs"))->trigger();
+        poll.stop();
+        ASSERT_TRUE(typed) << "no save dialog";
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(c.saved)});
+        QFile saved(out.filePath(QString::fromLatin1(c.saved)));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("Zeile zum Speichern"));
+        saved.remove();
+    }
 }
 
 TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWithoutLogging)
