@@ -212,6 +212,7 @@ TEST_F(EditorOriginWindow, AnEncipheredMessageOpenedWithAnUnprovenPasswordKeepsI
         ScopedHeadlessServices passwords;
         passwords->addPasswordAnswer(password);
         EXPECT_TRUE(select(NodeOutbox));
+        list()->ReadMailsInFolder(); // the message added meanwhile listed
         selectPositions({position});
         TfmMainWrite7 *before = LastOpenedEditor();
         action("aEditStoredMail")->trigger();
