@@ -6746,8 +6746,17 @@ Save the message in the folder %2?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
-        <source>Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden.</source>
-        <translation>The password is wrong. The message cannot be opened.</translation>
+        <source>Mit diesem Passwort ergibt die verschlüsselte Nachricht keinen lesbaren Text; das Passwort ist vermutlich falsch.
+Die Nachricht wird nicht geöffnet und bleibt unverändert gespeichert.</source>
+        <translation>With this password the encrypted message gives no readable text; the password is probably wrong.
+The message is not opened and stays stored unchanged.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Soll diese Fassung die verschlüsselt gespeicherte Nachricht ersetzen?
+Ob das Passwort stimmt, mit dem die Nachricht geöffnet wurde, lässt sich nicht prüfen; mit einem falschen Passwort ist der Text unlesbar. Bei &quot;Nein&quot; bleibt die verschlüsselte Nachricht unverändert erhalten, und diese Fassung wird zusätzlich gespeichert oder gesendet.</source>
+        <translation>Should this version replace the stored encrypted message?
+Whether the password the message was opened with is right cannot be checked; with a wrong password the text is unreadable. With &quot;No&quot; the encrypted message stays unchanged, and this version is stored or sent in addition.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
