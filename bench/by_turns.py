@@ -178,12 +178,12 @@ def run_bench(build, name, program, filt, env_extra=None):
 
 
 def run_send(build, name):
-    r = run_bench(build, name, "bench_compose_send", "BM_SendTwentyMegabytes$")
+    r = run_bench(build, name, "bench_compose_send", "^BM_SendTwentyMegabytes/")
     return {"max_stall_ms": r.get("max_stall_ms", float("nan")), "send_ms": r.get("real_time", float("nan"))}
 
 
 def run_answer(build, name):
-    r = run_bench(build, name, "bench_editor", "BM_OpenReplyTo1MBHtml$")
+    r = run_bench(build, name, "bench_editor", "^BM_OpenReplyTo1MBHtml/")
     return {"answer_ms": r.get("editor_ms", float("nan")), "answer/preview": r.get("ratio", float("nan")),
             "answer/bare-new": r.get("ratio_floor_new", float("nan"))}
 
