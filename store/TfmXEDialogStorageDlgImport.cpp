@@ -84,6 +84,8 @@ void TfmXEDialogStorageDlgImport::ListStorageFiles()
     lvStorage->clear();
     for (const StorageFiles::StorageEntry &entry : StorageFiles::ListStorageFiles(StorageFiles::DefaultStorageDir()))
         new QTreeWidgetItem(lvStorage, {entry.caption, entry.fileName});
+    // The names whole, and the column's title too in the program's font.
+    lvStorage->resizeColumnToContents(0);
     updateApply();
 }
 
