@@ -209,7 +209,10 @@ TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
 }
 
 // The person writes a mail when an automatic receive asks for an account's password: the prompt comes
-// over the editor, belongs to it, and stays above it when the person clicks into the editor again.
+// over the editor, belongs to it, and stays above it when the person clicks into the editor again. The
+// keys typed then reach its field, also when the X focus still lies on the editor the prompt blocks (a
+// window manager gives a click's focus to the window clicked before the prompt takes it back; under load
+// the person types in between).
 TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
 {
     XTestInput input;
@@ -243,6 +246,8 @@ TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
             QTest::qWait(scaledMs(500)); // nothing of the program shows the manager's restack; it has its moment
             aboveAfterClick = prompt && waitScaled([&] { return XFrame::stackedAbove(prompt, editor); }, 5000);
             keyboardAfterClick = prompt && waitScaled([&] { return QApplication::activeWindow() == prompt.data(); }, 5000);
+            // The focus on the editor and the keys typed at once, before the program has seen either.
+            input.focus(editor->winId());
             for (const char *key : {"g", "e", "h", "e", "i", "m", "Return"})
                 input.keys({key});
             if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 10000) && prompt)
