@@ -14,6 +14,8 @@
 #include "store/FollowUpReminders.h"
 #include "store/DueFollowUp.h"
 #include "store/TfmXEDialogMarkRememb.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
+#include "core/ToolsDeps.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "store/MailList.h"
@@ -30,6 +32,9 @@
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
+#include "store/TfmXEDialogFolderSelect.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
 
 #include <QLayout>
 #include <QAbstractButton>
@@ -43,6 +48,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QImage>
 #include <QMap>
 #include <QDesktopServices>
@@ -1444,12 +1450,73 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
     framed(w.get());
 
-    TfmXESettingsAccount7 accounts(w.get());
-    accounts.show();
-    framed(&accounts);
-    EXPECT_TRUE(waitScaled([&] { return centredOn(&accounts, w.get()); }, 3000))
-        << "\"Konteneinstellungen\" at " << where(&accounts) << ", the main window at " << where(w.get());
-    accounts.close();
+    // The frame as the X server has it (under a window manager its frame, else the window itself).
+    auto xFrame = [&](QWidget *window) {
+        if (!managed)
+            return window->frameGeometry();
+        const QString id = QString::number(window->winId());
+        waitScaled([&] { return XFrame::managedFrame(id).isValid(); }, 10000, QStringLiteral("the window manager's frame"));
+        return XFrame::managedFrame(id);
+    };
+    auto belongsTo = [](QWidget *window, QWidget *owner) {
+        return xProperty(window->winId(), "WM_TRANSIENT_FOR").endsWith(QStringLiteral("0x") + QString::number(owner->winId(), 16));
+    };
+    auto nearCentre = [](const QRect &frame, const QRect &ownerFrame) {
+        return (frame.center() - ownerFrame.center()).manhattanLength() <= 40;
+    };
+    auto text = [](const QRect &f) { return QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString(); };
+
+    // "Konteneinstellungen" as the settings page opens it (a window of its own, made without an owner).
+    Platform::sendMessage(w->handle(), Platform::WM_SHOWPAGE, 152);
+    QPointer<TfmXESettingsAccount7> accounts = fmXESettingsAccount7;
+    ASSERT_TRUE(accounts && accounts->isVisible()) << "no account list";
+    framed(accounts);
+    EXPECT_TRUE(belongsTo(accounts, w.get())) << "\"Konteneinstellungen\" does not belong to the main window";
+    EXPECT_TRUE(waitScaled([&] { return nearCentre(xFrame(accounts), xFrame(w.get())) && room.contains(xFrame(accounts)); }, 3000))
+        << "\"Konteneinstellungen\" at " << text(xFrame(accounts)) << ", the main window at " << text(xFrame(w.get()));
+
+    // The questions opened from it and from the main window: each over the window it was opened from.
+    struct Opened {
+        const char *what;
+        QWidget *from;
+        std::function<void()> open;
+    };
+    const Opened questions[] = {
+        {"Konto bearbeiten (from the account list)", accounts.data(),
+         [&] { accounts->findChild<QAction *>(QStringLiteral("aNewDetailed"))->trigger(); }},
+        {"the folder picker (from the main window)", w.get(), [] { PickFolder(QStringLiteral("Wählen Sie den Ordner aus:")); }},
+    };
+    for (const Opened &q : questions) {
+        SCOPED_TRACE(q.what);
+        q.from->activateWindow();
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == q.from; }, 5000, QStringLiteral("the opener to be active")));
+        bool seen = false, owned = false, centred = false, whole = false;
+        QString place;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (seen || !m || !m->isVisible())
+                return;
+            seen = true;
+            look.stop();
+            QTimer::singleShot(0, m, [&, m] {
+                framed(m);
+                owned = belongsTo(m, q.from);
+                centred = waitScaled([&] { return nearCentre(xFrame(m), xFrame(q.from)); }, 3000);
+                whole = room.contains(xFrame(m));
+                place = QString::fromStdString(text(xFrame(m)) + " over " + text(xFrame(q.from)));
+                static_cast<QDialog *>(m)->reject();
+            });
+        });
+        look.start(20);
+        q.open();
+        look.stop();
+        ASSERT_TRUE(seen) << "nothing opened";
+        EXPECT_TRUE(owned) << "it does not belong to the window it was opened from";
+        EXPECT_TRUE(centred) << place.toStdString();
+        EXPECT_TRUE(whole) << place.toStdString();
+    }
+    accounts->close();
 
     // A place kept from a larger screen: its lower right part off this one.
     QWidget kept(w.get(), Qt::Window);
@@ -1466,6 +1533,65 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     kept.resize(kept.width(), room.height() - 40);
     EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
+}
+
+// The search window opens where the person left it: a size and place given in a run that began without
+// any come back when it is opened again (and are what the file keeps), and a place stored by an earlier
+// run is kept, not given up for the middle of the main window.
+TEST_F(UiWalk, TheSearchWindowOpensWhereItWasLeft)
+{
+    const QString sizes = ToolsDeps::formSizeFile();
+    ASSERT_FALSE(sizes.isEmpty());
+    QFile::remove(sizes);
+    w->showNormal();
+    const QRect room = w->screen()->availableGeometry();
+    w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QAction *open = w->findChild<QAction *>(QStringLiteral("cSearchAdvanced"));
+    ASSERT_TRUE(open && open->isEnabled());
+    auto searchWindow = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<TfmXEDialogSearchAdvanced *>(top); s && s->isVisible())
+                return s;
+        return static_cast<TfmXEDialogSearchAdvanced *>(nullptr);
+    };
+    open->trigger();
+    QPointer<TfmXEDialogSearchAdvanced> search = searchWindow();
+    ASSERT_TRUE(search && QTest::qWaitForWindowExposed(search)) << "no search window";
+    // Sized and moved as a person does it, through the window system (not by the program's own calls).
+    const QPoint left = room.topLeft() + QPoint(40, 50);
+    search->windowHandle()->resize(700, 560);
+    search->windowHandle()->setFramePosition(left);
+    ASSERT_TRUE(waitScaled([&] { return search->pos() == left && search->size() == QSize(700, 560); }, 5000,
+                           QStringLiteral("the search window at its new size and place")));
+    search->close();
+    open->trigger();
+    ASSERT_TRUE(search && QTest::qWaitForWindowExposed(search));
+    EXPECT_EQ(search->size(), QSize(700, 560)) << "the size given in this run is lost on reopening";
+    EXPECT_EQ(search->pos(), left) << "the place given in this run is lost on reopening";
+    search->close();
+    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                                  "s=c['fmXEDialogSearchAdvanced']\nprint(s['Left'],s['Top'],s['Width'],s['Height'])"),
+                                   sizes),
+              QStringLiteral("%1 %2 700 560").arg(left.x()).arg(left.y()));
+
+    // A place and size stored by an earlier run, written as that run left them, far from the main window.
+    const QPoint stored = room.topLeft() + QPoint(60, 80);
+    {
+        QFile file(sizes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[fmXEDialogSearchAdvanced]\r\nLeft=%1\r\nTop=%2\r\nWidth=640\r\nHeight=480\r\nMaximized=0\r\n")
+                       .arg(stored.x()).arg(stored.y()).toLatin1());
+    }
+    TfmXEDialogSearchAdvanced next(w.get());
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    EXPECT_EQ(next.size(), QSize(640, 480));
+    EXPECT_EQ(next.pos(), stored) << "the stored place gave way to " << next.x() << "," << next.y();
+    // Still there once the events of its showing have run.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
+    EXPECT_EQ(next.pos(), stored) << "the stored place gave way to " << next.x() << "," << next.y();
+    next.close();
 }
 
 namespace {
@@ -1601,7 +1727,12 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
         return window && XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
                              .contains(QLatin1String("IsViewable"));
     };
-    QTest::qWait(200); // a window that maps itself would be mapped by now
+    // What the reminders set going has run and the X server has every request of the program: a window
+    // shown now would be asked to map (Qt's own word) and, unmanaged, be mapped.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
+    QGuiApplication::sync();
+    EXPECT_FALSE(toDo->isVisible()) << "the to-do's reminder was shown while the program is locked";
+    EXPECT_FALSE(followUp->isVisible()) << "the follow-up reminder was shown while the program is locked";
     EXPECT_FALSE(mapped(toDo)) << "the to-do's reminder shows while the program is locked";
     EXPECT_FALSE(mapped(followUp)) << "the follow-up reminder shows while the program is locked";
 
