@@ -141,18 +141,18 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || !modal->internalWinId() || xcb_window_t(modal->internalWinId()) == window)
             return nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets()) {
-            if (!top->internalWinId() || xcb_window_t(top->internalWinId()) != window)
-                continue;
-            const Qt::WindowType kind = top->windowType();
-            if (kind == Qt::Popup || kind == Qt::ToolTip || !blocks(modal, top))
-                return nullptr;
-            for (QWidget *p = top->parentWidget(); p; p = p->parentWidget())
-                if (p->window() == modal)
-                    return nullptr; // a window the modal opened takes its own keys
-            return modal;
-        }
-        return nullptr;
+        // The window itself or a native window inside it (keys go to the one under the pointer).
+        const QWidget *found = QWidget::find(WId(window));
+        QWidget *top = found ? found->window() : nullptr;
+        if (!top || top == modal)
+            return nullptr;
+        const Qt::WindowType kind = top->windowType();
+        if (kind == Qt::Popup || kind == Qt::ToolTip || !blocks(modal, top))
+            return nullptr;
+        for (QWidget *p = top->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == modal)
+                return nullptr; // a window the modal opened takes its own keys
+        return modal;
     }
 
     void takeFocus(QWidget *modal, xcb_timestamp_t time)
