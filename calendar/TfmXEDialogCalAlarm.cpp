@@ -249,6 +249,8 @@ void TfmXEDialogCalAlarm::cRemoveExecute()
         Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
         return;
     }
+    // "Terminliste" drops the appointment's reminder mark.
+    Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmMainCalendar")), Platform::WM_CALENDARCOMMAND, 419);
     runPass(*m_dm); // the new pass closes the window when nothing is left
 }
 
@@ -260,6 +262,8 @@ void TfmXEDialogCalAlarm::cRememberAgainExecute()
     if (!RememberAgain(*m_dm, item->data(0, KeyRole).toString(), cbNextTime->currentIndex(), postponed,
                        QDateTime::currentDateTime(), item->data(0, MomentRole).toDateTime()))
         Services().messageBox(QStringLiteral("Objekt nicht vorhanden"), MsgKind::Warning, mbOK);
+    else
+        Platform::sendMessage(Platform::findWindow(QStringLiteral("TfmMainCalendar")), Platform::WM_CALENDARCOMMAND, 419);
     CheckAlarms(*m_dm);
 }
 
@@ -300,7 +304,9 @@ bool CheckAlarms(TCalDM &dm, const QDateTime &now)
     // this run, and reminders of appointments saved meanwhile would never come.
     if (fmXEDialogCalAlarm->cbNoAlarmWindowTemp->isChecked())
         return true;
-    fmXEDialogCalAlarm->cbNoAlarmWindow->setChecked(StatesCal.NoAlarmWindow);
+    // Set once as the window comes: a tick the person gave it stands while it is open.
+    if (!fmXEDialogCalAlarm->isVisible())
+        fmXEDialogCalAlarm->cbNoAlarmWindow->setChecked(StatesCal.NoAlarmWindow);
     fmXEDialogCalAlarm->runPass(dm, now);
     return true;
 }
@@ -308,8 +314,10 @@ bool CheckAlarms(TCalDM &dm, const QDateTime &now)
 void cCalRemember(TCalDM &dm, const QDateTime &now)
 {
     StatesCal.NoAlarmWindow = false;
-    if (fmXEDialogCalAlarm)
+    if (fmXEDialogCalAlarm) {
         fmXEDialogCalAlarm->cbNoAlarmWindowTemp->setChecked(false);
+        fmXEDialogCalAlarm->cbNoAlarmWindow->setChecked(false); // "Erinnerung" asks for reminders again
+    }
     StatesCal.RememberBtnPressed = true;
     CheckAlarms(dm, now);
 }

@@ -480,8 +480,9 @@ TPlannerItem ItemFromEvent(const VCalendarEvent &ev)
     return item;
 }
 
-int ImportVcsFile(TCalDM *dm, const QString &path, QString *error, QStringList *keys)
+int ImportVcsFile(TCalDM *dm, const QString &path, QString *error, QStringList *keys, VcsImportCounts *counts)
 {
+    VcsImportCounts tally;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() > MaxVcsFileSize) {
         if (error)
@@ -515,8 +516,10 @@ int ImportVcsFile(TCalDM *dm, const QString &path, QString *error, QStringList *
         todo.Priority = toDoPriority(t.priority);
         todo.Complete = t.completed;
         todo.Completion = t.completed ? 100 : t.completion;
-        if (StoreToDo(*dm, todo) >= 0)
+        if (StoreToDo(*dm, todo) >= 0) {
             ++written;
+            ++(row >= 0 ? tally.updatedToDos : tally.newToDos);
+        }
     }
     for (const VCalendarEvent &ev : events) {
         TPlannerItem incoming = ItemFromEvent(ev);
@@ -532,12 +535,38 @@ int ImportVcsFile(TCalDM *dm, const QString &path, QString *error, QStringList *
         }
         if (dm->StoreAppointment(item) >= 0) {
             ++written;
+            ++(row >= 0 ? tally.updatedEvents : tally.newEvents);
             if (keys)
                 keys->append(item.Key);
         }
     }
     dm->Modified = true;
+    if (counts)
+        *counts = tally;
     return written;
+}
+
+QString VcsImportSummaryText(const QString &fileName, const VcsImportCounts &counts)
+{
+    const auto both = [](int events, int todos) {
+        QStringList parts;
+        if (events > 0)
+            parts << (events == 1 ? QStringLiteral("1 Termin") : QStringLiteral("%1 Termine").arg(events));
+        if (todos > 0)
+            parts << (todos == 1 ? QStringLiteral("1 Aufgabe") : QStringLiteral("%1 Aufgaben").arg(todos));
+        return parts.join(QStringLiteral(" und "));
+    };
+    const QString added = both(counts.newEvents, counts.newToDos);
+    const QString updated = both(counts.updatedEvents, counts.updatedToDos);
+    if (added.isEmpty() && updated.isEmpty())
+        return QStringLiteral("Die Datei \"%1\" enthält keinen Termin und keine Aufgabe; nichts wurde importiert.").arg(fileName);
+    QString text = QStringLiteral("Aus der Datei \"%1\": ").arg(fileName);
+    if (!added.isEmpty())
+        text += added + QStringLiteral(" neu im Kalender");
+    if (!updated.isEmpty())
+        text += (added.isEmpty() ? QString() : QStringLiteral("; ")) + updated
+              + QStringLiteral(" schon im Kalender, mit den Angaben der Datei aktualisiert");
+    return text + QLatin1Char('.');
 }
 
 bool ExportVcsFile(const QList<TPlannerItem> &items, const QString &path, QString *error)

@@ -46,7 +46,15 @@ TPlannerItem ItemFromEvent(const VCalendarEvent &event);
 // appointment updates it (never a second row with that key); its to-dos go to the to-do list likewise.
 // Sets Modified. Returns the number of appointments and to-dos written, -1 when the file could not be
 // read (error says why); keys gets the appointments' keys.
-int ImportVcsFile(TCalDM *dm, const QString &path, QString *error = nullptr, QStringList *keys = nullptr);
+// What an import brought: new entries, and those it found already and gave the file's values.
+struct VcsImportCounts
+{
+    int newEvents = 0, updatedEvents = 0, newToDos = 0, updatedToDos = 0;
+};
+int ImportVcsFile(TCalDM *dm, const QString &path, QString *error = nullptr, QStringList *keys = nullptr,
+                  VcsImportCounts *counts = nullptr);
+// One line of what an import brought from the file (shown where no appointment opens after it).
+QString VcsImportSummaryText(const QString &fileName, const VcsImportCounts &counts);
 // Writes the appointments as a vCalendar file, replaced atomically.
 bool ExportVcsFile(const QList<TPlannerItem> &items, const QString &path, QString *error = nullptr);
 // Writes the items to a fresh temporary "Tolvar Calendar(n).vcs", registered for deletion at program end;

@@ -290,9 +290,12 @@ bool TAddrDataBase::closeTable()
     if (m_table.isDirty() || !QFileInfo::exists(m_file)) {
         QString why;
         if (!m_table.saveToFile(m_file, &why)) {
-            reportSaveFailure(m_file, why);
+            if (!SaveFailureSaid)
+                reportSaveFailure(m_file, why);
+            SaveFailureSaid = true;
             return false; // the rows stay; the next close tries again
         }
+        SaveFailureSaid = false;
         NotifyAddressBookChanged();
     }
     m_open = false;
@@ -447,7 +450,9 @@ bool WriteContactRecord(TAddrDataBase *db, const TAddrItem *item, bool save, boo
     t.setValue(row, QStringLiteral("ANNIVERSARY"), item->ANNIVERSARY);
     ContactsChanged = true;
     if (save) {
-        SaveContactsWithBackup(db);
+        // A failed save has said so once; the row stays in the open table and is written at its next close.
+        if (!SaveContactsWithBackup(db))
+            return false;
         db->closeTable();
     }
     return true;
@@ -572,8 +577,10 @@ bool SaveContactsWithBackup(TAddrDataBase *db)
     why.clear();
     if (!db->table().saveToFile(file, &why)) {
         reportSaveFailure(file, why);
+        db->SaveFailureSaid = true;
         return false;
     }
+    db->SaveFailureSaid = false;
     NotifyAddressBookChanged();
     return true;
 }

@@ -75,6 +75,9 @@ public:
 
     // The walk: the current row.
     int Row = -1;
+    // A failed save of the rows still open has been said: a later close that fails the same way says
+    // nothing more, the rows stay for the next try.
+    bool SaveFailureSaid = false;
 
     TAddrItem Item; // the current item
 

@@ -249,7 +249,8 @@ void TfmXEDialogAddrImport::aFinishExecute()
         PB->setValue(n + 1);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    m_imported = ldif ? ImportLdifEntries(AddrDataBase, m_ldif, eGroupName->text(), progress)
+    int known = 0;
+    m_imported = ldif ? ImportLdifEntries(AddrDataBase, m_ldif, eGroupName->text(), progress, &known)
                       : m_csv.importInto(AddrDataBase, eGroupName->text(), progress);
     QApplication::restoreOverrideCursor();
     PB->setVisible(false);
@@ -257,6 +258,13 @@ void TfmXEDialogAddrImport::aFinishExecute()
         Services().messageBox(QStringLiteral("Das Adressbuch kann nicht geöffnet werden."), MsgKind::Error, mbOK);
         return;
     }
+    // The import ends with one line of what arrived where.
+    QString said = m_imported == 1 ? QStringLiteral("1 Kontakt in die Gruppe \"%1\" importiert.").arg(eGroupName->text())
+                                   : QStringLiteral("%1 Kontakte in die Gruppe \"%2\" importiert.").arg(m_imported).arg(eGroupName->text());
+    if (known > 0)
+        said += known == 1 ? QStringLiteral(" 1 Kontakt war schon in der Gruppe und wurde nicht noch einmal angelegt.")
+                           : QStringLiteral(" %1 Kontakte waren schon in der Gruppe und wurden nicht noch einmal angelegt.").arg(known);
+    Services().messageBox(said, MsgKind::Information, mbOK);
     accept();
 }
 

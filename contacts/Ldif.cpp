@@ -3,6 +3,7 @@
 #include "contacts/AddrDataBase.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 void ldapEntry::Clear()
 {
@@ -137,14 +138,34 @@ const QList<std::pair<QString, QString>> &LdifFieldMap()
     return map;
 }
 
-int ImportLdifEntries(TAddrDataBase *db, const ldapentryList &entries, const QString &group,
-                      const std::function<void(int)> &progress)
+namespace {
+
+// Who a contact is, for telling a second import of the same file from new people.
+QString ldifPersonKey(const QString &email, const QString &name)
 {
+    const QString mail = email.trimmed();
+    return mail.isEmpty() ? QStringLiteral("name:") + name.trimmed() : QStringLiteral("mail:") + mail.toCaseFolded();
+}
+
+} // namespace
+
+int ImportLdifEntries(TAddrDataBase *db, const ldapentryList &entries, const QString &group,
+                      const std::function<void(int)> &progress, int *known)
+{
+    if (known)
+        *known = 0;
     if (!db || !db->openTable())
         return -1;
     if (!SaveContactsWithBackup(db)) {
         db->closeTable();
         return -1;
+    }
+    QSet<QString> held;
+    {
+        const Platform::DataPacketTable &t = db->table();
+        for (int row = 0; row < t.rowCount(); ++row)
+            if (t.text(row, QStringLiteral("GROUP")) == group)
+                held.insert(ldifPersonKey(t.text(row, QStringLiteral("EMAIL1")), t.text(row, QStringLiteral("FN"))));
     }
     int written = 0;
     for (int i = 0; i < entries.size(); ++i) {
@@ -160,8 +181,12 @@ int ImportLdifEntries(TAddrDataBase *db, const ldapentryList &entries, const QSt
                 *field = value;
         }
         item.SAVEAS = item.N.isEmpty() ? item.EMAIL1 : QStringLiteral("%1 %2").arg(item.N, item.FIRSTNAME);
-        if (WriteContactRecord(db, &item, false, true))
+        if (held.contains(ldifPersonKey(item.EMAIL1, item.FN))) {
+            if (known)
+                ++*known;
+        } else if (WriteContactRecord(db, &item, false, true)) {
             ++written;
+        }
         if (progress)
             progress(i);
     }

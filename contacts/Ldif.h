@@ -50,6 +50,7 @@ ldapentryList ParseLdif(const QString &text);
 const QList<std::pair<QString, QString>> &LdifFieldMap();
 
 // Appends one contact per entry, in the group, after one rotating save of the book; the number written,
-// -1 when the book could not be opened.
+// -1 when the book could not be opened. An entry whose person the group holds already (the same first
+// address, or without one the same name) is not added again and counted in `known`.
 int ImportLdifEntries(TAddrDataBase *db, const ldapentryList &entries, const QString &group,
-                      const std::function<void(int)> &progress = {});
+                      const std::function<void(int)> &progress = {}, int *known = nullptr);

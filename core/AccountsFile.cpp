@@ -9,6 +9,7 @@
 #include "core/unitdynRecords.h"
 
 #include "platform/CodePage.h"
+#include "platform/Durability.h"
 #include "platform/SaveFile.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <pugixml.hpp>
 
 #include <sstream>
+#include <unistd.h>
 
 TStandardProvider StandardProvider;
 
@@ -292,6 +294,25 @@ void dropStaleRecordFile(const QString &password)
         QFile::remove(base);
 }
 
+// Keeps a damaged file under a second name before it is replaced: "<file>.beschaedigt", numbered when
+// that exists. The path, or empty when it could not be kept.
+QString setAsideDamaged(const QString &path)
+{
+    QString aside = path + QStringLiteral(".beschaedigt");
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
+        if (n > 99)
+            return QString();
+        aside = path + QStringLiteral(".beschaedigt%1").arg(n);
+    }
+    const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(aside);
+    // A second name of the same file: the file is whole under its own name until it is replaced.
+    if (::link(from.constData(), to.constData()) == 0 && Platform::syncFolder(QFileInfo(aside).absolutePath()))
+        return aside;
+    bool ok = false;
+    const QByteArray bytes = readFile(path, &ok);
+    return ok && writeFile(aside, bytes) ? aside : QString();
+}
+
 // Writes the accounts document in the form the master password asks for, then the numbered copies.
 bool writeAccounts(const pugi::xml_document &doc)
 {
@@ -383,9 +404,17 @@ DocState readAccountsDocument(pugi::xml_document &doc)
             copyJudged = true;
             if (decipher(copy, MasterPassword, &plain) && parse(doc, plain)) {
                 KontenEncrypted = true; // else the next save would write the accounts in clear
-                Services().messageBox(QStringLiteral("Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der "
-                                                     "Kopie %2 gelesen.")
-                                          .arg(QDir::toNativeSeparators(cryFile()), QDir::toNativeSeparators(copyPath)),
+                // The proven copy takes the file's place, so the next start reads it without a word.
+                const QString aside = setAsideDamaged(cryFile());
+                const bool restored = !aside.isEmpty() && writeFile(cryFile(), copy);
+                const QString file = QDir::toNativeSeparators(cryFile()), from = QDir::toNativeSeparators(copyPath);
+                Services().messageBox(restored ? QStringLiteral("Die Kontendatei %1 ist beschädigt. Die Konten wurden "
+                                                                "aus der Kopie %2 gelesen. Die Kopie ist wieder die "
+                                                                "Kontendatei, die beschädigte Datei liegt als %3 daneben.")
+                                                     .arg(file, from, QDir::toNativeSeparators(aside))
+                                               : QStringLiteral("Die Kontendatei %1 ist beschädigt. Die Konten wurden "
+                                                                "aus der Kopie %2 gelesen.")
+                                                     .arg(file, from),
                                       MsgKind::Warning, mbOK);
                 return DocState::Loaded;
             }

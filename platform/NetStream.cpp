@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <netdb.h>
 #include <ctime>
@@ -222,9 +223,23 @@ NetStream::~NetStream()
     close();
 }
 
+double NetStream::ceilingFactor()
+{
+    bool ok = false;
+    const double f = qEnvironmentVariable("TOLVAR_TEST_TIMEOUT_FACTOR").toDouble(&ok);
+    return ok && f >= 1 && f <= 1000 ? f : 1.0;
+}
+
+int NetStream::scaledCeiling(int ms)
+{
+    if (ms <= 0)
+        return ms;
+    return int(qMin<double>(double(ms) * ceilingFactor(), std::numeric_limits<int>::max()));
+}
+
 void NetStream::setTimeout(int ms)
 {
-    d->timeoutMs = ms > 0 ? ms : 1;
+    d->timeoutMs = ms > 0 ? scaledCeiling(ms) : 1;
 }
 
 int NetStream::timeout() const
@@ -245,7 +260,7 @@ void NetStream::setMaxLineLength(qsizetype bytes)
 void NetStream::startDeadline(int ms, qint64 bytesPerSecond)
 {
     d->cmdStart = Clock::now();
-    d->cmdMs = ms > 0 ? ms : 0;
+    d->cmdMs = ms > 0 ? scaledCeiling(ms) : 0;
     d->cmdRate = bytesPerSecond > 0 ? bytesPerSecond : 0;
     d->cmdBytes = 0;
 }

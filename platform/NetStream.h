@@ -32,6 +32,7 @@ public:
     NetStream &operator=(const NetStream &) = delete;
 
     // Time-out in milliseconds for connecting, for the TLS handshake and for each read or write.
+    // Every ceiling of the stream is multiplied by ceilingFactor().
     void setTimeout(int ms);
     int timeout() const;
     // The name the certificate must be made out for; default: the host given to connectToHost().
@@ -84,6 +85,12 @@ public:
     // The extra CA file (PEM) trusted besides the system store; empty: the environment variable
     // TOLVAR_EXTRA_CA, if set.
     static void setExtraCaFile(const QString &path);
+
+    // The factor the network ceilings are stretched by on a machine the tests load: the environment
+    // variable TOLVAR_TEST_TIMEOUT_FACTOR when it is a number of at least 1, else 1. The same factor
+    // scales the tests' own waits.
+    static double ceilingFactor();
+    static int scaledCeiling(int ms);
     static QString extraCaFile();
 
     // Names connected to at another address, the name still being the one the certificate must

@@ -18,6 +18,7 @@ PACKAGES=(
   desktop-file-utils xdg-utils
   xvfb xauth openbox x11-utils fonts-dejavu-core fonts-crosextra-carlito procps poppler-utils unzip
   iproute2 # the loopback device of the server tests' private network (tests/servers/private-net.sh)
+  strace # which files the sends make durable (tests/message/sendkills_srvtest.cpp)
 )
 
 missing=()

@@ -243,5 +243,8 @@ void DeleteSearchResultFiles()
             if (data->MailIndex)
                 data->MailIndex->ForgetChanges(); // freeing it later must not write the file again
             QFile::remove(GetMailFilePath(data->sFileName + QStringLiteral(".idx")));
+            // A result has no folder file; one made by a command that reached it must not come back as a
+            // lost folder at the next start.
+            QFile::remove(GetMailFilePath(data->sFileName + QStringLiteral(".ms1")));
         }
 }

@@ -72,21 +72,38 @@ Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, boo
     CdBurn::CopyFromDisc(address, names, staging);
 
     std::vector<PendingRemoval> pending;
+    // The run's protocol as the wizard shows it: date and time, the folder and what became of it.
     QString protocol;
-    const auto status = [&report](int folder, const QString &text, int image) {
+    const auto line = [&protocol](const QString &name, const QString &text) {
+        protocol += QStringLiteral("%1 %2 %3\n")
+                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm")).rightJustified(16),
+                             name.leftJustified(30), text);
+    };
+    const auto status = [&](int folder, const QString &text, int image) {
         if (report.status)
             report.status(folder, text, image);
+        if (folder >= 0 && folder < nodes.size() && nodes[folder])
+            line(FolderDisplayName(nodes[folder]), text);
     };
+    const auto stopped = [cancel] { return cancel && cancel->load(); };
     for (int i = 0; i < nodes.size(); ++i) {
         TTreeNode *node = nodes[i];
         if (!node || !node->data())
             continue;
+        if (stopped()) {
+            result.aborted = true;
+            break;
+        }
         if (report.started)
             report.started(i);
         FolderArchive::RecordFolderName(staging, node->data()->sFileName, FolderDisplayName(node));
         status(i, QStringLiteral("analysiere"), 0);
         const QString mbx = FolderArchive::ArchiveFileOf(staging, node->data());
-        const QSet<QString> ids = FolderArchive::LoadArchivedIds(mbx);
+        const QSet<QString> ids = FolderArchive::LoadArchivedIds(mbx, cancel);
+        if (stopped()) {
+            result.aborted = true;
+            break;
+        }
         status(i, ids.isEmpty() ? QStringLiteral("archiviere") : QStringLiteral("%1 vorhanden").arg(ids.size()), 0);
         QList<qint32> positions;
         const FolderArchive::FolderResult r =
@@ -94,26 +111,34 @@ Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, boo
         if (r.skipped) {
             Services().messageBox(r.error, MsgKind::Information, mbOK);
             status(i, r.error, 1);
-            protocol += r.error + u'\n';
             continue;
         }
-        for (const QString &subject : r.unreadable) {
-            const QString line = QStringLiteral("Kann Mail \"%1\" nicht lesen").arg(subject);
-            status(i, line, -1);
-            protocol += FolderDisplayName(node) + u' ' + line + u'\n';
-        }
+        for (const QString &subject : r.unreadable)
+            status(i, QStringLiteral("Kann Mail \"%1\" nicht lesen").arg(subject), -1);
         if (r.failed) {
             result.error = QStringLiteral("Fehler. Archivierung unvollständig\n%1").arg(r.error);
             Services().messageBox(result.error, MsgKind::Error, mbOK);
             return result; // nothing burnt, nothing removed; the staging folder stays
         }
+        if (r.aborted || stopped()) {
+            result.aborted = true;
+            break;
+        }
         result.written += r.written;
         status(i, QStringLiteral("%1 geschrieben").arg(r.written), 1);
-        protocol += QStringLiteral("%1 %2 geschrieben\n").arg(FolderDisplayName(node)).arg(r.written);
         if (!positions.isEmpty())
             pending.push_back({node->tree(), node->data()->sFileName, positions, r.generation});
     }
-    FolderArchive::AppendProtocol(staging, protocol + QStringLiteral("Archivierung beendet\n") + QString(70, u'-'));
+    if (result.aborted) {
+        // Nothing of a stopped run goes to the disc: no folder is archived, and every row says so.
+        for (int i = 0; i < nodes.size(); ++i)
+            status(i, QStringLiteral("Fehler. Archivierung unvollständig"), 1);
+        return result;
+    }
+    // The disc keeps the protocol the window shows (the wizard hands its own text).
+    const QString text = report.protocol ? report.protocol()
+                                         : (line(QString(), QStringLiteral("Archivierung beendet")), protocol);
+    FolderArchive::AppendProtocol(staging, text + (text.endsWith(u'\n') ? QString() : QStringLiteral("\n")) + QString(70, u'-'));
     if (!pending.empty())
         pendingRemovals()[stagingKey(staging)] = std::move(pending);
     return result;
@@ -141,7 +166,7 @@ Result ArchiveToDisc(const QList<TTreeNode *> &nodes, const QString &address, bo
                      const CdBurn::Options &options, bool deleteStaging)
 {
     Result result = StageArchive(nodes, address, removeFromSource, options.cancel);
-    if (!result.error.isEmpty())
+    if (!result.error.isEmpty() || result.aborted)
         return result;
     result.burnResult = CdBurn::BurnFolder(result.stagingFolder, address, options);
     result.removed = FinishBurn(result.stagingFolder, result.burnResult);

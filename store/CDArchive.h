@@ -20,6 +20,7 @@ struct Result
     QString stagingFolder;   // kept when the burn failed
     int written = 0;
     int removed = 0;
+    bool aborted = false;    // stopped by the user: nothing is to be burnt
     QString error;           // the text shown to the user; empty on success
 };
 
@@ -32,11 +33,16 @@ QString NewStagingFolder();
 // What a run tells about each folder (by its place in nodes), as the disk run does: "analysiere",
 // "archiviere" or "%d vorhanden", "Kann Mail … nicht lesen", "%d geschrieben" (image 0 working, 1 done,
 // -1 a message left out); started(folder) before a folder, progress(done, total) over its messages.
+// A run stopped by cancel ends after the message in hand; every row then reads "Fehler. Archivierung
+// unvollständig" (nothing of it is burnt).
 struct StageReport
 {
     std::function<void(int folder, const QString &text, int image)> status;
     std::function<void(int folder)> started;
     std::function<void(int done, int total)> progress;
+    // The whole protocol of the run for the disc's "Tolvar Archive.txt", asked once the folders are done;
+    // without it the run writes its own dated lines ending in "Archivierung beendet".
+    std::function<QString()> protocol;
 };
 Result StageArchive(const QList<TTreeNode *> &nodes, const QString &address, bool removeFromSource,
                     const std::atomic<bool> *cancel = nullptr, const StageReport &report = {});

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -440,11 +441,14 @@ QStringList FindLostFolderFiles(const QString &mailRoot, TFolderTree *tree)
         never.append(special.Caption.toString() + kMs1);
     never << QStringLiteral("Posteingang Server.ms1") << QStringLiteral("Brisel Notizen.ms1");
 
+    // The advanced search's result folders live for one run and have no folder file of their own: an
+    // empty file under their name is no lost folder.
+    static const QRegularExpression searchResult(QStringLiteral("^_Advanced_Search_7_\\d+\\.ms[1c]$"));
     QStringList found;
     const QDir dir(mailRoot);
     for (const QString &extension : {kMs1, kMsc})
         for (const QString &name : dir.entryList({QStringLiteral("*") + extension}, QDir::Files, QDir::Name))
-            if (!never.contains(name))
+            if (!never.contains(name) && !(searchResult.match(name).hasMatch() && QFileInfo(dir.filePath(name)).size() == 0))
                 found.append(mailRoot + name);
     if (!tree)
         return found;

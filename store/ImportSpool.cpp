@@ -173,7 +173,8 @@ bool ImportFilesLeft()
     return !folder.isEmpty() && !QDir(folder).entryList({QStringLiteral("Import*.txt")}, QDir::Files).isEmpty();
 }
 
-bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles, const ImportFilingProgress &progress)
+bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles, const ImportFilingProgress &progress,
+                      ImportFilingSummary *summary)
 {
     const QString folder = GetTempDir(); // the private temp folder: nobody else can plant a file there
     if (folder.isEmpty())
@@ -314,6 +315,19 @@ bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles, const I
                 const qint32 position = !data ? -1
                                       : known ? 0
                                               : AddMailToOrdnerSized(data, message, GetEnvelopeRecipient(message), -1, status);
+                if (position >= 0 && summary) {
+                    if (known) {
+                        ++summary->known;
+                    } else {
+                        const QString shown = data->sOrgText.isEmpty() ? name : data->sOrgText;
+                        auto it = std::find_if(summary->filed.begin(), summary->filed.end(),
+                                               [&](const QPair<QString, int> &f) { return f.first == shown; });
+                        if (it == summary->filed.end())
+                            summary->filed.append({shown, 1});
+                        else
+                            ++it->second;
+                    }
+                }
                 if (position >= 0) {
                     if (keys && !known && !keys->filedBy.contains(key))
                         keys->filedBy.insert(key, head.run);
@@ -344,4 +358,34 @@ bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles, const I
     if (cursor)
         QGuiApplication::restoreOverrideCursor();
     return !stopped || count >= total;
+}
+
+QString ImportSummaryText(const ImportFilingSummary &summary)
+{
+    int total = 0;
+    for (const auto &f : summary.filed)
+        total += f.second;
+    const auto messages = [](int n) {
+        return n == 1 ? QStringLiteral("1 Nachricht") : QStringLiteral("%1 Nachrichten").arg(n);
+    };
+    QString text;
+    if (total == 0 && summary.known > 0) {
+        return summary.known == 1
+                   ? QStringLiteral("Keine neue Nachricht: 1 Nachricht lag schon im Zielordner und wurde nicht noch einmal abgelegt.")
+                   : QStringLiteral("Keine neue Nachricht: %1 Nachrichten lagen schon im Zielordner und wurden nicht noch einmal abgelegt.")
+                         .arg(summary.known);
+    } else if (total == 0) {
+        text = QStringLiteral("Es wurde keine Nachricht importiert.");
+    } else if (summary.filed.size() == 1) {
+        text = QStringLiteral("%1 in den Ordner \"%2\" importiert.").arg(messages(total), summary.filed.first().first);
+    } else {
+        QStringList parts;
+        for (const auto &f : summary.filed)
+            parts << QStringLiteral("\"%1\" %2").arg(f.first).arg(f.second);
+        text = QStringLiteral("%1 in %2 Ordner importiert: %3.").arg(messages(total)).arg(summary.filed.size()).arg(parts.join(QStringLiteral(", ")));
+    }
+    if (summary.known > 0)
+        text += summary.known == 1 ? QStringLiteral(" 1 Nachricht lag schon im Zielordner und wurde nicht noch einmal abgelegt.")
+                                   : QStringLiteral(" %1 Nachrichten lagen schon im Zielordner und wurden nicht noch einmal abgelegt.").arg(summary.known);
+    return text;
 }

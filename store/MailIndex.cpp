@@ -1,5 +1,6 @@
 #include "store/MailIndex.h"
 
+#include "core/BlowfishCipher.h"
 #include "core/GMimeInclude.h"
 #include "core/Protocol.h"
 #include "core/TextHtml.h"
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimeZone>
 #include <QtEndian>
@@ -81,6 +83,42 @@ QString folderBase(const TOrdnerData *node)
 
 // The first entry's tag while the folder file holds marks that the index file lacks.
 const char *const kStaleTag = "FIDXS";
+// The tags of an index whose texts are enciphered with its folder's key (an enciphered folder), and
+// its stale form.
+const char *const kPlainTag = "FIDX2";
+const char *const kCipherTag = "FIDXC";
+const char *const kCipherStaleTag = "FIDXD";
+
+// The key of this run's search result files: random, never stored.
+QString searchResultKey()
+{
+    static const QString key = [] {
+        static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        QString k;
+        for (int i = 0; i < 30; ++i)
+            k += QLatin1Char(digits[QRandomGenerator::system()->bounded(int(sizeof digits - 1))]);
+        return k;
+    }();
+    return key;
+}
+
+bool cipherImage(const QByteArray &image)
+{
+    return image.startsWith(kCipherTag) || image.startsWith(kCipherStaleTag);
+}
+
+// Each text of an enciphered index runs on a chain of its own, begun with its entry's position, date and
+// field number: equal texts of two entries do not look alike in the file. The fields that begin it are
+// stored with the entry.
+void startTextChain(BlowfishCipher &cipher, qint32 position, double date, int field)
+{
+    char nonce[16];
+    qToLittleEndian<qint32>(position, nonce);
+    qToLittleEndian<qint32>(field, nonce + 4);
+    qToLittleEndian<double>(date, nonce + 8);
+    cipher.reset();
+    cipher.encryptCbc(nonce, sizeof nonce);
+}
 
 qint64 folderSize(const QString &path)
 {
@@ -352,8 +390,17 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
     if (QFileInfo::exists(base + QStringLiteral(".msc"))) {
         m_folderPath = base + QStringLiteral(".msc");
         m_encrypted = true;
+        setTextKey(node->FolderPassword);
     }
+    // An enciphered folder's index waits for the password: no entries, and its file stays as it is.
+    if (m_encrypted && m_textKey.isEmpty())
+        return;
     m_indexPath = base + QStringLiteral(".idx");
+    // A search result's hits may come from locked folders: its file, which lives for this run only, is
+    // enciphered with a key that lives in memory only.
+    const bool isResultIndex = node->NotSaved && !QFileInfo::exists(m_folderPath);
+    if (isResultIndex)
+        setTextKey(searchResultKey());
     if (deleteOld)
         QFile::remove(m_indexPath);
     auto file = std::make_unique<QFile>(m_indexPath);
@@ -364,7 +411,7 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         const QByteArray image = map ? QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size))
                                      : file->readAll();
         // A search result has no folder file of its own: its entries name records of other folders.
-        const bool resultIndex = node->NotSaved && !QFileInfo::exists(m_folderPath);
+        const bool resultIndex = isResultIndex;
         // Records behind the last indexed one were written by a run that ended before its index did
         // (a kill, a crash): they are added to what the file knows, which keeps its UIDs, marks and dates.
         qint64 tail = -1;
@@ -373,8 +420,11 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
             if (map)
                 m_mapped = std::move(file);
             m_rebuilt = m_changed; // in part from the folder file
+            // An enciphered folder's index in clear (an older version's) is written anew enciphered.
+            if (!m_textKey.isEmpty() && !cipherImage(image) && !image.isEmpty())
+                m_changed = true;
             // Left while marks went into the folder file (the program did not end): those bytes count.
-            if (image.startsWith(kStaleTag))
+            if (image.startsWith(kStaleTag) || image.startsWith(kCipherStaleTag))
                 refreshMarksFromFolderFile();
             else if (m_changed)
                 Flush();
@@ -402,7 +452,10 @@ TMailIndex::TMailIndex(TOrdnerData *node, const TMailIndex &carry)
     if (QFileInfo::exists(base + QStringLiteral(".msc"))) {
         m_folderPath = base + QStringLiteral(".msc");
         m_encrypted = true;
+        setTextKey(node->FolderPassword);
     }
+    if (m_encrypted && m_textKey.isEmpty())
+        return;
     m_indexPath = base + QStringLiteral(".idx");
     QFile::remove(m_indexPath);
     rebuildAndFlush();
@@ -444,8 +497,9 @@ void TMailIndex::MarkFileStale()
     m_staleMarked = true;
     // Every entry's tag is skipped by readers; the first one tells the next load to look again.
     QFile file(m_indexPath);
-    if (file.open(QIODevice::ReadWrite) && file.size() >= qint64(qstrlen(kStaleTag)))
-        m_staleMarked = ::pwrite(int(file.handle()), kStaleTag, qstrlen(kStaleTag), 0) == qint64(qstrlen(kStaleTag));
+    const char *tag = textsEnciphered() ? kCipherStaleTag : kStaleTag;
+    if (file.open(QIODevice::ReadWrite) && file.size() >= qint64(qstrlen(tag)))
+        m_staleMarked = ::pwrite(int(file.handle()), tag, qstrlen(tag), 0) == qint64(qstrlen(tag));
 }
 
 void TMailIndex::refreshMarksFromFolderFile()
@@ -498,10 +552,11 @@ qsizetype entryBytes(const TMIdx &e)
     return n;
 }
 
-char *putEntry(char *p, const TMIdx &e)
+// An entry as the file holds it; with a cipher its texts are enciphered.
+char *putEntry(char *p, const TMIdx &e, const char *tag, BlowfishCipher *cipher)
 {
     auto put32 = [&](qint32 v) { qToLittleEndian<qint32>(v, p); p += 4; };
-    memcpy(p, "FIDX2", 5);
+    memcpy(p, tag, 5);
     p += 5;
     put32(e.Position);
     *p++ = char(e.Deleted);
@@ -510,10 +565,16 @@ char *putEntry(char *p, const TMIdx &e)
     put32(e.Mark);
     qToLittleEndian<double>(e.Date, p);
     p += 8;
-    for (const QByteArray &t : e.Texts) {
+    for (int field = 0; field < TMIdx::TextCount; ++field) {
+        const QByteArray &t = e.Texts[size_t(field)];
         put32(qint32(t.size()));
-        if (!t.isEmpty())
+        if (!t.isEmpty()) {
             memcpy(p, t.constData(), size_t(t.size()));
+            if (cipher) {
+                startTextChain(*cipher, e.Position, e.Date, field);
+                cipher->encryptCbc(p, t.size());
+            }
+        }
         p += t.size();
     }
     return p;
@@ -539,8 +600,9 @@ QByteArray TMailIndex::SaveToStream() const
     std::shared_lock lock(m_lock);
     QByteArray out(fileBytesLocked(), Qt::Uninitialized);
     char *p = out.data();
+    const std::unique_ptr<BlowfishCipher> cipher = newTextCipher();
     for (const auto &e : m_entries)
-        p = putEntry(p, *e);
+        p = putEntry(p, *e, entryTag(), cipher.get());
     return out;
 }
 
@@ -550,6 +612,7 @@ bool TMailIndex::writeEntries(const std::function<bool(const char *, qint64)> &w
     std::shared_lock lock(m_lock);
     QByteArray piece;
     piece.reserve(kPiece);
+    const std::unique_ptr<BlowfishCipher> cipher = newTextCipher();
     for (const auto &e : m_entries) {
         const qsizetype n = entryBytes(*e);
         if (!piece.isEmpty() && piece.size() + n > kPiece) {
@@ -559,7 +622,7 @@ bool TMailIndex::writeEntries(const std::function<bool(const char *, qint64)> &w
         }
         const qsizetype at = piece.size();
         piece.resize(at + n);
-        putEntry(piece.data() + at, *e);
+        putEntry(piece.data() + at, *e, entryTag(), cipher.get());
     }
     return write(piece.constData(), piece.size());
 }
@@ -700,9 +763,10 @@ void TMailIndex::AppendEntries(std::vector<TMIdx> entries)
         bytes += entryBytes(e);
     QByteArray image(current ? bytes : 0, Qt::Uninitialized);
     char *p = image.data();
+    const std::unique_ptr<BlowfishCipher> cipher = current ? newTextCipher() : nullptr;
     for (TMIdx &e : entries) {
         if (current)
-            p = putEntry(p, e);
+            p = putEntry(p, e, entryTag(), cipher.get());
         auto owned = std::make_unique<TMIdx>(std::move(e));
         addToMapsLocked(owned.get());
         m_entries.push_back(std::move(owned));
@@ -770,10 +834,11 @@ bool TMailIndex::ResumeFileWithDeleted(const std::vector<qint32> &positions)
         QByteArray block;
         constexpr qsizetype kBlock = 1 << 20;
         block.reserve(kBlock + 4096);
+        const std::unique_ptr<BlowfishCipher> cipher = newTextCipher();
         for (size_t i = first; ok && i < m_entries.size(); ++i) {
             const qsizetype at = block.size();
             block.resize(at + entryBytes(*m_entries[i]));
-            putEntry(block.data() + at, *m_entries[i]);
+            putEntry(block.data() + at, *m_entries[i], entryTag(), cipher.get());
             if (i == 0)
                 qToLittleEndian<qint32>(kSuspendedLength, block.data() + MailIndexFormat::kFixedSize);
             if (block.size() >= kBlock || i + 1 == m_entries.size()) {
@@ -832,11 +897,57 @@ bool TMailIndex::LoadFromStream(const QByteArray &image)
         m_image.clear();
         return false;
     }
+    const bool enciphered = cipherImage(image);
+    m_textsOpaque = false;
+    if (enciphered && m_textKey.isEmpty()) {
+        // Without the key only a job that leaves the texts as they are may hold them (a journal's
+        // recovery marking records deleted); a folder's own index is made anew.
+        if (m_node)
+            return false;
+        m_textsOpaque = true;
+    }
     m_image = image; // the entries' strings live in it
     m_entries = std::move(entries);
     for (auto &b : blocks)
         m_blocks.push_back(std::move(b));
+    if (enciphered && !m_textKey.isEmpty()) {
+        BlowfishCipher cipher;
+        cipher.initFromPassword(m_textKey);
+        for (auto &e : m_entries)
+            for (int field = 0; field < TMIdx::TextCount; ++field) {
+                QByteArray &t = e->Texts[size_t(field)];
+                if (t.isEmpty())
+                    continue;
+                t = QByteArray(t.constData(), t.size());
+                startTextChain(cipher, e->Position, e->Date, field);
+                cipher.decryptCbc(t);
+            }
+    }
     return true;
+}
+
+bool TMailIndex::textsEnciphered() const
+{
+    return !m_textKey.isEmpty() || m_textsOpaque;
+}
+
+const char *TMailIndex::entryTag() const
+{
+    return textsEnciphered() ? kCipherTag : kPlainTag;
+}
+
+std::unique_ptr<BlowfishCipher> TMailIndex::newTextCipher() const
+{
+    if (m_textKey.isEmpty())
+        return nullptr; // plain, or texts that are enciphered already
+    auto cipher = std::make_unique<BlowfishCipher>();
+    cipher->initFromPassword(m_textKey);
+    return cipher;
+}
+
+void TMailIndex::setTextKey(const QString &folderPassword)
+{
+    m_textKey = folderPassword.isEmpty() ? QByteArray() : FolderPasswordBytes(folderPassword);
 }
 
 bool TMailIndex::MatchesFolderFile(qint64 *unindexedTail) const
@@ -1012,6 +1123,9 @@ bool TMailIndex::addUnindexedRecords(qint64 from)
 
 int TMailIndex::rebuildLocked(const QSet<QByteArray> &noteKeys)
 {
+    if (waitsForKey())
+        return -1; // the records cannot be read
+
     QFile file(m_folderPath);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
@@ -1577,6 +1691,11 @@ TMailIndex *MailIndexOf(TOrdnerData *node)
 {
     if (!node)
         return nullptr;
+    // Made while the folder's password was not known: once it is, the index is read.
+    if (node->MailIndex && node->MailIndex->waitsForKey() && !node->FolderPassword.isEmpty()) {
+        delete node->MailIndex;
+        node->MailIndex = nullptr;
+    }
     if (!node->MailIndex)
         node->MailIndex = new TMailIndex(node, false);
     return node->MailIndex;
@@ -1649,6 +1768,7 @@ void RenewFolderIndexFile(TOrdnerData *node, bool keepMarks)
         QFile file(indexPath);
         if (file.open(QIODevice::ReadOnly)) {
             old = std::make_unique<TMailIndex>(nullptr, false);
+            old->setTextKey(node->FolderPassword); // the texts of an enciphered folder's index
             if (old->LoadFromStream(file.readAll()))
                 old->SaveColourMarks();
             else

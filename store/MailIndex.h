@@ -3,7 +3,7 @@
 // shows, held in memory by the folder node and on disk as "<folder file>.idx", a cache that is rebuilt
 // from the folder file whenever it is missing, unreadable or stale.
 //
-// .idx entry (little-endian, no file header): "FIDX2", position (int32), deleted (byte), status
+// .idx entry (little-endian, no file header): "FIDX2" ("FIDXC" when the texts are enciphered), position (int32), deleted (byte), status
 // (int32), size (int32), mark (int32), date (double, days since 30 Dec 1899), then nine strings
 // (Message-ID, account, subject, from, to, cc, header hash, UID, spare), each an int32 byte count and
 // the bytes in the system code page.
@@ -23,6 +23,7 @@
 #include <shared_mutex>
 #include <vector>
 
+class BlowfishCipher;
 class QFile;
 class TOrdnerData;
 class TIdMessage;
@@ -134,6 +135,13 @@ public:
     double LookupKeptDate(const QByteArray &key) const; // 0 when none was kept
     void ForgetKeptDates() { m_savedDates.clear(); }    // once the rebuild has used them
 
+    // The texts of an enciphered folder's index file are enciphered with the folder's key (its
+    // password), set by the constructors from the node; an index made without a node (a job on the
+    // file alone) takes it here before it loads. Without it such a file's texts stay as they are.
+    void setTextKey(const QString &folderPassword);
+    // An enciphered folder's index made without its password: empty, its file untouched.
+    bool waitsForKey() const { return m_encrypted && m_node && m_textKey.isEmpty(); }
+
     // Entries.
     void UpdateMessage(qint32 position, bool encrypted, int mark, const TIdMessage *msg, const QByteArray &lines,
                        qint32 size, int status, const QString &account);
@@ -231,7 +239,13 @@ private:
     // Adds the records from that position on; an IMAP copy takes the place of its listed entry.
     bool addUnindexedRecords(qint64 from);
 
+    bool textsEnciphered() const;
+    const char *entryTag() const;
+    std::unique_ptr<BlowfishCipher> newTextCipher() const; // null when the texts go out as they are
+
     TOrdnerData *m_node = nullptr;
+    QByteArray m_textKey;      // the folder's password bytes while its texts are enciphered on disk
+    bool m_textsOpaque = false; // texts loaded enciphered, without the key: written back as they are
     QString m_folderPath;
     QString m_indexPath;
     bool m_encrypted = false;

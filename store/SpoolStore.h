@@ -173,7 +173,16 @@ using ImportFilingProgress = std::function<bool(int done, int total)>;
 // Files every "Import*.txt" of the private temp folder (main thread); those named in readFiles (names
 // without folder) are filed as read. When progress answers false, the filing stops after the file it
 // is at (what is filed by then is on the disk) and the files not filed yet stay. False when stopped.
-bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles = {}, const ImportFilingProgress &progress = {});
+// What an import filed where, for the one line said at its end.
+struct ImportFilingSummary
+{
+    QList<QPair<QString, int>> filed; // folder name, messages filed into it, in the order first filed
+    int known = 0;                    // messages the folder held already, not filed again
+};
+bool StoreImportFiles(TFolderTree *tree, const QSet<QString> &readFiles = {}, const ImportFilingProgress &progress = {},
+                      ImportFilingSummary *summary = nullptr);
+// "12 Nachrichten in den Ordner "MBOX Post" importiert." and the like; shown by the import dialogs.
+QString ImportSummaryText(const ImportFilingSummary &summary);
 // Whether "Import*.txt" files wait in the private temp folder (left by an import that did not end).
 bool ImportFilesLeft();
 

@@ -358,18 +358,26 @@ void TfmXEDialogArchiveFolder::runToDisc()
     };
     stage.status = [this](int folder, const QString &text, int image) {
         report(folder, text, image);
-        if (image == 1 && text.endsWith(QLatin1String(" geschrieben")))
+        if (image == 1)
             if (QTreeWidgetItem *item = LV->topLevelItem(folder))
-                item->setCheckState(0, Qt::Checked);
+                item->setCheckState(0, text.endsWith(QLatin1String(" geschrieben")) ? Qt::Checked : Qt::Unchecked);
     };
     stage.progress = [this](int done, int total) {
         AdvPBOne->setMaximum(total);
         AdvPBOne->setValue(done);
         QApplication::processEvents();
     };
+    stage.protocol = [this] {
+        protocolLine(QString(), QStringLiteral("Archivierung beendet"));
+        return RE->toPlainText();
+    };
     const CdArchive::Result r = CdArchive::StageArchive(m_marked, address, AdvOCB->isChecked(), &m_abort, stage);
-    const bool staged = r.error.isEmpty() && !m_abort;
-    protocolLine(QString(), staged ? QStringLiteral("Archivierung beendet") : r.error);
+    const bool staged = r.error.isEmpty() && !r.aborted; // a stop after the last folder stops nothing
+    if (!staged) {
+        if (!r.error.isEmpty())
+            protocolLine(QString(), r.error);
+        protocolLine(QString(), QStringLiteral("Archivierung beendet"));
+    }
     LAll->setText(staged ? QStringLiteral("Archivierung beendet") : QStringLiteral("Fehler. Archivierung unvollständig"));
     if (!staged) {
         CdArchive::FinishBurn(r.stagingFolder, CdBurn::E_USERABORT); // nothing leaves its folder

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -93,6 +94,15 @@ void TfmXEDialogExportMail::aFinishExecute()
     m_result = MailExport::ExportMessages(records, format(), eFolderName->text(), LSourceFolder->text(),
                                           [](int, int) { QApplication::processEvents(); });
     QApplication::restoreOverrideCursor();
-    if (m_result.failed)
+    if (m_result.failed) {
         Services().messageBox(m_result.error, MsgKind::Error, mbOK);
+        return;
+    }
+    // The export ends with one line of what went where.
+    const int n = int(records.size());
+    const QString messages = n == 1 ? QStringLiteral("1 Nachricht") : QStringLiteral("%1 Nachrichten").arg(n);
+    const QString text = format() == MailExport::Mbx && !m_result.files.isEmpty()
+                             ? QStringLiteral("%1 in die Datei \"%2\" exportiert.").arg(messages, QDir::toNativeSeparators(m_result.files.first()))
+                             : QStringLiteral("%1 in den Ordner \"%2\" exportiert.").arg(messages, QDir::toNativeSeparators(eFolderName->text()));
+    Services().messageBox(text, MsgKind::Information, mbOK);
 }

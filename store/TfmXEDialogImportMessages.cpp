@@ -62,30 +62,51 @@ TfmXEDialogImportMessages::TfmXEDialogImportMessages(QWidget *owner) : QDialog(o
     StyleForm(this);
 }
 
+namespace {
+
+// An import ends with one line of what arrived where; a wizard left by "Abbrechen" that filed nothing
+// says nothing.
+void sayWhatWasImported(const ImportFilingSummary &summary, bool finished)
+{
+    if (!finished && summary.filed.isEmpty() && summary.known == 0)
+        return;
+    Services().messageBox(ImportSummaryText(summary), MsgKind::Information, mbOK);
+}
+
+} // namespace
+
 void TfmXEDialogImportMessages::aOkExecute()
 {
+    ImportFilingSummary summary;
     switch (group->checkedId()) {
     case 0: {
         TfmXEDialogImportMessagesMails dialog(this);
-        if (dialog.ChooseMailFiles() && dialog.exec() == QDialog::Accepted)
+        if (dialog.ChooseMailFiles() && dialog.exec() == QDialog::Accepted) {
             Services().mainCommand(413, reinterpret_cast<qintptr>(dialog.target()), false);
+            if (const TOrdnerData *data = OrdnerDataOf(dialog.target()); data && dialog.importedCount() > 0)
+                summary.filed.append({data->sOrgText, dialog.importedCount()});
+            sayWhatWasImported(summary, true);
+        }
         break;
     }
     case 1: {
         TfmXEDialogImportMessagesThunderbird wizard(QApplication::activeWindow());
+        bool finished = false;
         if (wizard.ReadProfiles())
-            wizard.exec();
+            finished = wizard.exec() == QDialog::Accepted;
         else
             Services().messageBox(QStringLiteral("Kann die Profile von Mozilla nicht finden.\nKein Import möglich."),
                                   MsgKind::Custom, mbOK);
-        StoreImportFiles(FolderTree);
+        StoreImportFiles(FolderTree, {}, {}, &summary);
+        sayWhatWasImported(summary, finished);
         break;
     }
     case 2: {
         TfmXEDialogImportMessagesMBOX wizard(QApplication::activeWindow());
         wizard.ReadFolderMBoxProgram(QStringLiteral("MBOX"));
-        wizard.exec();
-        StoreImportFiles(FolderTree);
+        const bool finished = wizard.exec() == QDialog::Accepted;
+        StoreImportFiles(FolderTree, {}, {}, &summary);
+        sayWhatWasImported(summary, finished);
         break;
     }
     case 3: {
@@ -100,8 +121,9 @@ void TfmXEDialogImportMessages::aOkExecute()
                 store.clear();
         }
         TfmXEDialogImportOEExpress dialog(store, QApplication::activeWindow());
-        dialog.exec();
-        StoreImportFiles(FolderTree);
+        const bool finished = dialog.exec() == QDialog::Accepted;
+        StoreImportFiles(FolderTree, {}, {}, &summary);
+        sayWhatWasImported(summary, finished);
         break;
     }
     case 4: {

@@ -114,6 +114,7 @@ void TfmXEDialogImportMessagesMails::apply()
     for (int i = 0; i < LBFiles->count(); ++i)
         files << LBFiles->item(i)->text();
     const QStringList left = MailImport::ImportMessageFiles(files, m_target);
+    m_imported += int(files.size() - left.size());
     LBFiles->clear();
     LBFiles->addItems(left);
     updateButtons();

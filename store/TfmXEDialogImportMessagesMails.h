@@ -16,6 +16,7 @@ public:
     // The open dialog: appends the chosen files; false when cancelled.
     bool ChooseMailFiles();
     TTreeNode *target() const { return m_target; }
+    int importedCount() const { return m_imported; }
     void setTarget(TTreeNode *node);
 
     QListWidget *LBFiles;
@@ -30,4 +31,5 @@ private:
     void updateButtons();
 
     TTreeNode *m_target = nullptr;
+    int m_imported = 0;
 };

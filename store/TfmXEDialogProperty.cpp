@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -59,7 +60,14 @@ TfmXEDialogProperty::TfmXEDialogProperty(QWidget *owner) : QDialog(owner)
     imgOrdner->setPixmap(QPixmap(QStringLiteral(":/icons/tb/32/71.png")));
     folderForm->addRow(imgOrdner, LOrdner);
     folderForm->addRow(QStringLiteral("Dieser Mailordner enthält:"), lAnzahlMails = valueLabel(tsOrdner, "lAnzahlMails"));
-    folderForm->addRow(QStringLiteral("Ordner gespeichert in:"), LOrdnerIn = valueLabel(tsOrdner, "LOrdnerIn"));
+    // Read-only and frameless, it reads like the labels beside it; the whole path can still be selected and
+    // copied, and a long one does not make the window wider than its kept size.
+    LOrdnerIn = new QLineEdit(tsOrdner);
+    LOrdnerIn->setObjectName(QStringLiteral("LOrdnerIn"));
+    LOrdnerIn->setReadOnly(true);
+    LOrdnerIn->setFrame(false);
+    LOrdnerIn->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    folderForm->addRow(QStringLiteral("Ordner gespeichert in:"), LOrdnerIn);
     folderForm->addRow(QStringLiteral("Letzter Zugriff"), LLastFileAccess = valueLabel(tsOrdner, "LLastFileAccess"));
     folderForm->addRow(QStringLiteral("Grösse"), LFileSize = valueLabel(tsOrdner, "LFileSize"));
 
@@ -132,6 +140,7 @@ void TfmXEDialogProperty::SetPropertyOrdner(const QString &baseName, int count)
                                                                           : base + QStringLiteral(".ms1");
     // The path as it names the file here (a lower-case copy would name none on a case-sensitive system).
     LOrdnerIn->setText(QDir::toNativeSeparators(path));
+    LOrdnerIn->setCursorPosition(0);
     LLastFileAccess->setText(dateTimeText(GetFileDateTime(path)));
     LFileSize->setText(InsertThousandSeparator(QString::number(GetFileSize(path)), u'.') + QStringLiteral(" Byte"));
 }

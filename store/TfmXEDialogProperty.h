@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class TIdMessage;
@@ -22,7 +23,8 @@ public:
 
     QTabWidget *PageControl;
     QWidget *tsOrdner, *tsMail, *tsDetail, *tsAn;
-    QLabel *LOrdner, *lAnzahlMails, *LOrdnerIn, *LLastFileAccess, *LFileSize;
+    QLabel *LOrdner, *lAnzahlMails, *LLastFileAccess, *LFileSize;
+    QLineEdit *LOrdnerIn; // a path of any length: it scrolls and never widens the window
     QLabel *LSubject, *LFrom, *LMailOrdner, *LSize, *LDate, *LMailer;
     QLabel *imgOrdner, *imgMail; // the pictures of the two "Allgemein" pages
     QPlainTextEdit *MemoRaw, *MemoAn;

@@ -1,4 +1,5 @@
 #include "store/TfmXEDialogStorageDlgImport.h"
+#include "core/uToolsCompStyle.h"
 
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
@@ -71,6 +72,7 @@ TfmXEDialogStorageDlgImport::TfmXEDialogStorageDlgImport(QWidget *owner) : QDial
         setTarget(node);
     });
     TranslateForm(this);
+    StyleForm(this);
     ListStorageFiles();
     if (lvStorage->topLevelItemCount() > 0)
         lvStorage->setCurrentItem(lvStorage->topLevelItem(0));

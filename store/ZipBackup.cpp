@@ -35,20 +35,39 @@ QString withSlash(QString folder)
     return folder;
 }
 
-// One file read for the ZIP: opened only when libzip asks for it, and its length fixed at that
-// moment (for a folder file under its busy mark), so an append that runs meanwhile is never half in.
-// The file libzip reads at the moment, for the progress reports.
-struct CurrentFile
+// What the ZIP reports while it is written: the file whose bytes are being read and the whole, by bytes.
+// Reported from the reads themselves, so a report always names the file in hand (libzip's own progress
+// comes between two entries too, and then names the one before).
+struct Reporter
 {
-    QString path;
-    qint64 done = 0;
-    qint64 size = 0;
+    const Progress *progress = nullptr;
+    const FileProgress *fileProgress = nullptr;
+    bool cancelled = false;
+    qint64 total = 0;    // bytes of every file, as they stood when the run began
+    qint64 finished = 0; // bytes of the files read to their end
+    int lastPercent = -1;
+
+    void report(const QString &path, qint64 done, qint64 size)
+    {
+        // One report a percent of the file: a large file moves the bar, a small one does not flood it.
+        const int percent = size > 0 ? int(100 * done / size) : 100;
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        if (fileProgress && *fileProgress)
+            (*fileProgress)(path, done, size);
+        const double whole = total > 0 ? std::clamp(double(finished + done) / double(total), 0.0, 1.0) : 0.0;
+        if (progress && *progress && !(*progress)(whole))
+            cancelled = true;
+    }
 };
 
+// One file read for the ZIP: opened only when libzip asks for it, and its length fixed at that
+// moment (for a folder file under its busy mark), so an append that runs meanwhile is never half in.
 struct FileSource
 {
     QByteArray path;
-    CurrentFile *current = nullptr;
+    Reporter *reporter = nullptr;
     TOrdnerData *folder = nullptr;
     int fd = -1;
     qint64 size = 0;
@@ -75,11 +94,17 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t len, zip_so
         }
         s->size = st.st_size;
         s->pos = 0;
-        if (s->current)
-            *s->current = {QFile::decodeName(s->path), 0, s->size};
+        if (s->reporter) {
+            s->reporter->lastPercent = -1;
+            s->reporter->report(QFile::decodeName(s->path), 0, s->size);
+        }
         return 0;
     }
     case ZIP_SOURCE_READ: {
+        if (s->reporter && s->reporter->cancelled) {
+            zip_error_set(&s->error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
         const qint64 want = std::min<qint64>(qint64(len), s->size - s->pos);
         qint64 done = 0;
         while (done < want) {
@@ -93,18 +118,31 @@ zip_int64_t fileSourceCallback(void *state, void *data, zip_uint64_t len, zip_so
             done += n;
         }
         s->pos += done;
-        if (s->current)
-            s->current->done = s->pos;
+        if (s->reporter && done > 0)
+            s->reporter->report(QFile::decodeName(s->path), s->pos, s->size);
         return done;
     }
     case ZIP_SOURCE_CLOSE:
-        if (s->fd >= 0)
+        if (s->fd >= 0) {
             ::close(s->fd);
+            if (s->reporter)
+                s->reporter->finished += s->size;
+        }
         s->fd = -1;
         return 0;
     case ZIP_SOURCE_STAT: {
+        // The size lets libzip pick the entry's format up front (no forced ZIP64); the bytes written
+        // are those read after the open, which fixes the length.
         auto *st = static_cast<zip_stat_t *>(data);
         zip_stat_init(st);
+        struct stat info {};
+        if (s->fd >= 0) {
+            st->size = zip_uint64_t(s->size);
+            st->valid |= ZIP_STAT_SIZE;
+        } else if (::lstat(s->path.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+            st->size = zip_uint64_t(info.st_size);
+            st->valid |= ZIP_STAT_SIZE;
+        }
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -129,28 +167,9 @@ QString zipErrorText(zip_t *zip)
     return QString::fromLocal8Bit(zip_strerror(zip));
 }
 
-struct ProgressState
-{
-    const Progress *progress = nullptr;
-    bool cancelled = false;
-    double last = 0;
-    const FileProgress *fileProgress = nullptr;
-    const CurrentFile *current = nullptr;
-};
-
-void progressCallback(zip_t *, double fraction, void *state)
-{
-    auto *p = static_cast<ProgressState *>(state);
-    p->last = fraction;
-    if (p->fileProgress && *p->fileProgress && p->current && !p->current->path.isEmpty())
-        (*p->fileProgress)(p->current->path, p->current->done, p->current->size);
-    if (p->progress && *p->progress && !(*p->progress)(fraction))
-        p->cancelled = true;
-}
-
 int cancelCallback(zip_t *, void *state)
 {
-    return static_cast<ProgressState *>(state)->cancelled ? 1 : 0;
+    return static_cast<Reporter *>(state)->cancelled ? 1 : 0;
 }
 
 // The folder node whose file this is, for its busy mark.
@@ -287,7 +306,7 @@ FileSet CollectBackupFiles(const Selection &selection, const QString &mailRoot, 
 ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeDirs, const QString &baseDir,
                    TFolderTree *tree, const Progress &progress, const FileProgress &fileProgress)
 {
-    CurrentFile current;
+    Reporter reporter{&progress, &fileProgress};
     ZipResult result;
     if (files.isEmpty()) {
         // libzip would delete an existing archive when the new one has no entries.
@@ -308,7 +327,8 @@ ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeD
         const QFileInfo info(file);
         auto *state = new FileSource;
         state->path = QFile::encodeName(info.absoluteFilePath());
-        state->current = &current;
+        state->reporter = &reporter;
+        reporter.total += std::max<qint64>(0, info.size());
         state->folder = folderDataOf(tree, info);
         zip_error_init(&state->error);
         zip_error_t ze;
@@ -335,11 +355,9 @@ ZipResult WriteZip(const QString &zipPath, const QStringList &files, bool storeD
             zip_file_set_mtime(zip, zip_uint64_t(index), time_t(info.lastModified().toSecsSinceEpoch()), 0);
         ++result.files;
     }
-    ProgressState state{&progress, false, 0, &fileProgress, &current};
-    zip_register_progress_callback_with_state(zip, 0.01, progressCallback, nullptr, &state);
-    zip_register_cancel_callback_with_state(zip, cancelCallback, nullptr, &state);
+    zip_register_cancel_callback_with_state(zip, cancelCallback, nullptr, &reporter);
     if (zip_close(zip) != 0) {
-        result.error = state.cancelled ? QStringLiteral("Abgebrochen") : zipErrorText(zip);
+        result.error = reporter.cancelled ? QStringLiteral("Abgebrochen") : zipErrorText(zip);
         zip_discard(zip);
         result.files = 0;
         return result;

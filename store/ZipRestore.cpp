@@ -20,9 +20,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QCryptographicHash>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,46 +83,217 @@ std::optional<Extracted> extractChosen(const Ui &ui, const QString &pattern)
     return extracted;
 }
 
-bool restoreOneFile(const Extracted &extracted, const QString &target, const QString &partName, DataFiles::Kind kind)
+// Tests end the process here (kill -9) to see a restore cut short between its steps.
+void restoreKillPoint(const QByteArray &step)
 {
-    const QString source = FindExtracted(extracted, QFileInfo(target).fileName());
-    if (source.isEmpty()) {
-        showInfo(QStringLiteral("Datensicherung: %1\nDie Datei: %2\nist nicht archiviert")
-                     .arg(partName, QFileInfo(target).fileName()));
+    const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (!at.isEmpty() && at == step)
+        ::raise(SIGKILL);
+}
+
+// A group of files (the calendar with its to-dos, the signatures, the templates) is restored whole or
+// not at all: the new contents wait beside their targets, a journal names them, and only then are the
+// live files replaced one by one. A start after a kill finishes a committed journal and undoes the rest.
+constexpr qint64 kJournalLimit = 1024 * 1024;
+const QByteArray kJournalMagic = "TOLVAR-RESTORE 1";
+
+QString journalPath(const QString &mailRoot)
+{
+    return QDir(mailRoot).filePath(QStringLiteral("restore.journal"));
+}
+
+QString stagedPath(const QString &target)
+{
+    return target + QStringLiteral(".restore-new");
+}
+
+struct Journal
+{
+    bool committed = false;
+    QString part;
+    QList<QPair<QString, int>> files; // target, data-file kind
+};
+
+QByteArray journalBytes(const Journal &j)
+{
+    QByteArray body = kJournalMagic + '\n' + (j.committed ? "commit" : "prepare") + '\n' + j.part.toUtf8().toPercentEncoding() + '\n';
+    for (const auto &f : j.files)
+        body += QByteArray::number(f.second) + ' ' + f.first.toUtf8().toPercentEncoding() + '\n';
+    return body + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+}
+
+// nullopt for a journal whose check fails: it names nothing to trust.
+std::optional<Journal> parseJournal(const QByteArray &bytes)
+{
+    const qsizetype cut = bytes.lastIndexOf('\n', bytes.size() - 2);
+    if (cut < 0 || !bytes.endsWith('\n'))
+        return std::nullopt;
+    const QByteArray body = bytes.left(cut + 1);
+    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() != bytes.mid(cut + 1).trimmed())
+        return std::nullopt;
+    const QList<QByteArray> lines = body.split('\n');
+    if (lines.size() < 4 || lines[0] != kJournalMagic || (lines[1] != "commit" && lines[1] != "prepare"))
+        return std::nullopt;
+    Journal j;
+    j.committed = lines[1] == "commit";
+    j.part = QString::fromUtf8(QByteArray::fromPercentEncoding(lines[2]));
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+        if (lines[i].isEmpty())
+            continue;
+        const qsizetype blank = lines[i].indexOf(' ');
+        bool ok = false;
+        const int kind = lines[i].left(blank).toInt(&ok);
+        if (blank < 0 || !ok || kind < 0 || kind >= DataFiles::KindCount)
+            return std::nullopt;
+        j.files << qMakePair(QString::fromUtf8(QByteArray::fromPercentEncoding(lines[i].mid(blank + 1))), kind);
+    }
+    return j;
+}
+
+bool readBytes(const QString &path, QByteArray *bytes, QString *why)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
         return false;
     }
-    QString why;
-    if (!ReplaceLiveFile(source, target, &why)) {
-        Services().messageBox(QStringLiteral("Die Datei %1 kann nicht ersetzt werden:\n%2").arg(target, why),
-                              MsgKind::Error, mbOK);
+    *bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        *why = in.errorString();
         return false;
     }
-    DataFiles::NotifyReplaced(kind);
-    showInfo(QStringLiteral("Wiederherstellung: %1\nwurde erfolgreich wiederhergestellt").arg(partName));
     return true;
 }
 
-void restoreToFolder(const Extracted &extracted, const QString &folder, const QString &partName)
+// Puts every staged file over its target. Safe to run again after a kill: a target whose staged file is
+// gone is done, and the live file is kept as "(1)" only when that copy does not hold it already.
+bool applyJournal(const Journal &j, QString *why)
 {
-    bool ok = true;
-    int count = 0;
+    int n = 0;
+    for (const auto &f : j.files) {
+        ++n;
+        const QString &target = f.first;
+        const QString staged = stagedPath(target);
+        if (!QFileInfo::exists(staged))
+            continue;
+        QByteArray live, kept;
+        QString ignored;
+        const bool keep = QFileInfo::exists(target)
+            && !(readBytes(target, &live, &ignored) && readBytes(NumberedFileName(target, 1), &kept, &ignored) && live == kept);
+        if (keep
+            && !Platform::RotateFileCopies({target, NumberedFileName(target, 1), NumberedFileName(target, 2),
+                                            NumberedFileName(target, 3)},
+                                           why))
+            return false;
+        restoreKillPoint("restore-kept-" + QByteArray::number(n));
+        if (!QFile::setPermissions(staged, Platform::privateFilePermissions) || ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData()) != 0) {
+            *why = QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        Platform::syncFolder(QFileInfo(target).absolutePath());
+        restoreKillPoint("restore-replaced-" + QByteArray::number(n));
+    }
+    return true;
+}
+
+void removeStaged(const Journal &j)
+{
+    for (const auto &f : j.files)
+        QFile::remove(stagedPath(f.first));
+}
+
+// The files of sources over targets as one. False with the reason; the live files are then as before
+// or, when the replacing itself failed half-way, the journal stays for the next start to finish.
+bool replaceGroup(const QString &partName, const QList<QPair<QString, QString>> &sources, const QList<int> &kinds,
+                  QString *why)
+{
+    const QString path = journalPath(GetMailRootFolder());
+    Journal j;
+    j.part = partName;
+    for (qsizetype i = 0; i < sources.size(); ++i)
+        j.files << qMakePair(sources[i].second, kinds[i]);
+    if (!Platform::WriteFileAtomically(path, journalBytes(j), why))
+        return false;
+    restoreKillPoint("restore-prepared");
+    int n = 0;
+    for (const auto &f : sources) {
+        ++n;
+        QByteArray bytes;
+        if (!readBytes(f.first, &bytes, why) || !Platform::makePrivateFolder(QFileInfo(f.second).absolutePath())
+            || !Platform::WriteFileAtomically(stagedPath(f.second), bytes, why)) {
+            if (why->isEmpty())
+                *why = QStringLiteral("Der Ordner kann nicht angelegt werden.");
+            removeStaged(j);
+            QFile::remove(path);
+            return false;
+        }
+        restoreKillPoint("restore-staged-" + QByteArray::number(n));
+    }
+    j.committed = true;
+    if (!Platform::WriteFileAtomically(path, journalBytes(j), why)) {
+        removeStaged(j);
+        QFile::remove(path);
+        return false;
+    }
+    restoreKillPoint("restore-committed");
+    if (!applyJournal(j, why))
+        return false; // committed: the next start finishes it
+    QFile::remove(path);
+    return true;
+}
+
+// Restores the given targets from the extraction as one group; a target missing from the backup is
+// named, the others are restored together.
+void restoreGroup(const Extracted &extracted, const QList<QPair<QString, DataFiles::Kind>> &targets, const QString &partName)
+{
+    QList<QPair<QString, QString>> sources;
+    QList<int> kinds;
+    for (const auto &t : targets) {
+        const QString source = FindExtracted(extracted, QFileInfo(t.first).fileName());
+        if (!source.isEmpty()) {
+            sources << qMakePair(source, t.first);
+            kinds << int(t.second);
+        }
+    }
+    QString why;
+    const bool ok = !sources.isEmpty() && replaceGroup(partName, sources, kinds, &why);
+    if (!sources.isEmpty() && !ok)
+        Services().messageBox(QStringLiteral("\"%1\" konnte nicht wiederhergestellt werden:\n%2").arg(partName, why),
+                              MsgKind::Error, mbOK);
+    if (ok) {
+        QSet<int> notified;
+        for (const int kind : kinds)
+            if (!notified.contains(kind)) {
+                notified.insert(kind);
+                DataFiles::NotifyReplaced(DataFiles::Kind(kind));
+            }
+    }
+    bool told = false;
+    for (const auto &t : targets) {
+        const bool present = std::any_of(sources.cbegin(), sources.cend(), [&](const auto &s) { return s.second == t.first; });
+        if (!present) {
+            showInfo(QStringLiteral("Datensicherung: %1\nDie Datei: %2\nist nicht archiviert")
+                         .arg(partName, QFileInfo(t.first).fileName()));
+        } else if (ok && !told) {
+            told = true;
+            showInfo(QStringLiteral("Wiederherstellung: %1\nwurde erfolgreich wiederhergestellt").arg(partName));
+        }
+    }
+}
+
+void restoreToFolder(const Extracted &extracted, const QString &folder, const QString &partName, DataFiles::Kind kind)
+{
+    QList<QPair<QString, DataFiles::Kind>> targets;
     for (const QString &file : extracted.files) {
         const QString name = QFileInfo(file).fileName();
         // The shared lists are restored on their own, never as templates.
         if (name.compare(QLatin1String("JunkList.txt"), Qt::CaseInsensitive) == 0
             || name.compare(QLatin1String("WhiteList.txt"), Qt::CaseInsensitive) == 0)
             continue;
-        QString why;
-        if (!ReplaceLiveFile(file, QDir(folder).filePath(name), &why)) {
-            Services().messageBox(QStringLiteral("Die Datei %1 kann nicht ersetzt werden:\n%2").arg(name, why),
-                                  MsgKind::Error, mbOK);
-            ok = false;
-            break;
-        }
-        ++count;
+        targets << qMakePair(QDir(folder).filePath(name), kind);
     }
-    if (ok && count > 0)
-        showInfo(QStringLiteral("Wiederherstellung: %1\nwurde erfolgreich wiederhergestellt").arg(partName));
+    if (!targets.isEmpty())
+        restoreGroup(extracted, targets, partName);
 }
 
 void restoreAccounts(const Extracted &extracted)
@@ -436,14 +611,48 @@ int RestoreBackupPart(int type, const Ui &ui, TFolderTree *tree)
     if (!extracted)
         return 1;
     if (type == Signatures || type == Templates) {
-        restoreToFolder(*extracted, DataFiles::PathOf(row->kind), partName);
+        restoreToFolder(*extracted, DataFiles::PathOf(row->kind), partName, row->kind);
     } else {
-        restoreOneFile(*extracted, DataFiles::PathOf(row->kind), partName, row->kind);
+        QList<QPair<QString, DataFiles::Kind>> targets{{DataFiles::PathOf(row->kind), row->kind}};
         if (type == Calendar) // the to-do file from the same extraction
-            restoreOneFile(*extracted, DataFiles::PathOf(DataFiles::Todo), partName, DataFiles::Todo);
+            targets << qMakePair(DataFiles::PathOf(DataFiles::Todo), DataFiles::Todo);
+        restoreGroup(*extracted, targets, partName);
     }
     RemoveExtracted(*extracted);
     return 1;
+}
+
+QString SettleInterruptedRestore(const QString &mailRoot)
+{
+    const QString path = journalPath(mailRoot);
+    QByteArray bytes;
+    const Platform::StateFileRead read = Platform::readStateFile(path, kJournalLimit, &bytes);
+    if (read == Platform::StateFileRead::Missing)
+        return {};
+    const std::optional<Journal> j = read == Platform::StateFileRead::Read ? parseJournal(bytes) : std::nullopt;
+    if (!j) {
+        const QString aside = Platform::setStateFileAside(path);
+        return QStringLiteral("Eine Wiederherstellung aus der Datensicherung wurde unterbrochen. Ihr Protokoll ist "
+                              "beschädigt und wurde als %1 beiseitegelegt; prüfen Sie die wiederhergestellten Daten.")
+            .arg(QDir::toNativeSeparators(aside.isEmpty() ? path : aside));
+    }
+    if (!j->committed) {
+        removeStaged(*j);
+        QFile::remove(path);
+        return QStringLiteral("Die Wiederherstellung \"%1\" wurde unterbrochen, bevor Daten ersetzt wurden. Sie wurde "
+                              "rückgängig gemacht: Ihre bisherigen Daten sind unverändert. Starten Sie die "
+                              "Wiederherstellung bei Bedarf erneut.")
+            .arg(j->part);
+    }
+    QString why;
+    if (!applyJournal(*j, &why))
+        return QStringLiteral("Die Wiederherstellung \"%1\" wurde unterbrochen und konnte nicht abgeschlossen werden:\n%2\n"
+                              "Beim nächsten Start wird es erneut versucht.")
+            .arg(j->part, why);
+    QFile::remove(path);
+    return QStringLiteral("Die Wiederherstellung \"%1\" wurde unterbrochen und ist jetzt abgeschlossen: alle "
+                          "Dateien sind wiederhergestellt.")
+        .arg(j->part);
 }
 
 } // namespace ZipRestore

@@ -80,6 +80,10 @@ struct Ui
 // The entry of the restore actions; always 1.
 int RestoreBackupPart(int type, const Ui &ui, TFolderTree *tree);
 
+// At the start: a restore of a group of files that a kill cut short is finished (when all its new files
+// were in place) or undone (when not). The German text to show, empty when there was none.
+QString SettleInterruptedRestore(const QString &mailRoot);
+
 // Adds a temporary backup folder below NodeBackupFolders that reads the extracted file in place.
 TTreeNode *AddBackupFolderNode(TFolderTree *tree, const QString &caption, const QString &filePath);
 

@@ -2901,6 +2901,16 @@ Do you want to move the whole series?
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der Kopie %2 gelesen. Die Kopie ist wieder die Kontendatei, die beschädigte Datei liegt als %3 daneben.</source>
+        <translation>The accounts file %1 is damaged. The accounts were read from the copy %2. The copy is the accounts file again; the damaged file is kept beside it as %3.</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 ist beschädigt. Die Konten wurden aus der Kopie %2 gelesen.</source>
+        <translation>The accounts file %1 is damaged. The accounts were read from the copy %2.</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
         <source>Die Kontendatei %1 ist beschädigt und kann nicht gelesen werden; auch keine ältere Kopie ist lesbar. Programmende.</source>
         <translation>The accounts file %1 is damaged and cannot be read; no older copy is readable either. The program ends.</translation>
     </message>
@@ -14663,6 +14673,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
     </message>
     <message>
         <location filename="transport/MailClient.cpp"/>
+        <source>Port %1 ist ein Port für SSL/TLS: versuche TLS ohne STARTTLS.</source>
+        <translation>Port %1 is a port for SSL/TLS: trying TLS without STARTTLS.</translation>
+    </message>
+    <message>
+        <location filename="transport/MailClient.cpp"/>
         <source>Verbinde mit %1:%2</source>
         <translation>Connecting to %1:%2</translation>
     </message>
@@ -15149,6 +15164,21 @@ It stays under &quot;Draft&quot; and will not be sent again.</translation>
         <translation> It is kept under %1.</translation>
     </message>
     <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Ein &quot;Senden&quot; an %1 wurde unterbrochen, bevor die Nachricht gespeichert war; sie wurde nicht gesendet.%2</source>
+        <translation>A &quot;Send&quot; to %1 was cut short before the message was stored; it was not sent.%2</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source> Unter &quot;%1&quot; liegt nur ihre frühere Fassung; der zuletzt geschriebene Text ist verloren.</source>
+        <translation> Only its earlier version is kept under &quot;%1&quot;; the text written last is lost.</translation>
+    </message>
+    <message>
+        <location filename="transport/UnsentAtStart.cpp"/>
+        <source>Die Nachricht %1 wurde nicht gesendet; unter %2 liegt nur ihre frühere Fassung, der zuletzt geschriebene Text ist verloren.</source>
+        <translation>The message %1 was not sent; only its earlier version is kept under %2, the text written last is lost.</translation>
+    </message>
+    <message>
         <location filename="transport/XEDialogResolveIpOrName.cpp"/>
         <source>IP oder Adresse auflösen</source>
         <translation>Resolve IP or Address</translation>
@@ -15327,6 +15357,11 @@ Choose another name.</translation>
     </message>
     <message>
         <location filename="transport/accounts/DetectionJob.cpp"/>
+        <source>Kontoeinstellungen %1: %2</source>
+        <translation>Account settings %1: %2</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1 erfolgreich geprüft</source>
         <translation>Account settings %1 checked</translation>
     </message>
@@ -15349,6 +15384,11 @@ Choose another name.</translation>
         <location filename="transport/accounts/DetectionJob.cpp"/>
         <source>Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt</source>
         <translation>Account settings %1: server found, its certificate was rejected</translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/ServerDetection.cpp"/>
+        <source>%1-Server %2, Port %3 antwortet nicht innerhalb von %4 s.</source>
+        <translation>%1 server %2, port %3 does not answer within %4 s.</translation>
     </message>
     <message>
         <location filename="transport/accounts/ServerDetection.cpp"/>
@@ -16478,13 +16518,33 @@ SENT ITEMS</source>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>%1/%2: offene Löschungen verworfen, UIDVALIDITY %3 statt %4</source>
-        <translation>%1/%2: pending deletes dropped, UIDVALIDITY %3 instead of %4</translation>
+        <source>%1: offene Löschungen einer älteren Version nicht ausgeführt (UID %2), sie sind nicht zu prüfen; die Nachrichten bleiben auf dem Server</source>
+        <translation>%1: pending deletes of an older version not carried out (UID %2): they cannot be checked; the messages stay on the server</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
-        <source>%1/%2: abgebrochene Löschung beendet (UID %3)</source>
-        <translation>%1/%2: cancelled delete finished (UID %3)</translation>
+        <source>%1: offene Löschungen verworfen, UIDVALIDITY %2 statt %3</source>
+        <translation>%1: pending deletes dropped, UIDVALIDITY %2 instead of %3</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: Datei offener Löschungen beschädigt (%2), gelöscht wird nur, was der Server als dieselbe Nachricht ausweist</source>
+        <translation>%1: file of pending deletes damaged (%2): only what the server shows to be the same message is deleted</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: unlesbare Zeile offener Löschungen übergangen: %2</source>
+        <translation>%1: unreadable line of pending deletes skipped: %2</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: UID %2 nicht gelöscht, die Nachricht auf dem Server ist nicht die vorgemerkte (Message-ID %3 statt %4)</source>
+        <translation>%1: UID %2 not deleted: the message on the server is not the one noted (Message-ID %3 instead of %4)</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1: abgebrochene Löschung beendet (UID %2)</source>
+        <translation>%1: cancelled delete finished (UID %2)</translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
@@ -17051,6 +17111,37 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Schriftart...</source>
         <translation>Font...</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>&quot;%1&quot; konnte nicht wiederhergestellt werden:
+%2</source>
+        <translation>&quot;%1&quot; could not be restored:
+%2</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Eine Wiederherstellung aus der Datensicherung wurde unterbrochen. Ihr Protokoll ist beschädigt und wurde als %1 beiseitegelegt; prüfen Sie die wiederhergestellten Daten.</source>
+        <translation>A restore from the backup was interrupted. Its record is damaged and was set aside as %1; check the restored data.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen, bevor Daten ersetzt wurden. Sie wurde rückgängig gemacht: Ihre bisherigen Daten sind unverändert. Starten Sie die Wiederherstellung bei Bedarf erneut.</source>
+        <translation>The restore &quot;%1&quot; was interrupted before any data was replaced. It was undone: your data is unchanged. Start the restore again if needed.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und konnte nicht abgeschlossen werden:
+%2
+Beim nächsten Start wird es erneut versucht.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and could not be completed:
+%2
+It will be tried again at the next start.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und ist jetzt abgeschlossen: alle Dateien sind wiederhergestellt.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and is now completed: all files are restored.</translation>
     </message>
 </context>
 </TS>

@@ -183,6 +183,7 @@ bool TIdIMAP5::readTagged(const QByteArray &tag, const ResponseHandler &handler)
             FLastReply = r.status + ' ' + r.text;
             setError(QStringLiteral("Der IMAP-Server hat die Verbindung beendet. Antwort des Servers: \"%1\"").arg(QString::fromUtf8(r.text)));
             CloseConnection();
+            FEndedByServer = true;
             return false;
         }
         if (handler) {
@@ -197,6 +198,7 @@ bool TIdIMAP5::Connect(bool autoLogin)
 {
     FCapabilities.clear();
     FTag = 0;
+    FEndedByServer = false;
     if (!openStream())
         return false;
     TImapResponse greeting;

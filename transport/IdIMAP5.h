@@ -107,6 +107,10 @@ public:
     // The error reporter leaves its text as the last reply when the server gave none.
     void SetLastReply(const QByteArray &text) { FLastReply = text; }
 
+    // The server ended the connection with BYE while a command waited for its answer (a restart, an
+    // administrator's kick): a connection lost, not a refusal. Cleared by the next connect.
+    bool EndedByServer() const { return FEndedByServer; }
+
     QStringList Capabilities() const { return FCapabilities; }
     bool HasCapability(const QString &name) const;
 
@@ -122,6 +126,7 @@ private:
     int FTag = 0;
     int FState = 0;
     bool FLoggingOut = false;
+    bool FEndedByServer = false;
 };
 
 // "1:5,7,9:10" for a list of numbers (sorted, duplicates dropped).

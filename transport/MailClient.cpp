@@ -125,18 +125,31 @@ bool greetsInPlain(quint16 port)
     return port == 25 || port == 587 || port == 143 || port == 110;
 }
 
+// The ports of implicit TLS: there the server waits for the client's handshake, so none is awaited.
+bool handshakesFirst(quint16 port)
+{
+    return port == 993 || port == 995 || port == 465;
+}
+
 } // namespace
 
 // A STARTTLS connection to a server that says nothing: an implicit-TLS server waits for the client's
-// handshake, and would let the wait for a greeting run into the time-out. After a short silence the
-// handshake is tried on the same connection; taken, the connection stays implicit TLS. A server that
+// handshake, and would let the wait for a greeting run into the time-out. After a short silence (on the
+// ports of implicit TLS at once) the handshake is tried on the same connection; taken, the connection stays implicit TLS. A server that
 // answers in plain after all gets a fresh connection and STARTTLS as asked: never plain text.
 bool TMailClient::handshakeOnSilence()
 {
-    if (greetsInPlain(Port) || SilentGreetingWait <= 0 || FStream->waitForData(SilentGreetingWait))
+    if (greetsInPlain(Port) || SilentGreetingWait <= 0)
         return true;
-    if (FLog)
-        FLog->Status(QStringLiteral("Keine Begrüßung vom Server %1: versuche TLS ohne STARTTLS.").arg(Host));
+    if (handshakesFirst(Port)) {
+        if (FLog)
+            FLog->Status(QStringLiteral("Port %1 ist ein Port für SSL/TLS: versuche TLS ohne STARTTLS.").arg(Port));
+    } else {
+        if (FStream->waitForData(SilentGreetingWait))
+            return true;
+        if (FLog)
+            FLog->Status(QStringLiteral("Keine Begrüßung vom Server %1: versuche TLS ohne STARTTLS.").arg(Host));
+    }
     FStream->setTimeout(ConnectTimeout);
     if (FStream->startTls()) {
         UseTLS = utUseImplicitTLS;

@@ -59,7 +59,8 @@ public:
     int ConnectTimeout = 30000; // ms, connecting and the TLS handshake
     int ReadTimeout = 60000;    // ms, each wait for the server
     // ms a STARTTLS client waits for the plain greeting on a port that does not promise one (not
-    // 25, 587, 143, 110) before it takes the server's silence for a wait for a TLS handshake.
+    // 25, 587, 143, 110) before it takes the server's silence for a wait for a TLS handshake; on the
+    // ports of implicit TLS (993, 995, 465) it does not wait.
     int SilentGreetingWait = 3000;
     // SHA-256 fingerprints of certificates the user trusts for this account although the check refuses
     // them (see Platform::NetStream::setTrustedFingerprints).

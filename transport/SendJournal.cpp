@@ -229,6 +229,8 @@ void TSendJournal::read()
     m_entries.clear();
     m_bytes.clear();
     m_replaced = Replaced();
+    m_storedOffset = -1;
+    m_stored = true;
     m_exists = m_unusable = m_damaged = false;
     m_problem.clear();
     if (m_path.isEmpty())
@@ -304,6 +306,11 @@ void TSendJournal::read()
                 m_damaged = true;
             continue;
         }
+        if (line == "stored 0" || line == "stored 1") {
+            m_storedOffset = start + 7;
+            m_stored = line.endsWith('1');
+            continue;
+        }
         Entry e;
         QByteArray address;
         if (line.size() > 2 && (line[0] == '+' || line[0] == '-' || line[0] == '?') && line[1] == ' ') {
@@ -334,6 +341,15 @@ QStringList TSendJournal::delivered() const
     QStringList out;
     for (const Entry &e : m_entries)
         if (e.delivered && !out.contains(e.address))
+            out << e.address;
+    return out;
+}
+
+QStringList TSendJournal::listed() const
+{
+    QStringList out;
+    for (const Entry &e : m_entries)
+        if (!out.contains(e.address))
             out << e.address;
     return out;
 }
@@ -369,7 +385,7 @@ bool TSendJournal::complete() const
     return true;
 }
 
-bool TSendJournal::ensure(const QStringList &recipients, QString *error, const Replaced &replaced)
+bool TSendJournal::ensure(const QStringList &recipients, QString *error, const Replaced &replaced, bool beforeStore)
 {
     const auto fail = [&](int code) {
         if (error)
@@ -388,9 +404,11 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error, const R
     const Replaced &names = replaced.valid() ? replaced : m_replaced;
     const bool sameReplaced = names.folderFile == m_replaced.folderFile && names.position == m_replaced.position
         && names.messageId == m_replaced.messageId;
-    if (missing.isEmpty() && m_exists && !m_damaged && sameReplaced)
+    // Still not stored: a rewrite keeps saying so.
+    const bool unstoredLine = beforeStore || unstored();
+    if (missing.isEmpty() && m_exists && !m_damaged && sameReplaced && unstoredLine == unstored())
         return true;
-    QByteArray bytes = replacedLine(names);
+    QByteArray bytes = replacedLine(names) + (unstoredLine ? QByteArray("stored 0\n") : QByteArray());
     QStringList listed;
     const QStringList done = delivered();
     const QStringList unsure = handedOver();
@@ -433,6 +451,28 @@ bool TSendJournal::ensure(const QStringList &recipients, QString *error, const R
         return fail(code);
     }
     read();
+    return true;
+}
+
+bool TSendJournal::markStored(QString *error)
+{
+    if (!unstored())
+        return true;
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st = {};
+    // Only into the very file that was read or written: the same regular file of the same size.
+    const bool same = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_size == m_bytes.size();
+    const bool ok = same && ::pwrite(fd, "1", 1, off_t(m_storedOffset)) == 1;
+    const int code = fd < 0 ? errno : same ? errno : EIO;
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok) {
+        if (error)
+            *error = Platform::writeErrorText(code);
+        return false;
+    }
+    m_bytes[m_storedOffset] = '1';
+    m_stored = true;
     return true;
 }
 

@@ -10,7 +10,9 @@
 // One line per recipient, "+ address" (taken), "- address" (not yet) or "? address" (the copy's text
 // went to the server, whose answer never came: it may have taken it); a line without the mark is taken
 // (the older form). A line "= position message-id folder" names the stored copy the message replaces,
-// which goes once the message is stored. Only a whole line (ended by its line break) counts: NUL bytes,
+// which goes once the message is stored. A line "stored 0", written by a send before its message is
+// stored, becomes "stored 1" in place once the message is on the disk: a journal whose message is in no
+// folder and that still says "stored 0" is a send cut short before its text was kept. Only a whole line (ended by its line break) counts: NUL bytes,
 // garbage and a torn last line serve nobody. The journal is read and written only as a regular file of
 // the mail folder with no other name (never through a link, never blocking on a FIFO) of bounded size;
 // anything else is set aside under another name, and then the message counts as not yet sent.
@@ -61,6 +63,10 @@ public:
     QStringList handedOver() const;
     using Replaced = TReplacedCopy;
     const Replaced &replaced() const { return m_replaced; }
+    // Every recipient listed (lower case, each once), taken or not.
+    QStringList listed() const;
+    // Written by a send before its message was stored, and the message's storing never marked.
+    bool unstored() const { return m_storedOffset >= 0 && !m_stored; }
     // Those of the recipients given (each once, lower case) the server has not taken the message for.
     QStringList notDelivered(const QStringList &recipients) const;
     bool complete() const;
@@ -68,9 +74,13 @@ public:
     // empty when it was whole or missing.
     const QString &problem() const { return m_problem; }
     // Lists every recipient given that is not listed yet, as not taken, and with replaced given names
-    // that copy (the whole file written anew beside and renamed). False with error set when it cannot be
-    // written: then nothing may be sent.
-    bool ensure(const QStringList &recipients, QString *error, const Replaced &replaced = {});
+    // that copy (the whole file written anew beside and renamed). beforeStore: the message is not stored
+    // yet (markStored follows once it is). False with error set when it cannot be written: then nothing
+    // may be sent.
+    bool ensure(const QStringList &recipients, QString *error, const Replaced &replaced = {}, bool beforeStore = false);
+    // The message is stored now: one byte written in place, no barrier (lost, the stored message still
+    // owns the journal).
+    bool markStored(QString *error);
     // Marks that the copy's text for these recipients went to the server and its answer is owed (one
     // write, no barrier: it is for a kill, which leaves what was written).
     bool markHandedOver(const QStringList &recipients, QString *error);
@@ -101,5 +111,7 @@ private:
     bool m_damaged = false;  // lines that count for nobody
     bool m_entryUnsynced = true; // its folder entry may not be on the disk yet
     Replaced m_replaced;
+    qint64 m_storedOffset = -1; // the "0"/"1" of the line "stored", -1 without one
+    bool m_stored = true;
     QString m_problem;
 };

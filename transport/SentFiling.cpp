@@ -3,6 +3,7 @@
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
 #include "core/Protocol.h"
+#include "core/ServiceHook.h"
 #include "core/UnitStates.h"
 #include "core/UnitMainIni.h"
 #include "core/unitGlobal.h"
@@ -51,8 +52,10 @@ bool store(TOrdnerData *folder, const QByteArray &message, const QString &accoun
         sentFilingKillPoint("sent-appended");
     // One round of barriers: the copy, and the marks the sending library wrote into the send journal
     // without one.
-    if (position >= 0 && SyncStoredMessage(folder, message))
+    if (position >= 0 && SyncStoredMessage(folder, message)) {
+        ShowFolderFiled(folder);
         return true;
+    }
     const QString text = QStringLiteral("Die gesendete Nachricht konnte nicht im Ordner \"%1\" abgelegt werden (%2).")
                              .arg(folder->sOrgText, QDir::toNativeSeparators(FolderFileOf(folder)));
     ShowStatusText(0, text, false);
@@ -163,6 +166,23 @@ bool fileSent(const QByteArray &message, const QString &accountName, bool asByte
 }
 
 } // namespace
+
+void ShowFolderFiled(TOrdnerData *folder)
+{
+    if (!folder || !QCoreApplication::instance())
+        return;
+    // The folder is looked for on the main thread, which owns the tree: one gone meanwhile is not found.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [folder] {
+            for (TTreeNode *node = FolderTree ? FolderTree->getFirstNode() : nullptr; node; node = node->getNext())
+                if (node->data() == folder) {
+                    Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
+}
 
 QStringList StoredMessageFiles(TOrdnerData *folder, const QByteArray &message)
 {

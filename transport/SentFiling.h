@@ -13,6 +13,9 @@ bool FileSentMessage(const QByteArray &message, const QString &accountName);
 // The same, keeping the message byte for byte as the record's text (the editor's sent copy); status is
 // the record's status byte (8: has attachments).
 bool FileSentMessageBytes(const QByteArray &message, const QString &accountName, int status);
+// The main window shows a folder that took a sent copy as it is now: its count in the tree, and its list
+// when it is the folder on screen. From any thread.
+void ShowFolderFiled(TOrdnerData *folder);
 // What storing a message in the folder wrote: the folder file and the message's send journal (its marks
 // written without a barrier).
 QStringList StoredMessageFiles(TOrdnerData *folder, const QByteArray &message);

@@ -32,6 +32,7 @@
 #include <csignal>
 #include <exception>
 #include <functional>
+#include <memory>
 
 std::atomic<int> SharpSMTPThreadRunning{0};
 
@@ -134,7 +135,10 @@ bool appendToSent(const QByteArray &bytes, const QString &account)
 // library wrote into the send journal without one.
 bool fileIntoSent(const QByteArray &bytes, const QString &account)
 {
-    return appendToSent(bytes, account) && SyncStoredMessage(NodeSent->data(), bytes);
+    if (!appendToSent(bytes, account) || !SyncStoredMessage(NodeSent->data(), bytes))
+        return false;
+    ShowFolderFiled(NodeSent->data());
+    return true;
 }
 
 // The stored copy a message replaces, deleted once the message (at position in folder) is durable; never
@@ -157,6 +161,24 @@ void removeReplacedCopy(const TSendJournal::Replaced &replaced, TOrdnerData *fol
     if (DeleteMailRecord(MakeMailOrigin(data, replaced.position, 0), nullptr, 0))
         Services().mainCommand(712, reinterpret_cast<qintptr>(node), false);
 }
+
+// The folder that still holds the stored copy a message was to replace, by its position and Message-ID;
+// null when it is gone.
+TOrdnerData *replacedCopyFolder(const TSendJournal::Replaced &replaced)
+{
+    if (!replaced.valid() || !FolderTree)
+        return nullptr;
+    TOrdnerData *data = OrdnerDataOf(FindNodeByFileName(FolderTree, replaced.folderFile, false));
+    TMailIndex *index = data ? MailIndexOf(data) : nullptr;
+    bool found = false;
+    if (index)
+        index->forEachEntry([&](const TMIdx &e) {
+            found = found || (!e.Deleted && e.Position == replaced.position && indexedMessageId(e) == replaced.messageId);
+        });
+    return found ? data : nullptr;
+}
+
+std::vector<TUnstoredSend> g_unstoredSends; // main thread
 
 QString sentCopyNotFiledText(const QByteArray &text, bool draft = false)
 {
@@ -199,6 +221,9 @@ bool finishRound(const OwedRound &round, bool synced)
         return false;
     }
     WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), round.copy);
+    ShowFolderFiled(OrdnerDataOf(NodeSent));
+    if (round.position != -1) // sent to every reader
+        SendSucceededInStatus();
     return round.position != -1 && NodeOutbox && SMIMEMarkOutboxMessage(NodeOutbox->data(), round.position);
 }
 
@@ -233,6 +258,24 @@ void makeDurable(const std::vector<OwedRound> &owed, Platform::WindowHandle wind
 }
 
 } // namespace
+
+namespace {
+std::unique_ptr<StatusProgress> g_sendProblem; // main thread
+} // namespace
+
+void ShowSendProblemInStatus(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    auto shown = std::make_unique<StatusProgress>();
+    shown->show(QString(text).replace(u'\n', u' '));
+    g_sendProblem = std::move(shown); // the one before hands nothing back: this one took the field
+}
+
+void SendSucceededInStatus()
+{
+    g_sendProblem.reset();
+}
 
 TSharpSMTPThread::TSharpSMTPThread()
 {
@@ -547,9 +590,15 @@ void SettleSentDraft(const TMailOrigin &draft, const QString &accountName)
         SettleSentOutboxRecord(draft.Node, draft.Position, text, accountName);
 }
 
+const std::vector<TUnstoredSend> &SendsCutBeforeStored()
+{
+    return g_unstoredSends;
+}
+
 std::vector<TOwedSend> SettleSendJournals()
 {
     std::vector<TOwedSend> owed;
+    g_unstoredSends.clear();
     const QString mailFolder = GetMailRootFolder();
     if (mailFolder.isEmpty())
         return owed;
@@ -620,6 +669,15 @@ std::vector<TOwedSend> SettleSendJournals()
                 if (!e.Deleted)
                     unowned.remove(SendJournalPathForId(mailFolder, indexedMessageId(e)));
             });
+    }
+    // A "Senden" killed after its journal and before its message was stored: nothing went out, and the
+    // person is told, with what of the message is left.
+    for (const QString &path : std::as_const(unowned)) {
+        const TSendJournal journal(path);
+        if (!journal.unstored() || !journal.delivered().isEmpty() || !journal.handedOver().isEmpty() || journal.listed().isEmpty())
+            continue;
+        TOrdnerData *earlier = replacedCopyFolder(journal.replaced());
+        g_unstoredSends.push_back({journal.listed(), earlier ? earlier->sOrgText : QString()});
     }
     // The marks of a record deleted by the run before may not be on the disk yet either.
     RemoveJournalsAfterMarks(DeleteMarkFiles(OrdnerDataOf(NodeOutbox)) + DeleteMarkFiles(OrdnerDataOf(NodeDrafts)),

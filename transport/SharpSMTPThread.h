@@ -14,6 +14,12 @@
 class TOrdnerData;
 struct TMailOrigin;
 
+// A send's failure in the main window's status field (main thread). It stays until a later send succeeds
+// (SendSucceededInStatus), which hands the field back to what it showed before, unless another text took
+// it meanwhile.
+void ShowSendProblemInStatus(const QString &text);
+void SendSucceededInStatus();
+
 // Worker threads alive that send: the close guard asks before ending the program while it is above 0.
 extern std::atomic<int> SharpSMTPThreadRunning;
 
@@ -76,3 +82,12 @@ struct TOwedSend
 // they name are filed (once); the journals of messages that are in no local folder any more are removed,
 // and a journal that could not be read is reported. The messages still owed to some recipients.
 std::vector<TOwedSend> SettleSendJournals();
+// A "Senden" cut short before its message was stored, as the last SettleSendJournals found it (its journal
+// is gone then): whom it was for, and the folder ("sOrgText") where the message's earlier copy, which
+// that send was to replace, still lies (empty when none does).
+struct TUnstoredSend
+{
+    QStringList readers;
+    QString earlierFolder;
+};
+const std::vector<TUnstoredSend> &SendsCutBeforeStored();

@@ -7,6 +7,7 @@
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "transport/SendJournal.h"
+#include "transport/SharpSMTPThread.h"
 
 #include <QFileInfo>
 
@@ -26,8 +27,19 @@ QString messageName(const QByteArray &text)
 QString UnsentMessagesText()
 {
     const QString mailFolder = GetMailRootFolder();
+    QStringList cut;
+    for (const TUnstoredSend &send : SendsCutBeforeStored())
+        cut << QStringLiteral("Ein \"Senden\" an %1 wurde unterbrochen, bevor die Nachricht gespeichert war; sie wurde nicht "
+                              "gesendet.%2")
+                   .arg(send.readers.join(QStringLiteral(", ")),
+                        send.earlierFolder.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" Unter \"%1\" liegt nur ihre frühere Fassung; der zuletzt geschriebene Text ist "
+                                             "verloren.")
+                                  .arg(send.earlierFolder));
+    const QString head = QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n");
     if (mailFolder.isEmpty() || SendJournalFiles(mailFolder).isEmpty())
-        return QString();
+        return cut.isEmpty() ? QString() : head + cut.join(u'\n');
     QStringList lines;
     for (TTreeNode *node : {NodeDrafts, NodeOutbox}) {
         TOrdnerData *folder = node ? node->data() : nullptr;
@@ -64,6 +76,15 @@ QString UnsentMessagesText()
                 lines << line + QStringLiteral(" Sie liegt unter %1.").arg(where);
                 continue;
             }
+            // A "Senden" killed before its new text was stored: what lies here is the text stored before.
+            const bool earlier = sent.unstored() && sent.replaced().position == e.position
+                && sent.replaced().folderFile == folder->sFileName;
+            if (earlier && got.isEmpty()) {
+                lines << QStringLiteral("Die Nachricht %1 wurde nicht gesendet; unter %2 liegt nur ihre frühere Fassung, der "
+                                        "zuletzt geschriebene Text ist verloren.")
+                             .arg(name, where);
+                continue;
+            }
             lines << (got.isEmpty() ? QStringLiteral("Die Nachricht %1 wurde nicht gesendet; sie liegt unter %2.").arg(name, where)
                                     : QStringLiteral("Die Nachricht %1 wurde nur an einen Teil der Empfänger gesendet "
                                                      "(erhalten haben sie: %2); sie liegt unter %3.")
@@ -71,9 +92,8 @@ QString UnsentMessagesText()
         }
     }
     if (lines.isEmpty())
-        return QString();
-    return QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n")
-        + lines.join(u'\n')
+        return cut.isEmpty() ? QString() : head + cut.join(u'\n');
+    return head + (cut + lines).join(u'\n')
         + QStringLiteral("\n\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht erhalten "
                          "haben.");
 }

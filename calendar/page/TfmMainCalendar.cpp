@@ -27,6 +27,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -1185,7 +1186,8 @@ void TfmMainCalendar::cImportFileExecute()
         return;
     QString why;
     QStringList keys;
-    const int n = ImportVcsFile(CalDM, file, &why, &keys);
+    VcsImportCounts counts;
+    const int n = ImportVcsFile(CalDM, file, &why, &keys, &counts);
     UpdateCalendarExportFolder(file);
     if (n < 0) {
         Services().messageBox(why, MsgKind::Error, mbOK);
@@ -1193,8 +1195,12 @@ void TfmMainCalendar::cImportFileExecute()
     }
     saveAndReopen();
     RefreshAll();
-    if (n == 1 && !keys.isEmpty())
+    if (n == 1 && !keys.isEmpty()) {
         EditAppointment(keys.first(), QDateTime(), 1);
+        return;
+    }
+    // Where no appointment opens, one line says what arrived.
+    Services().messageBox(VcsImportSummaryText(QFileInfo(file).fileName(), counts), MsgKind::Information, mbOK);
 }
 
 // ---- messages ----
@@ -1241,7 +1247,10 @@ Platform::MessageResult TfmMainCalendar::handleMessage(const Platform::Message &
             CheckAlarms(*CalDM);
         break;
     case 418: ShowEventsPanel(int(m.value())); break;
-    case 419: FillList(); break;
+    case 419: // a reminder changed in the reminder window: the list shows the stored state
+        reloadQuery();
+        FillList();
+        break;
     default: return 0;
     }
     return 1;

@@ -27,7 +27,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -433,9 +436,68 @@ QByteArray readFile(const QString &path, bool *ok)
     return *ok ? f.readAll() : QByteArray();
 }
 
+// One sent copy owed to an IMAP mailbox: the connection's values with the IMAP server's, and the bytes.
+struct SentMailboxCopy
+{
+    QMap<QString, QString> connection;
+    QString mailbox;
+    QByteArray bytes;
+};
+
+// The copies wait for one worker of their own, in turn: a server that takes the connection and never
+// answers holds only them, not the next message's send.
+class SentMailboxCopies
+{
+public:
+    void add(SentMailboxCopy copy)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_queue.push_back(std::move(copy));
+        if (!m_running) {
+            m_running = true;
+            std::thread([this] { run(); }).detach();
+        }
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            SentMailboxCopy copy;
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_queue.empty()) {
+                    m_running = false;
+                    return;
+                }
+                copy = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            TIdIMAP5 client;
+            if (Vist::connectImap(client, copy.connection) && client.AppendMsg(copy.mailbox, copy.bytes, "(\\Seen)")) {
+                client.Disconnect();
+                continue;
+            }
+            const QString why = client.ErrorText();
+            client.Disconnect();
+            // Said where the message was sent from; that window may have closed meanwhile (the editor
+            // closes once its message went): then in a box.
+            const QString text = QStringLiteral("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"%1\" abgelegt "
+                                                "werden. %2")
+                                     .arg(copy.mailbox, why);
+            if (!reply(copy.connection, 11, text))
+                Vist::showMessage(text, true);
+        }
+    }
+
+    std::mutex m_lock;
+    std::deque<SentMailboxCopy> m_queue;
+    bool m_running = false;
+};
+
 // The sent copy into the account's IMAP mailbox for sent mail (imboxsent), marked read, with the account's
-// IMAP login: before the program files its local copy and may delete the file. A failure is said in the
-// program's log (sub-code 11); the message went out all the same.
+// IMAP login. The file is read now (the program files its local copy and may delete the file next); the
+// copy itself goes beside the next sends. A failure is said by sub-code 11.
 void copyToSentMailbox(const QMap<QString, QString> &c, const QMap<QString, QString> &m, const QString &file)
 {
     const QString mailbox = m.value(QStringLiteral("imboxsent"));
@@ -445,17 +507,16 @@ void copyToSentMailbox(const QMap<QString, QString> &c, const QMap<QString, QStr
     imap.insert(QStringLiteral("ihost"), m.value(QStringLiteral("iimaphost")));
     imap.insert(QStringLiteral("iport"), m.value(QStringLiteral("iimapport")));
     bool ok = false;
-    const QByteArray bytes = readFile(file, &ok);
-    TIdIMAP5 client;
-    if (ok && Vist::connectImap(client, imap) && client.AppendMsg(mailbox, bytes, "(\\Seen)")) {
-        client.Disconnect();
+    QByteArray bytes = readFile(file, &ok);
+    if (!ok) {
+        reply(c, 11, QStringLiteral("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"%1\" abgelegt werden. "
+                                    "Die Datei %2 kann nicht gelesen werden.")
+                         .arg(mailbox, QDir::toNativeSeparators(file)));
         return;
     }
-    const QString why = !ok ? QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(QDir::toNativeSeparators(file))
-                            : client.ErrorText();
-    client.Disconnect();
-    reply(c, 11, QStringLiteral("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"%1\" abgelegt werden. %2")
-                     .arg(mailbox, why));
+    // Never freed: the worker may outlive every call into the library.
+    static SentMailboxCopies *const copies = new SentMailboxCopies;
+    copies->add({imap, mailbox, std::move(bytes)});
 }
 
 // A new owner-only file beside the given one.

@@ -450,6 +450,7 @@ void TfmMainContacts8::keyPressEvent(QKeyEvent *event)
 void TfmMainContacts8::XML_ReadAddresses(const QString &group, bool sort)
 {
     m_requestedGroup = IsAllGroups(group) ? QString() : group;
+    m_sortedFill = sort;
     Model->requestFill(m_requestedGroup, sort ? States.SortAddrColumn : -1, sortOrder());
     updateActions(); // new, print, search and new list wait for the fill
 }
@@ -463,7 +464,8 @@ void TfmMainContacts8::onFilled()
         XML_ReadAddresses({}, true);
         return;
     }
-    if (cardPage() && Model->rowCount() > 0 && States.SortAddrColumn == 0)
+    // The list's own sort column has no say over the cards: they follow "ContactsSortIndex".
+    if (cardPage() && Model->rowCount() > 0 && m_sortedFill)
         Model->sortCards(States.ContactsSortIndex, sortOrder());
     if (m_selectAfterFill >= 0) {
         const int r = Model->rowOfId(m_selectAfterFill);

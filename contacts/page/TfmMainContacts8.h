@@ -108,6 +108,7 @@ private:
     QString selectedGroupText() const;
 
     QString m_requestedGroup;
+    bool m_sortedFill = false; // the cards follow the card sort box after a sorted fill
     qint32 m_selectAfterFill = -1;
     QTimer *m_columnSave;
     QPointer<QWidget> m_panel;

@@ -102,6 +102,9 @@ public:
     TMailOrigin previous;
 
 protected:
+    QString journalPath;
+    bool journalNew = false; // written by this send, not there before
+
     bool writeJournal(const QByteArray &draft)
     {
         TReplacedCopy replaced;
@@ -111,8 +114,12 @@ protected:
                 replaced = {previous.Node->sFileName, previous.Position, StoredMessageId(previous.Node, previous.Position)};
         }
         TSendJournal journal(SendJournalPath(GetMailRootFolder(), draft));
+        journalPath = journal.path();
+        journalNew = !journal.path().isEmpty() && journal.listed().isEmpty() && !QFileInfo::exists(journal.path());
         QString error;
-        if (journal.path().isEmpty() || journal.ensure(SendJournalRecipients(draft), &error, replaced)) {
+        // Says "not stored yet" until the draft is on the disk: a kill before then leaves a journal of no
+        // message, which the next start names.
+        if (journal.path().isEmpty() || journal.ensure(SendJournalRecipients(draft), &error, replaced, true)) {
             draftKillPoint("journal-written");
             return true;
         }
@@ -167,10 +174,16 @@ protected:
             // What was stored before stays: the previous copy goes only after the new one is there.
             const QString text = notStoredText(drafts, previous.Valid);
             WriteLog(LogGeneral, QStringLiteral("ERROR"), text);
+            // Said now: a journal this send began for a message it could not store is not named again
+            // at the next start.
+            if (journalNew)
+                QFile::remove(journalPath);
             QMutexLocker lock(&shared->lock);
             shared->error = text;
             return false;
         }
+        if (!journalPath.isEmpty())
+            TSendJournal(journalPath).markStored(nullptr);
         if (previous.Valid && !DeleteMailRecord(previous, nullptr, 0))
             WriteLog(LogGeneral, QStringLiteral("ERROR"),
                      QStringLiteral("Die vorige Kopie der Nachricht konnte nicht gelöscht werden (%1)").arg(previous.FolderName));
@@ -699,7 +712,9 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
     case 0:
         return TSendReplyAction::None;
     case 11:
+        // Beside the send (the sent copy the server's mailbox did not take): said in the status field.
         WriteLog(LogGeneral, QStringLiteral("SMIME"), text);
+        ShowSendProblemInStatus(text);
         return TSendReplyAction::None;
     case 2:
         // The message reached some recipients only: the copy that says who got it is filed as sent; the
@@ -711,6 +726,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         m_replied = true;
         m_sending = false;
         busyOff();
+        SendSucceededInStatus(); // an earlier send's error is not left standing
         QFile::remove(m_sendFile);
         // The sent copy, as bytes; only once it is filed may the stored copy of this editor go. The
         // filing runs in a worker (a large message would stall the window) and outlives the editor.
@@ -738,7 +754,7 @@ TSendReplyAction TEditorStore::HandleSendResult(int code, const QByteArray &byte
         m_sending = false;
         busyOff();
         QFile::remove(m_sendFile);
-        Services().mainStatusText(106, text, true);
+        ShowSendProblemInStatus(text);
         WriteLog(LogGeneral, QStringLiteral("SMIME ERROR"), text);
         showPlain(QStringLiteral("Fehler: 12 ") + text);
         return TSendReplyAction::Restore;

@@ -195,13 +195,24 @@ QStringList TfmXEDialogCustomDir::lines() const
     return out;
 }
 
+namespace {
+void warnEmptyEntry()
+{
+    NkDlg::TaskDialogParams warn;
+    warn.caption = QStringLiteral("Eintrag");
+    warn.instruction = QStringLiteral("Fehlerhafte Eingabe");
+    warn.type = MsgDlgType::Warning;
+    NkDlg::TaskDialog(warn);
+}
+} // namespace
+
 void TfmXEDialogCustomDir::addEntry()
 {
     QString value;
     if (!InputQueryStyled(QStringLiteral("Eintrag"), QStringLiteral("Geben Sie die Adresse oder Domain ein:"), value))
         return;
     if (value.trimmed().isEmpty()) {
-        NkDlg::Msg(QStringLiteral("Fehlerhafte Eingabe"), MsgDlgType::Warning, mbOK);
+        warnEmptyEntry();
         return;
     }
     ListItems->addItem(value.trimmed());
@@ -216,7 +227,7 @@ void TfmXEDialogCustomDir::editEntry()
     if (!InputQueryStyled(QStringLiteral("Eintrag"), QStringLiteral("Geben Sie die Adresse oder Domain ein:"), value))
         return;
     if (value.trimmed().isEmpty()) {
-        NkDlg::Msg(QStringLiteral("Fehlerhafte Eingabe"), MsgDlgType::Warning, mbOK);
+        warnEmptyEntry();
         return;
     }
     item->setText(value.trimmed());

@@ -15,6 +15,7 @@
 #include "shell/actions/ImapCoordination.h"
 #include "shell/actions/ListSelection.h"
 #include "shell/app/MainTimers.h"
+#include "shell/base/SearchHits.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/CopyThreads.h"
 #include "store/FollowUpReminders.h"
@@ -80,6 +81,11 @@ void forgetOnServer(const ServerForget &f)
     HandleLeaveOnServer().RemoveMessage(f.account, msg);
 }
 
+bool viewNode(const TTreeNode *node)
+{
+    return node && (node == NodeArchivedFolders || node == NodeBackupFolders || IsSearchResultFolder(node));
+}
+
 TTreeNode *nodeOfData(const TOrdnerData *data)
 {
     if (!FolderTree || !data)
@@ -141,7 +147,9 @@ void TDeleteActions::UpdateActions()
     TTreeNode *node = deleteSelectedNode();
     TMailListPane *list = m_window->listPane();
     FollowListSelection(list, this, m_selection, [this] { UpdateActions(); });
-    const bool message = MessageSelectedInMailFolder(list, node);
+    // A search result's rows stand for messages of other folders, and the view nodes hold no mail of
+    // their own: there is nothing here to delete.
+    const bool message = MessageSelectedInMailFolder(list, node) && !viewNode(node);
     if (QAction *del = m_window->findChild<QAction *>(QStringLiteral("cDelete")))
         del->setEnabled(message);
     if (QAction *direct = m_window->findChild<QAction *>(QStringLiteral("cDeleteDirect")))
@@ -224,7 +232,7 @@ void TDeleteActions::runDelete(bool direct)
         }
     } restore{m_window};
 
-    if (!list || !node || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
+    if (!list || !node || viewNode(node) || !MailList || MailList->folder() != node || list->selectedRows().isEmpty())
         return;
     // The question runs an event loop: the selection is kept as references and found again after it.
     // Without a question nothing can change in between (taking and finding 10,000 rows again shows).

@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+
 using namespace Platform;
 
 namespace {
@@ -432,8 +434,17 @@ void TImapActions::expungeResult()
     }
     for (const TMIdx *e : gone)
         MailList->model().removeRowOf(e);
-    // The message the start moved to is shown now that the list is free again.
-    if (const int row = list->currentRow(); row >= 0)
+    // The message the start moved to is shown now that the list is free again. It is found by its
+    // entry: the removal of the expunged rows may have taken the list's current row along, and moving
+    // on once more would show (and mark read) a message the user never went to.
+    int row = -1;
+    if (job.movedTo && std::find(gone.begin(), gone.end(), job.movedTo) == gone.end())
+        for (int r = 0; r < MailList->count() && row < 0; ++r)
+            if (MailList->model().entryAt(r) == job.movedTo)
+                row = r;
+    if (row < 0)
+        row = list->currentRow();
+    if (row >= 0)
         list->SelectMailItem(row);
     else
         list->SelectNextMail();
@@ -486,8 +497,11 @@ void TImapActions::installHandlers()
         }
         if (m_expunge)
             m_expunge->movedOn = true;
-        if (TMailListPane *list = m_window->listPane())
+        if (TMailListPane *list = m_window->listPane()) {
             list->SelectNextMail();
+            if (m_expunge && MailList && list->currentRow() >= 0)
+                m_expunge->movedTo = MailList->model().entryAt(list->currentRow());
+        }
         return 0;
     });
 

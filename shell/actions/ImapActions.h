@@ -70,6 +70,7 @@ private:
         std::vector<TImapTempRecord9> records;
         QString moveTarget; // a move's local folder (file base name)
         bool movedOn = false; // the list moved on at the start; the next 705 is the result
+        const TMIdx *movedTo = nullptr; // the entry it moved on to (compared, never read)
     };
     // The expunge whose result is still to come; set when it starts, taken by its result.
     std::optional<Expunge> m_expunge;

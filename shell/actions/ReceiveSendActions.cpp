@@ -16,6 +16,7 @@
 #include "shell/actions/ReceiveSend.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
+#include "transport/SharpSMTPThread.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/MailList.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
@@ -106,8 +107,10 @@ TReceiveSendActions::TReceiveSendActions(TfmBrisel *window) : QObject(window), m
             NkDlg::Msg(text, MsgDlgType::Information, mbOK);
             WriteLog(LogGeneral, QStringLiteral("SMIME OUTBOX FILE"), text);
         } else if (m.wParam == 11 && !text.isEmpty()) {
-            // What the library has to say beside the send (a sent copy it could not put on the server).
+            // What the library has to say beside the send (a sent copy it could not put on the server):
+            // in the status field, where the run's other news is.
             WriteLog(LogGeneral, QStringLiteral("SMIME"), text);
+            ShowSendProblemInStatus(text);
         }
         return 0;
     });

@@ -44,6 +44,7 @@
 #include "store/Tfm8DialogZip.h"
 #include "store/TfmXEDialogBackupSelect.h"
 #include "store/ZipBackup.h"
+#include "store/ZipRestore.h"
 #include "store/SpoolStore.h"
 #include "store/TfmXEToolsCompressThread.h"
 #include "store/TreeWalks.h"
@@ -203,6 +204,11 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         Platform::tightenFolderTree(dataFolder == Platform::defaultCommonDataFolder()
                                         ? dataFolder
                                         : dataFolder + QStringLiteral("/Folder Archive"));
+        // A restore of a group of files that a kill cut short is made whole (or undone) before any of
+        // them is read.
+        if (!m_mailRoot.isEmpty())
+            if (const QString settled = ZipRestore::SettleInterruptedRestore(m_mailRoot); !settled.isEmpty())
+                NkDlg::Msg(settled, MsgDlgType::Warning, mbOK);
         // Index rebuilds ask which messages carry a note: answered from the notes file from now on.
         InstallNoteKeysProvider();
         if (!LoadKonten()) {

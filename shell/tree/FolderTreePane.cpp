@@ -797,6 +797,7 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     // One file per message, raw bytes as stored, last selected item first.
     auto files = std::make_shared<QHash<QString, qint32>>();
     auto uidOf = std::make_shared<QHash<QString, quint32>>(); // server moves: the file's source UID
+    auto idOf = std::make_shared<QHash<quint32, QByteArray>>(); // and that UID's Message-ID
     QList<QPair<quint32, QByteArray>> moved;
     QStringList order;
     auto dropFiles = [files] {
@@ -838,6 +839,7 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
             const quint32 uid = entry ? entry->Texts[TMIdx::Uid].toUInt() : 0;
             if (serverMove && uid != 0 && !entry->Texts[TMIdx::MsgId].trimmed().isEmpty()) {
                 uidOf->insert(name, uid);
+                idOf->insert(uid, entry->Texts[TMIdx::MsgId]);
                 moved.append({uid, entry->Texts[TMIdx::MsgId]});
             }
         }
@@ -866,19 +868,18 @@ bool TFolderTreePane::CopyMailsToImap(TTreeNode *source, TTreeNode *target, bool
     if (journal) {
         // Runs when the library has returned: what the target stored becomes an owed delete of its
         // source (durable), then the rows go and the source's synchronisation deletes on its server.
-        auto done = [source, sourceData, generation, uidOf, journal, account, mailbox, validity, dropFiles,
+        auto done = [source, sourceData, generation, uidOf, idOf, journal, account, mailbox, validity, dropFiles,
                      list](const QStringList &stored) {
             dropFiles();
             moveKillPoint("imap-move-stored");
-            QList<quint32> uids;
+            QList<QPair<quint32, QByteArray>> uids;
             QStringList uidTexts;
             for (const QString &name : stored)
                 if (const quint32 uid = uidOf->value(name)) {
-                    uids << uid;
+                    uids.append({uid, idOf->value(uid)});
                     uidTexts << QString::number(uid);
                 }
-            if (!uids.isEmpty()
-                && !ImapPendingDeletes::record(GetMailRootFolder(), account, mailbox, validity, imapSequenceSet(uids)))
+            if (!uids.isEmpty() && !ImapPendingDeletes::record(GetMailRootFolder(), account, mailbox, validity, uids))
                 return; // the journal stays: the target's next connection settles it
             journal->done();
             if (uids.isEmpty() || !NodeInTree(source) || OrdnerDataOf(source) != sourceData)

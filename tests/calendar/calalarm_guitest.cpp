@@ -155,3 +155,29 @@ TEST_F(CalAlarm, NotAgainIsKeptOnEscapeAndOnTheCloseBox)
     EXPECT_TRUE(StatesCal.NoAlarmWindow);
     StatesCal.NoAlarmWindow = false;
 }
+
+// A tick in "Erinnerung nicht mehr anzeigen" stands while the window is open: the main timer's check and
+// "Erneut erinnern" leave it, and closing takes it.
+TEST_F(CalAlarm, ATickInNotAgainStandsThroughLaterChecks)
+{
+    StatesCal.NoAlarmWindow = false;
+    CheckAlarms(*CalDM);
+    TfmXEDialogCalAlarm *w = fmXEDialogCalAlarm;
+    ASSERT_TRUE(w && w->isVisible());
+    QTest::mouseClick(w->cbNoAlarmWindow, Qt::LeftButton, {}, QPoint(5, w->cbNoAlarmWindow->height() / 2));
+    ASSERT_TRUE(w->cbNoAlarmWindow->isChecked());
+
+    CheckAlarms(*CalDM); // the main window's timer
+    EXPECT_TRUE(w->cbNoAlarmWindow->isChecked());
+    ASSERT_GE(w->LV->topLevelItemCount(), 1);
+    w->LV->setCurrentItem(w->LV->topLevelItem(0)); // the appointment
+    ASSERT_TRUE(w->cRememberAgain->isEnabled());
+    w->cRememberAgain->click();
+    ASSERT_TRUE(w->isVisible()); // the to-do keeps it open
+    EXPECT_TRUE(w->cbNoAlarmWindow->isChecked());
+
+    w->cClose->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(StatesCal.NoAlarmWindow);
+    StatesCal.NoAlarmWindow = false;
+}

@@ -572,7 +572,12 @@ TEST_F(CalendarPage, IcsImportKeepsTheSeriesAndTheToDo)
     f.close();
     chooseFile(path);
     page->AOP->setCurrentIndex(0);
+    env.services().clear();
     page->action("cImportFile")->trigger();
+    // No appointment opens for two entries: one line says what arrived.
+    const QList<HeadlessServices::Call> said = env.services().callsOf("msg");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.first().text, "Aus der Datei \"team.ics\": 1 Termin und 1 Aufgabe neu im Kalender.");
 
     page->SetDate(QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
     QStringList days;
@@ -602,11 +607,19 @@ TEST_F(CalendarPage, IcsImportKeepsTheSeriesAndTheToDo)
     EXPECT_EQ(items, (QStringList{"Neue Aufgabe", "Aufgabe bearbeiten", "Aufgabe löschen"}));
     page->AdvPMTodo->hide();
 
-    // The same file again updates, it adds nothing.
+    // The same file again updates, it adds nothing, and says so (from the day view: "Kalender" is off on
+    // the to-do page).
+    page->AOP->setCurrentIndex(0);
+    ASSERT_TRUE(page->action("cImportFile")->isEnabled());
     chooseFile(path);
+    env.services().clear();
     page->action("cImportFile")->trigger();
     EXPECT_EQ(page->ToDoModel->rowCount(), 1);
     EXPECT_EQ(CalDM->CDSPlanner.rowCount(), 1);
+    const QList<HeadlessServices::Call> again = env.services().callsOf("msg");
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again.first().text,
+              "Aus der Datei \"team.ics\": 1 Termin und 1 Aufgabe schon im Kalender, mit den Angaben der Datei aktualisiert.");
 }
 
 // "Drucken" of the to-do page asks for the printer and prints every column under its heading;
@@ -1110,4 +1123,42 @@ TEST_F(CalendarPage, RecurrenceDialogDailyOnWorkingDays)
     TRecurrenceDialog again(rule, pageAt(2027, 1, 6, 9));
     EXPECT_TRUE(again.rbWeekdays->isChecked()) << rule.toStdString();
     EXPECT_EQ(again.cbFrequency->currentText(), QStringLiteral("täglich"));
+}
+
+// "Entfernen" in the reminder window takes the appointment's reminder mark off "Terminliste" at once.
+TEST_F(CalendarPage, RemovingAReminderTakesItsMarkOffTheAppointmentList)
+{
+    TPlannerItem with;
+    with.Subject = QStringLiteral("Mit Erinnerung");
+    with.Start = QDateTime(QDate::currentDate().addDays(2), QTime(10, 0));
+    with.End = with.Start.addSecs(3600);
+    with.Alarm = true;
+    with.AlarmTime = with.Start.addSecs(-900);
+    ASSERT_GE(CalDM->StoreAppointment(with), 0);
+    CalDM->Modified = true;
+    page->RefreshAll();
+    page->AOP->setCurrentIndex(2);
+    page->cbAppointment->setCurrentIndex(6); // "Alle Termine"
+    page->FillList();
+    auto marked = [&] {
+        for (int i = 0; i < page->ListView->topLevelItemCount(); ++i)
+            if (page->ListView->topLevelItem(i)->text(3) == "Mit Erinnerung")
+                return !page->ListView->topLevelItem(i)->icon(0).isNull();
+        ADD_FAILURE() << "the appointment is not in the list";
+        return false;
+    };
+    ASSERT_TRUE(marked());
+
+    StatesCal.NoAlarmWindow = false;
+    CheckAlarms(*CalDM);
+    TfmXEDialogCalAlarm *w = fmXEDialogCalAlarm;
+    ASSERT_TRUE(w && w->isVisible());
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < w->LV->topLevelItemCount(); ++i)
+        if (w->LV->topLevelItem(i)->text(0) == "Mit Erinnerung")
+            row = w->LV->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    w->LV->setCurrentItem(row);
+    w->cRemove->click();
+    EXPECT_FALSE(marked());
 }

@@ -1,6 +1,7 @@
 #include "support/TestTime.h"
 #include "support/TestShots.h"
 #include "support/NextDialog.h"
+#include "support/SmallDisk.h"
 #include "contacts/page/BookService.h"
 #include "contacts/page/ContactDialogs.h"
 #include "contacts/page/ContactEditor.h"
@@ -27,6 +28,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -54,6 +56,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -1115,4 +1118,98 @@ TEST_F(ContactsPageGui, CardsShowUsualAddressesWhole)
         ASSERT_FALSE(one.isNull());
         EXPECT_NE(one, other) << addresses[i].toStdString() << " is cut";
     }
+}
+
+// The list page's sort column is the list's own: after the list was sorted by "Adresse", a refill of the
+// card page still shows the cards in the order the card sort box names ("Anzeige": by caption).
+TEST_F(ContactsPageGui, CardsFollowTheCardSortBoxAfterTheListWasSortedByAnotherColumn)
+{
+    addContact("Anna", "zz@x.de", "Privat");
+    addContact("Bert", "aa@x.de", "Privat");
+    addContact("Carl", "mm@x.de", "Privat");
+    page->setCardPage(false);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    emit page->lvAddresses->header()->sectionClicked(3); // "Adresse", as a click on its header
+    ASSERT_EQ(States.SortAddrColumn, 3);
+    const bool ascending = States.SortAddrDirection;
+
+    page->setCardPage(true);
+    auto *box = page->findChild<QComboBox *>("AdvCBSort");
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->currentText(), "Anzeige");
+    const QStringList byCaption = ascending ? QStringList{"Anna", "Bert", "Carl"} : QStringList{"Carl", "Bert", "Anna"};
+    auto shownCards = [&] {
+        // What the card view shows, in the order of its places on the screen.
+        QList<QPair<QPoint, QString>> cards;
+        QAbstractItemModel *m = page->CLAddresses->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, 0);
+            const QRect place = page->CLAddresses->visualRect(i);
+            cards.append({QPoint(place.left(), place.top()), i.data().toString()});
+        }
+        std::sort(cards.begin(), cards.end(), [](const auto &a, const auto &b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+        });
+        QStringList names;
+        for (const auto &c : cards)
+            names << c.second;
+        return names;
+    };
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    EXPECT_EQ(shownCards(), byCaption);
+
+    // A new start with the stored list sort shows the cards the same way.
+    delete page;
+    page = ShowContactsWindow(true, &host, &nav);
+    page->resize(1100, 640);
+    page->setCardPage(true);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    EXPECT_EQ(States.SortAddrColumn, 3);
+    EXPECT_EQ(shownCards(), byCaption);
+}
+
+// A book that cannot be written says so once, and its writer hears of it.
+TEST_F(ContactsPageGui, AFailedWriteIsSaidOnceAndReportedToItsCaller)
+{
+    addContact("Erste", "erste@x.de", "Allgemein");
+    QFile book(file);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    const QByteArray stored = book.readAll();
+    book.close();
+    // The contacts folder on a disk that is full: the book is there, nothing more can be written.
+    SmallDisk disk(QFileInfo(file).absolutePath(), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString()
+                     << "; needs root or the private mount namespace of tests/servers/private-net.sh)";
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    ASSERT_EQ(book.write(stored), stored.size());
+    book.close();
+    ASSERT_TRUE(disk.fillLeaving(0));
+    env.services().clear();
+    auto saveFailures = [&] {
+        int n = 0;
+        for (const HeadlessServices::Call &c : env.services().callsOf("msg"))
+            n += c.text.contains("konnte nicht gespeichert werden") ? 1 : 0;
+        return n;
+    };
+    onNextDialog<TfmXEDialogAddrBookAdd>([&](TfmXEDialogAddrBookAdd *d) {
+        d->eMail->setText("zweite@x.de");
+        d->FirstName->setText("Zweite");
+        d->OkBtn->click();
+    });
+    page->cNeu->trigger();
+    settle(page);
+    EXPECT_EQ(saveFailures(), 1);
+
+    TAddrItem item;
+    item.FN = item.SAVEAS = "Dritte";
+    item.EMAIL1 = "dritte@x.de";
+    EXPECT_FALSE(WriteContactRecord(AddrDataBase, &item, true, true));
+    EXPECT_EQ(saveFailures(), 2);
+    // The book on the disk is the one from before: nothing half written.
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.readAll(), stored);
 }

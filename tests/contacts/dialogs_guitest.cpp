@@ -8,6 +8,7 @@
 #include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
+#include "support/TestTime.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -239,4 +241,42 @@ TEST_F(AddrDialogs, OutlookRefusesAFileThatIsNoExportAndSaysWhy)
     ASSERT_EQ(env.services().callsOf("msg").size(), 1);
     EXPECT_EQ(env.services().callsOf("msg")[0].text, "Outlook kann nicht geöffnet werden\nDie Datei ist kein Kontakte-Export.");
     EXPECT_EQ(dialog.lvContacts->topLevelItemCount(), 1);
+}
+
+// A second import of the same LDIF file adds nobody, and each import says in one line what arrived where.
+// The stored book is read by Python's ElementTree, not by the program.
+TEST_F(AddrDialogs, LdifReimportAddsNoneAndEachImportSaysWhatArrived)
+{
+    const QString ldif = env.rootPath() + "/adressen.ldif";
+    writeBytes(ldif, "dn: cn=Carl Cramer,mail=c@x.de\r\ncn: Carl Cramer\r\nmail: c@x.de\r\ntelephoneNumber: 030 1234\r\n\r\n"
+                     "dn: cn=Dora\r\ncn: Dora\r\n\r\n");
+    auto importOnce = [&] {
+        TfmXEDialogAddrImport wizard;
+        wizard.rbLdif->setChecked(true);
+        answer = ldif;
+        wizard.aForward->click();
+        wizard.aForward->click();
+        wizard.eGroupName->setText("Freunde");
+        wizard.aFinish->click();
+    };
+    auto lastSaid = [&] {
+        const QList<HeadlessServices::Call> calls = env.services().callsOf("msg");
+        return calls.isEmpty() ? QString() : calls.last().text;
+    };
+    importOnce();
+    EXPECT_EQ(lastSaid(), "2 Kontakte in die Gruppe \"Freunde\" importiert.");
+    importOnce();
+    EXPECT_EQ(lastSaid(), "0 Kontakte in die Gruppe \"Freunde\" importiert. 2 Kontakte waren schon in der Gruppe und wurden "
+                          "nicht noch einmal angelegt.");
+    FreeAddressBook();
+
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c",
+                                  "import sys, xml.etree.ElementTree as E\n"
+                                  "for r in E.parse(sys.argv[1]).getroot().iter('ROW'):\n"
+                                  "    print('|'.join(r.get(k, '') for k in ('GROUP', 'FN', 'EMAIL1', 'WORKVOICE')))\n",
+                                  GetOwnContactsFile()});
+    ASSERT_TRUE(finishProcess(py, "the Python oracle"));
+    EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n'),
+              (QStringList{"Freunde|Carl Cramer|c@x.de|030 1234", "Freunde|Dora||"}));
 }

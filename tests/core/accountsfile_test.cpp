@@ -287,6 +287,7 @@ TEST(AccountsFile, DamagedEncipheredFileIsNeverAWrongPassword)
         }
         MasterPassword.clear();
         Konten.clear();
+        const QByteArray good = bytesOf(NumberedFileName(cry, 2));
         env.services().addPasswordAnswer(QStringLiteral("Geheim"));
         EXPECT_TRUE(LoadKonten()) << c.what;
         ASSERT_EQ(Konten.size(), 1u) << c.what;
@@ -299,7 +300,18 @@ TEST(AccountsFile, DamagedEncipheredFileIsNeverAWrongPassword)
         EXPECT_TRUE(boxes[0].text.contains(cry)) << boxes[0].text.toStdString();
         // The newest copy is a link to the file itself and shares its damage: the one before is read.
         EXPECT_TRUE(boxes[0].text.contains(NumberedFileName(cry, 2))) << boxes[0].text.toStdString();
-        EXPECT_EQ(bytesOf(cry), damaged) << "read, not rewritten";
+        // The proven copy takes the file's place; the damaged file is kept beside it, and said.
+        EXPECT_EQ(bytesOf(cry), good) << c.what;
+        EXPECT_TRUE(QFileInfo::exists(cry + QStringLiteral(".beschaedigt"))) << c.what;
+        EXPECT_EQ(bytesOf(cry + QStringLiteral(".beschaedigt")), damaged) << c.what;
+        EXPECT_TRUE(boxes[0].text.contains(cry + QStringLiteral(".beschaedigt"))) << boxes[0].text.toStdString();
+        // The next start reads the file without a word.
+        MasterPassword.clear();
+        Konten.clear();
+        env.services().addPasswordAnswer(QStringLiteral("Geheim"));
+        EXPECT_TRUE(LoadKonten()) << c.what;
+        ASSERT_EQ(Konten.size(), 1u) << c.what;
+        EXPECT_EQ(env.services().callsOf(QStringLiteral("msg")).size(), 1) << c.what;
 
         // A wrong password still is one: the whole copies do not open with it either.
         MasterPassword.clear();
@@ -311,6 +323,11 @@ TEST(AccountsFile, DamagedEncipheredFileIsNeverAWrongPassword)
         // Without a copy an empty or cut file is damaged whatever the password.
         for (int n = 1; n <= 3; ++n)
             QFile::remove(NumberedFileName(cry, n));
+        {
+            QFile file(cry);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damaged);
+        }
         MasterPassword.clear();
         env.services().addPasswordAnswer(QStringLiteral("Geheim"));
         EXPECT_FALSE(LoadKonten()) << c.what;

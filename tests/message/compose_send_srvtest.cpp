@@ -600,12 +600,18 @@ TEST_F(ComposeSend, TheSentCopyAlsoGoesIntoTheAccountsSentMailbox)
     EXPECT_EQ(send(s, d), TSendReplyAction::Close);
     ASSERT_EQ(live(NodeSent).size(), 1u);
 
-    const QString got = imapPython(srv->address, user, srv->password,
-                                   QStringLiteral("typ, d = m.select('Gesendet')\n"
-                                                  "print(d[0].decode())\n"
-                                                  "typ, f = m.fetch('1', '(FLAGS BODY.PEEK[])')\n"
-                                                  "print(f[0][0].decode().split('BODY')[0])\n"
-                                                  "print(email.message_from_bytes(f[0][1])['Bcc'])\n"));
+    // The server's copy goes beside the sends: read once it is there.
+    QString got;
+    EXPECT_TRUE(waitScaled([&] {
+        got = imapPython(srv->address, user, srv->password,
+                         QStringLiteral("typ, d = m.select('Gesendet')\n"
+                                        "print(d[0].decode())\n"
+                                        "if int(d[0]):\n"
+                                        "    typ, f = m.fetch('1', '(FLAGS BODY.PEEK[])')\n"
+                                        "    print(f[0][0].decode().split('BODY')[0])\n"
+                                        "    print(email.message_from_bytes(f[0][1])['Bcc'])\n"));
+        return !got.startsWith(QLatin1Char('0'));
+    }, 30000)) << got.toStdString();
     const QStringList lines = got.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3) << got.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("1"));

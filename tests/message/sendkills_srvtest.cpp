@@ -18,12 +18,15 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace compose_fixtures;
 
@@ -300,6 +303,20 @@ TEST_F(SendKill, Child)
     UserFolderName = QStringLiteral("Mails");
     if (QFile::exists(args[0] + QStringLiteral("/pki/trusted.pem")))
         Platform::NetStream::setExtraCaFile(args[0] + QStringLiteral("/pki/trusted.pem"));
+    if (args[1] == QLatin1String("durable")) {
+        // The outbox message, then an editor's message to the first reader; then the child ends. The
+        // trace counts between two calls on a descriptor that is none (they sync nothing): the set-up
+        // before and the end after are the test's and the program's, not the sends'.
+        if (::fsync(-1) == 0)
+            ADD_FAILURE() << "no descriptor -1 was expected";
+        for (const Live &r : live(NodeOutbox))
+            ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
+        waitForSends();
+        sendFromNewEditor({args[2]});
+        if (::fsync(-1) == 0) // the end of the sends: what the test's and the program's end write is theirs
+            ADD_FAILURE() << "no descriptor -1 was expected";
+        return;
+    }
     if (args[1] == QLatin1String("outbox")) {
         for (const Live &r : live(NodeOutbox))
             ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), r.text, r.position));
@@ -473,11 +490,13 @@ print(json.dumps({'now': str(m['X-TOLVAR-DELIVERED-TO'] or ''), 'earlier': str(m
     }
 }
 
-// Killed while the editor's send stores its draft: once its journal is written (nothing stored yet), once
-// the new copy is appended (the previous one still there) and once the previous one went. As the kill
-// leaves it, "Entwurf" holds the old text or the new one, each copy whole as Python reads it; nothing
-// reached the server. The next start keeps one draft, the newest stored, and names the "Senden" the kill
-// cut short; sent again from that draft, the message reaches each reader once.
+// Killed while the editor's send stores its draft: once its journal is written (nothing stored yet, with
+// and without an earlier "Speichern"), once the new copy is appended (the previous one still there) and
+// once the previous one went. As the kill leaves it, "Entwurf" holds the old text or the new one, each
+// copy whole as Python reads it; nothing reached the server. The next start keeps one draft, the newest
+// stored, and names the "Senden" the kill cut short, also the one whose text was never stored (with its
+// readers, and that what lies in "Entwurf" is the earlier text); sent again from that draft, the message
+// reaches each reader once.
 TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
 {
     SERVERS_OR_SKIP();
@@ -494,20 +513,23 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
         }
         return texts;
     };
+    const QString head = QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n");
     const struct
     {
         const char *step;
         QStringList left, settled; // the drafts' texts as the kill left them and after the start
+        bool savedBefore = true;   // "Speichern" before the "Senden"
     } cases[] = {
         {"journal-written", {oldText}, {oldText}},
+        {"journal-written", {}, {}, false},
         {"draft-appended", {oldText, newText}, {newText}},
         {"draft-stored", {newText}, {newText}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(std::string(c.step) + (c.savedBefore ? " after Speichern" : ""));
         clearFolders();
-        const QStringList r = readers(QString::fromLatin1(c.step).remove(u'-'));
-        {
+        const QStringList r = readers(QString::fromLatin1(c.step).remove(u'-') + (c.savedBefore ? QString() : QStringLiteral("neu")));
+        if (c.savedBefore) {
             TEditorStore first(0, 0);
             TMailDocument d = doc();
             d.to = r[0];
@@ -516,7 +538,8 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
             ASSERT_TRUE(first.SaveToFolder(d, TStoreTarget::Drafts).ok);
         }
         forgetIndexes();
-        ASSERT_TRUE(runKilledChild(QStringLiteral("redraft"), QString::fromLatin1(c.step), r)) << "the child was not killed";
+        ASSERT_TRUE(runKilledChild(c.savedBefore ? QStringLiteral("redraft") : QStringLiteral("editor"), QString::fromLatin1(c.step), r))
+            << "the child was not killed";
         forgetIndexes();
         EXPECT_EQ(textsOf(live(NodeDrafts)), c.left);
         const QJsonObject copies = serverCopies(r);
@@ -529,13 +552,28 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
         const std::vector<Live> drafts = live(NodeDrafts);
         EXPECT_EQ(textsOf(drafts), c.settled);
         const bool stored = c.settled.contains(newText);
+        // The readers as the journal lists them: the draft's Bcc, To and Cc fields in their order.
+        const QStringList listed = {r[2].toLower(), r[0].toLower(), r[1].toLower()};
+        const QString cutShort = QStringLiteral("Ein \"Senden\" an %1 wurde unterbrochen, bevor die Nachricht gespeichert war; sie "
+                                                "wurde nicht gesendet.")
+                                     .arg(listed.join(QStringLiteral(", ")));
         EXPECT_EQ(UnsentMessagesText(),
-                  stored ? QStringLiteral("\"Senden\" wurde gewählt, aber nicht alle Empfänger haben die Nachricht erhalten:\n"
-                                          "Die Nachricht \"Übergabe am Freitag\" wurde nicht gesendet; sie liegt unter \"Entwurf\".\n"
-                                          "\"Senden\" schickt eine solche Nachricht nur an die Empfänger, die sie noch nicht "
-                                          "erhalten haben.")
-                         : QString());
+                  stored ? head + QStringLiteral("Die Nachricht \"Übergabe am Freitag\" wurde nicht gesendet; sie liegt unter "
+                                                 "\"Entwurf\".\n\"Senden\" schickt eine solche Nachricht nur an die Empfänger, "
+                                                 "die sie noch nicht erhalten haben.")
+                  : c.savedBefore ? head + cutShort
+                          + QStringLiteral(" Unter \"Entwurf\" liegt nur ihre frühere Fassung; der zuletzt geschriebene Text ist "
+                                           "verloren.")
+                                  : head + cutShort);
         EXPECT_EQ(journals().size(), stored ? 1 : 0) << journals().join(u' ').toStdString();
+        // Said once: the next start has nothing to say.
+        forgetIndexes();
+        SettleSendJournals();
+        EXPECT_EQ(UnsentMessagesText().isEmpty(), !stored);
+        if (!c.savedBefore) {
+            EXPECT_TRUE(live(NodeDrafts).empty());
+            continue;
+        }
 
         ASSERT_FALSE(drafts.empty());
         sendDraftFromEditor(drafts.back());
@@ -1127,23 +1165,109 @@ TEST_F(SendKill, MessageOfAnEditorClosedDuringItsSendIsFiledWhileTheProgramRuns)
     EXPECT_TRUE(UnsentMessagesText().isEmpty());
 }
 
-// The barrier of a send waits for the files the send wrote, not for the whole file system: neither the
-// outbox run nor the editor's send (draft, filing) issues a barrier for the whole disk in the program.
+// The barrier of a send waits for the files the send wrote, not for the whole file system: an outbox send
+// and an editor's send (draft, filing), run in a child traced by strace, sync no file system as a whole
+// and sync only descriptors of the mail folder's own files of the send (the folders, their indexes, the
+// send journals) and the mail folder itself; the sent copy is among them.
 TEST_F(SendKill, SendsMakeOnlyTheirOwnFilesDurable)
 {
     SERVERS_OR_SKIP();
     if (qEnvironmentVariableIsSet(kChildVar))
         GTEST_SKIP();
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed (scripts/setup.sh installs it)";
     clearFolders();
     const QStringList r = readers(QStringLiteral("sync"));
-    const quint64 wide = Platform::fileSystemSyncCount(), all = Platform::syncCount();
     append(NodeOutbox, message(r, "sync"));
-    const Live stored = live(NodeOutbox)[0];
-    ASSERT_TRUE(SMIMESendStoredMessage(window, QStringLiteral("Versand"), stored.text, stored.position));
-    waitForSends();
-    sendFromNewEditor({r[0]});
-    EXPECT_EQ(Platform::fileSystemSyncCount(), wide);
-    EXPECT_GT(Platform::syncCount(), all);
+    forgetIndexes();
+    const QString trace = dir.filePath(QStringLiteral("sync.trace"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVar), (QStringList{dir.path(), QStringLiteral("durable")} + r).join(u'|'));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"), QStringLiteral("-o"), trace,
+                         QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,sync,syncfs,sync_file_range,linkat,rename,renameat,renameat2"),
+                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=SendKill.Child")});
+    ASSERT_TRUE(finishProcess(child, QStringLiteral("the traced sends"), 120000));
+    const QByteArray traced = ServerTest::fileBytes(trace);
+    if (child.exitCode() != 0 && traced.isEmpty())
+        GTEST_SKIP() << "strace could not trace the child here (no ptrace?)";
+    ASSERT_EQ(child.exitCode(), 0) << "the traced child failed";
+    ASSERT_TRUE(traced.contains("fsync(-1)")) << "the child's sends were not traced";
+
+    // Each synced descriptor as strace resolved it: "fsync(7</path>) = 0". A file written without a name
+    // first (an unnamed temporary file, "#inode (deleted)") is named by the link that gives it its name
+    // ("/proc/self/fd/7") and the renames of that name.
+    const QString mails = QDir(root).absolutePath();
+    static const QRegularExpression call(QStringLiteral(R"(^(\d+)\s+(\w+)\((?:(\d+)<([^>]*)>)?)"));
+    static const QRegularExpression link(QStringLiteral(R"re(^(\d+)\s+linkat\([^,]*, "/proc/self/fd/(\d+)", [^,]*, "([^"]*)")re"));
+    static const QRegularExpression rename(QStringLiteral(R"re(^\d+\s+rename(?:at2?)?\((?:[^,]*, )?"([^"]*)", (?:[^,]*, )?"([^"]*)")re"));
+    // Besides the send's own files, the program's log, which is rewritten whole (and so made durable) when
+    // it is cut: its own barrier, not one of the send.
+    static const QRegularExpression own(QStringLiteral(
+        R"(^(Postausgang|Entwurf|gesendete Mails)\.(ms1|idx)$|^sendjournal-[0-9a-f]{24}\.sdj$|^Protocol\.log$)"));
+    struct Synced
+    {
+        QString path;
+        QByteArray line;
+    };
+    std::vector<Synced> synced;
+    QHash<QString, QList<size_t>> unnamed; // "thread fd" of an unnamed file -> the entries of its syncs
+    bool sending = false;
+    for (const QByteArray &line : traced.split('\n')) {
+        if (line.contains("fsync(-1)")) { // the child's marks around its sends
+            sending = !sending;
+            continue;
+        }
+        if (!sending)
+            continue;
+        const QString text = QString::fromUtf8(line);
+        if (const QRegularExpressionMatch m = link.match(text); m.hasMatch()) {
+            const QString key = m.captured(1) + u' ' + m.captured(2);
+            for (const size_t i : unnamed.take(key))
+                synced[i].path = m.captured(3);
+            continue;
+        }
+        if (const QRegularExpressionMatch m = rename.match(text); m.hasMatch()) {
+            for (size_t i = 0; i < synced.size(); ++i)
+                if (synced[i].path == m.captured(1))
+                    synced[i].path = m.captured(2);
+            continue;
+        }
+        const QRegularExpressionMatch m = call.match(text);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(2), path = m.captured(4);
+        EXPECT_FALSE(name == QLatin1String("sync") || name == QLatin1String("syncfs")) << line.constData();
+        if (name == QLatin1String("sync") || name == QLatin1String("syncfs"))
+            continue;
+        EXPECT_FALSE(path.isEmpty()) << "a descriptor strace could not name: " << line.constData();
+        if (QFileInfo(path).fileName().startsWith(u'#') && line.contains(">(deleted)"))
+            unnamed[m.captured(1) + u' ' + m.captured(3)] << synced.size();
+        synced.push_back({path, line});
+    }
+    QStringList names;
+    for (const Synced &s : synced) {
+        const QFileInfo file(s.path);
+        const bool mailFolder = QDir(s.path).absolutePath() == mails;
+        EXPECT_TRUE(mailFolder || (file.absolutePath() == mails && own.match(file.fileName()).hasMatch()))
+            << "synced outside the send's own files: " << s.path.toStdString() << " (" << s.line.constData() << ")\n"
+            << "links and renames:\n"
+            << [&traced] {
+                   QByteArray out;
+                   for (const QByteArray &l : traced.split('\n'))
+                       if (l.contains("link") || l.contains("rename"))
+                           out += l + '\n';
+                   return out;
+               }().constData();
+        names << (mailFolder ? QStringLiteral(".") : file.fileName());
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("gesendete Mails.ms1"))) << names.join(u'|').toStdString();
+    EXPECT_TRUE(names.contains(QStringLiteral("."))) << names.join(u'|').toStdString();
+
+    forgetIndexes();
     EXPECT_TRUE(live(NodeOutbox).empty());
     EXPECT_EQ(live(NodeSent).size(), 2u);
     const QJsonObject got = serverCopies(r)["count"].toObject();

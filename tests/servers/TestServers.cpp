@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
@@ -172,6 +173,40 @@ bool imapCommandRunning(const QString &user, const QString &command)
             return true;
     }
     return false;
+}
+
+namespace {
+
+// The processes of the user's IMAP sessions, by their titles ("dovecot/imap [<user> <ip>]").
+QList<int> imapSessionProcesses(const QString &user)
+{
+    const QByteArray title = "dovecot/imap [" + user.toUtf8() + ' ';
+    QList<int> out;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit())
+            continue;
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (f.open(QIODevice::ReadOnly) && f.read(4096).replace('\0', ' ').startsWith(title))
+            out << pid.toInt();
+    }
+    return out;
+}
+
+} // namespace
+
+bool imapSessionOpen(const QString &user)
+{
+    return !user.isEmpty() && !imapSessionProcesses(user).isEmpty();
+}
+
+int endImapSessions(const QString &user)
+{
+    int ended = 0;
+    if (!user.isEmpty())
+        for (int pid : imapSessionProcesses(user))
+            ended += ::kill(pid, SIGTERM) == 0;
+    return ended;
 }
 
 bool putMessage(const QString &user, const QByteArray &raw, const QString &folder, bool seen)

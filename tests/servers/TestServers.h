@@ -64,6 +64,11 @@ bool putMessage(const QString &user, const QByteArray &raw, const QString &folde
 // process title shows it: what a client has reached, seen from the server.
 bool imapCommandRunning(const QString &user, const QString &command);
 
+// Whether a session of the user on the test Dovecot is open, and ending them all as a restart of the
+// server does: each gets SIGTERM and says "* BYE Server shutting down." to its client. The number ended.
+bool imapSessionOpen(const QString &user);
+int endImapSessions(const QString &user);
+
 struct SentMail
 {
     QString mailFrom;

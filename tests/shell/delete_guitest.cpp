@@ -12,8 +12,11 @@
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/WindowMessages.h"
+#include "shell/actions/SearchResults.h"
+#include "shell/base/SearchHits.h"
 #include "shell/list/MailListPane.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/AdvancedSearch.h"
 #include "store/CopyThreads.h"
 #include "store/MailFolder.h"
 #include "store/MailList.h"
@@ -254,4 +257,43 @@ TEST_F(Delete, AnAccountThatLeavesMailOnTheServerForgetsTheDeletedOnes)
     EXPECT_EQ(deletedBytes(NodeInbox), (std::vector<int>{1, 1, 0}));
     FreeHandleLeaveOnServer(); // writes what changed
     EXPECT_EQ(env.readFile(QStringLiteral("K.ids")), QByteArray("<2@example.org>\r\n"));
+}
+
+// A search result's rows stand for messages of other folders: "Löschen" and "Sofort löschen" are off
+// there, also by key; nothing is asked or deleted, and no folder file of the result is left behind.
+TEST_F(Delete, ASearchResultOffersNoDelete)
+{
+    InstallSearchResults(w.get());
+    TAdvancedSearch search;
+    search.Criteria.Subject = QStringLiteral("Zwei");
+    ASSERT_EQ(search.StartFind(), 1);
+    TTreeNode *hits = search.ResultNode;
+    ASSERT_TRUE(IsSearchResultFolder(hits));
+    ASSERT_TRUE(w->treePane()->selectNode(hits));
+    ASSERT_TRUE(waitScaled([&] { return MailList->folder() == hits && MailList->count() == 1; }, 5000));
+    MailList->setSelected(0, true);
+    list()->SelectMailItem(0);
+    ASSERT_EQ(currentSubject(), QStringLiteral("Zwei"));
+    EXPECT_FALSE(action("cDelete")->isEnabled());
+    EXPECT_FALSE(action("cDeleteDirect")->isEnabled());
+    for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        list()->view()->setFocus();
+        QTest::keyClick(list()->view(), Qt::Key_Delete, mods);
+        waitForCopies();
+    }
+    EXPECT_TRUE(questions.empty()) << questions.front().text.toStdString();
+    EXPECT_EQ(deletedBytes(NodeInbox), (std::vector<int>{0, 0, 0}));
+    EXPECT_TRUE(records(NodeDeleted).empty());
+    const QDir mailFolder(GetMailRootFolder());
+    EXPECT_TRUE(mailFolder.entryList({QStringLiteral("_Advanced_Search_*.ms*")}, QDir::Files).isEmpty())
+        << mailFolder.entryList(QDir::Files).join(u' ').toStdString();
+
+    // Elsewhere both are there again.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeInbox));
+    select({1});
+    EXPECT_TRUE(action("cDelete")->isEnabled());
+    EXPECT_TRUE(action("cDeleteDirect")->isEnabled());
+    DeleteSearchResultFiles();
+    EXPECT_TRUE(mailFolder.entryList({QStringLiteral("_Advanced_Search_*")}, QDir::Files).isEmpty())
+        << mailFolder.entryList(QDir::Files).join(u' ').toStdString();
 }

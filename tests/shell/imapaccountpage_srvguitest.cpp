@@ -451,6 +451,9 @@ TEST_F(ImapAccountPage, DialogsAskBeforeSavingAndStoreTheirSettings)
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Eigenschaften IMAP Konto - Imap Konto"));
         EXPECT_TRUE(d.cbLocalSent->isChecked());
         EXPECT_FALSE(d.cbCopySent->isEnabled()); // no sent mailbox to choose
+        // A delete expunges on the server: no server mailbox can be ticked for deleted messages.
+        QTest::mouseClick(d.cbCopyTrash, Qt::LeftButton);
+        EXPECT_FALSE(d.cbCopyTrash->isChecked());
         EXPECT_FALSE(d.aApply->isEnabled());
         d.cbLocalSent->setChecked(false);
         d.cbProtocol->setChecked(true);

@@ -318,6 +318,57 @@ TEST_F(ImapActionsTest, ExpungeOfTwoSelectedLeavesTheOthers)
     EXPECT_EQ(onServer(), (QStringList{"Neu 1", "Neu 4"}));
 }
 
+// "Löschen" in a mailbox of unread messages: the message after the deleted one is shown and, as a shown
+// message is, marked read on the server; no other message changes there. The server's state is read from
+// its Maildir.
+TEST_F(ImapActionsTest, DeleteShowsTheNextMessageAndMarksNoOtherRead)
+{
+    SERVERS_OR_SKIP();
+    selectSynced(5);
+    // Subject -> seen on the server.
+    const auto seenOnServer = [&] {
+        const QString out = ShellTestEnv::python(
+            QStringLiteral("import mailbox,sys\n"
+                           "print('|'.join(sorted(m['Subject'] + ('=S' if 'S' in m.get_flags() else '=-')\n"
+                           "                      for m in mailbox.Maildir(sys.argv[1], create=False))))"),
+            srv->mailRoot + u'/' + user + QStringLiteral("/Maildir"));
+        return out.isEmpty() ? QStringList() : out.split(u'|');
+    };
+    ASSERT_EQ(seenOnServer(), (QStringList{"Neu 1=-", "Neu 2=-", "Neu 3=-", "Neu 4=-", "Neu 5=-"}));
+    TMailListPane *list = w->listPane();
+    const QList<int> shown = list->shownRows();
+    ASSERT_EQ(shown.size(), 5);
+    // The second row as a user clicks it: shown, and marked read.
+    const int deleted = shown[1];
+    const QString deletedSubject = MailList->item(deleted)->IndexEntry->textString(TMIdx::Subject);
+    const QString nextSubject = MailList->item(shown[2])->IndexEntry->textString(TMIdx::Subject);
+    list->SelectMailItem(deleted);
+    ASSERT_TRUE(pumpUntil([&] { return pane->currentItem() == MailList->item(deleted); }, 10000));
+    ASSERT_TRUE(waitScaled([&] { return seenOnServer().contains(deletedSubject + QStringLiteral("=S")); }, 20000));
+    ASSERT_TRUE(idleConnection());
+
+    States.AskDelete = false;
+    QAction *del = action("cDelete");
+    ASSERT_TRUE(pumpUntil([del] { return del->isEnabled(); }, 10000));
+    del->trigger();
+    ASSERT_TRUE(waitScaled([] { return MailList->count() == 4 && !DeletingMails; }, 30000)) << listed().join(u'|').toStdString();
+    // The row below the deleted one is the one shown, and it counts as read on the server.
+    ASSERT_TRUE(pumpUntil([&] { return pane->currentItem() && pane->currentItem() == MailList->item(list->currentRow()); }, 10000));
+    EXPECT_EQ(MailList->item(list->currentRow())->IndexEntry->textString(TMIdx::Subject), nextSubject);
+    ASSERT_TRUE(waitScaled([&] { return seenOnServer().contains(nextSubject + QStringLiteral("=S")); }, 20000))
+        << seenOnServer().join(u' ').toStdString();
+    // Everything the delete set off has ended: the account idle with the event loop run empty.
+    ASSERT_TRUE(idleConnection());
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    ASSERT_TRUE(idleConnection());
+    QStringList expected;
+    for (const char *name : {"Neu 1", "Neu 2", "Neu 3", "Neu 4", "Neu 5"})
+        if (const QString subject = QString::fromLatin1(name); subject != deletedSubject)
+            expected << subject + (subject == nextSubject ? QStringLiteral("=S") : QStringLiteral("=-"));
+    EXPECT_EQ(seenOnServer(), expected);
+    EXPECT_EQ(pane->currentItem()->IndexEntry->textString(TMIdx::Subject), nextSubject);
+}
+
 TEST_F(ImapActionsTest, SynchroniseAndCompactLoadsTheMailboxAnew)
 {
     SERVERS_OR_SKIP();
@@ -528,6 +579,35 @@ TEST_F(ImapActionsTest, OpenedMessageIsAskedAgainWhileItsServerCannotBeReached)
     EXPECT_TRUE(pumpUntil([&] { return (text = htmlText()).contains(failedText); }, 30000)) << text.toStdString();
     ASSERT_TRUE(idleConnection());
     EXPECT_EQ(relay.selects, 3);
+}
+
+// The server ended the kept connection with BYE (a restart, here of the user's sessions) and is back: the
+// message opened next is shown, through one new login, and no failure is said.
+TEST_F(ImapActionsTest, AMessageOpenedAfterTheServerSaidByeComesThroughANewLogin)
+{
+    SERVERS_OR_SKIP();
+    ImapRelay relay(srv->addressNoTls, 143);
+    ASSERT_TRUE(relay.up());
+    Konten[0].HostIMAP = srv->addressNoTls;
+    Konten[0].HostIMAPPort = QString::number(relay.port());
+    Konten[0].DoTLS_POP = false;
+    const QList<int> rows = headersSynced(12);
+    ASSERT_EQ(rows.size(), 12);
+    ASSERT_TRUE(idleConnection());
+    ASSERT_TRUE(connection()->Connected);
+    ASSERT_TRUE(waitScaled([&] { return TestServers::imapSessionOpen(user); }, 10000, QStringLiteral("the kept session")));
+    ASSERT_GE(TestServers::endImapSessions(user), 1);
+    ASSERT_TRUE(waitScaled([&] { return !TestServers::imapSessionOpen(user); }, 20000, QStringLiteral("the session to end")));
+    const int logins = relay.accepted;
+
+    const QString number = MailList->model().entryAt(rows[10])->textString(TMIdx::Subject).section(u' ', -1);
+    w->listPane()->SelectMailItem(rows[10]);
+    QString text;
+    EXPECT_TRUE(pumpUntil([&] { return (text = visibleText()).contains(QStringLiteral("Text der Nachricht ") + number); }, 30000))
+        << text.toStdString();
+    EXPECT_FALSE(htmlText().contains(QStringLiteral("Die Nachricht konnte nicht geladen werden.")));
+    ASSERT_TRUE(idleConnection());
+    EXPECT_EQ(relay.accepted, logins + 1);
 }
 
 TEST_F(ImapActionsTest, BusyImageAndProperties)

@@ -46,6 +46,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <thread>
 
@@ -1012,4 +1014,66 @@ TEST(LifeCycleDrops, MessageFilesGoIntoTheSelectedFolder)
     EXPECT_EQ(cw.w->DropFiles({eml}), QStringList{eml});
     cw.close();
     EXPECT_EQ(folderRecords(inbox), QStringLiteral("eins=0 gezogen=0 beitrag=0 True"));
+}
+
+// "Kalender und Aufgaben" restored from a backup and killed at a step: the next start has both files
+// whole, from the backup when the kill came after the restore was committed, as they were when before,
+// and says which.
+TEST(LifeCycleStart, ARestoreAKillCutShortIsFinishedOrUndoneAndSaid)
+{
+    LifeEnv env;
+    env.folderTree(QStringLiteral("Mails"));
+    env.recordMessages();
+    ScopedShellServices services;
+    const QString calendar = env.base() + QStringLiteral("/Mails/Calendar/");
+    const QString zip = env.base() + QStringLiteral("/backup.zip");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                                "z.writestr('Calendar/Calendar4.xml','<backup cal/>')\n"
+                                                "z.writestr('Calendar/Todo4.xml','<backup todo/>')\nz.close()"),
+                                 zip}),
+              0);
+    const auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const struct
+    {
+        const char *step;
+        bool finished;
+    } kills[] = {{"restore-staged-1", false}, {"restore-replaced-1", true}};
+    for (const auto &kill : kills) {
+        SCOPED_TRACE(kill.step);
+        QDir().mkpath(calendar);
+        for (const char *name : {"Calendar4.xml", "Todo4.xml"}) {
+            QFile f(calendar + QString::fromLatin1(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("<live ") + name + "/>");
+        }
+        CurrentUser = QStringLiteral("Hauptbenutzer");
+        UserFolderName = QStringLiteral("Mails");
+        UserBaseFolder = env.base() + QLatin1Char('/');
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            qputenv("TOLVAR_KILL_AT", kill.step);
+            ZipRestore::RestoreBackupPart(ZipRestore::Calendar, {[zip] { return zip; }, {}, {}}, nullptr);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the restore never reached its step";
+        env.messages.clear();
+        {
+            TfmBrisel w;
+            ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+            const QStringList said = env.messages.filter(QStringLiteral("\"Kalender und Aufgaben\""));
+            ASSERT_EQ(said.size(), 1) << env.messages.join(u'|').toStdString();
+            EXPECT_TRUE(said[0].contains(kill.finished ? QStringLiteral("abgeschlossen") : QStringLiteral("rückgängig")))
+                << said[0].toStdString();
+        }
+        EXPECT_EQ(read(calendar + "Calendar4.xml"), kill.finished ? "<backup cal/>" : "<live Calendar4.xml/>");
+        EXPECT_EQ(read(calendar + "Todo4.xml"), kill.finished ? "<backup todo/>" : "<live Todo4.xml/>");
+    }
 }

@@ -18,6 +18,7 @@
 #include "shell/list/MailListPane.h"
 #include "shell/actions/ImapCoordination.h"
 #include "shell/app/MainTimers.h"
+#include "shell/app/ShellServices.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -28,6 +29,9 @@
 #include "transport/HRules.h"
 #include "transport/HandleLeaveOnServer.h"
 #include "transport/SharpSMTPThread.h"
+#include "transport/SharpHandOver.h"
+#include "message/compose/EditorStore.h"
+#include "message/compose/MailDocument.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPThreads.h"
@@ -43,6 +47,10 @@
 #include <QLabel>
 #include <QToolTip>
 #include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -356,4 +364,113 @@ TEST_F(Road, AFailedReceiveTakesItsProgressAlongAndItsTextCanBeReadWhole)
     QApplication::sendEvent(w->StatusLabel2, &help);
     EXPECT_EQ(QToolTip::text(), text);
     QToolTip::hideText();
+}
+
+// Sending with "gesendete Mails" on screen, for an account whose sent copies also go to a server mailbox
+// ("Kopie gesendete Nachricht in Mailbox:") on a server that takes the connection and never answers (a
+// listening socket that never speaks). The editor's "Senden": its copy is listed in the folder on screen.
+// "Alle senden" then: its message reaches its reader while the editor's copy still waits for that server.
+// Once the server goes, the failure is read in the status field, and a later send that succeeds takes it
+// away.
+TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend)
+{
+    SERVERS_OR_SKIP();
+    ScopedShellServices services; // as main() installs them
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<QPointer<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            held.emplace_back(s);
+    });
+    TKonto k = testPopKonto(srv, srv->user, QStringLiteral("anna@tolvar.test"));
+    k.Include = false;
+    k.HostIMAP = QStringLiteral("127.0.0.1");
+    k.HostIMAPPort = QString::number(silent.serverPort());
+    k.DoTLS_POP = false;
+    Konten = {k};
+    IMAPXMLConfig = new TXMLConfig(IMAPOptionsFileName());
+    TTreeNode *account = AddAccountFolderNode(tree.get(), nullptr, k.AccountName, k.AccountName);
+    OrdnerDataOf(account)->bImap = true;
+    auto connection = std::make_unique<TIMAPConnection>(account);
+    connection->MBoxSent = QStringLiteral("Gesendet");
+    OrdnerDataOf(account)->Connection = connection.get();
+    // A stand-in editor window that hands the library's answers to the editor's store.
+    TEditorStore *store = nullptr;
+    const Platform::WindowHandle editor = Platform::registerWindow(
+        nullptr,
+        [&store](const Platform::Message &m) -> Platform::MessageResult {
+            if (m.id == Platform::WM_COPYDATA && m.code() == kReplyWriteSend && store)
+                store->HandleSendResult(int(m.wParam), m.bytes());
+            return m.id == Platform::WM_COPYDATA ? 1 : 0;
+        },
+        QStringLiteral("TfmMainWrite7"));
+    const auto cleanUp = qScopeGuard([&] {
+        Platform::unregisterWindow(editor);
+        OrdnerDataOf(account)->Connection = nullptr;
+        connection.reset();
+        delete IMAPXMLConfig;
+        IMAPXMLConfig = nullptr;
+    });
+    QStringList to;
+
+    // "Senden" in the editor, as its window does it; returns once the copy is filed.
+    const auto editorSend = [&](const QString &subject, const QString &reader) {
+        TEditorStore s(editor, w->handle());
+        store = &s;
+        TMailDocument d;
+        d.format = TMailDocument::Format::Both;
+        d.plainText = QStringLiteral("Grüße aus Köln");
+        d.html = QStringLiteral("<html><body><p>Grüße aus Köln</p></body></html>");
+        d.accountIndex = 0;
+        d.subject = subject;
+        d.to = reader;
+        ASSERT_EQ(s.StartSend(d), TEditorStore::SendStart::Started);
+        ASSERT_TRUE(waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 30000))
+            << "the editor's send and its filing";
+        store = nullptr;
+    };
+
+    // "Senden" in the editor while "gesendete Mails" is shown (with a message sent before: an empty folder
+    // gives way to "Ablage"): the copy appears in its list.
+    AddMailToOrdner(OrdnerDataOf(NodeSent), mail(k.Address, QStringLiteral("b@tolvar.test"), "Neu alt", "alt"), k.AccountName, 0,
+                    nullptr, 1);
+    ASSERT_TRUE(w->treePane()->selectNode(NodeSent));
+    ASSERT_EQ(listed(), QStringList{QStringLiteral("Neu alt")});
+    to << TestServers::uniqueRecipient(QStringLiteral("editor"));
+    ASSERT_NO_FATAL_FAILURE(editorSend(QStringLiteral("Neu Übergabe"), to.last()));
+    EXPECT_TRUE(waitScaled([this] { return listed() == QStringList{QStringLiteral("Neu alt"), QStringLiteral("Neu Übergabe")}; }, 10000))
+        << "listed: " << listed().join(u'|').toStdString();
+    EXPECT_EQ(tree->selected(), NodeSent) << "shown: " << (tree->selected() ? tree->selected()->text().toStdString() : "nothing");
+    EXPECT_EQ(TestServers::receivedMails(to[0]).size(), 1);
+
+    // "Alle senden": the next message goes while that copy's connection still waits. (One: the failure of
+    // its copy is then the last word the status field gets.)
+    to << TestServers::uniqueRecipient(QStringLiteral("kopie"));
+    AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Neu Bericht", "hold"), k.AccountName, 0, nullptr, 0);
+    action("cSendMailOutAll")->trigger();
+    const bool sent = waitScaled([&] {
+        return SharpSMTPThreadRunning.load() == 0 && TestServers::receivedMails(to[1]).size() == 1 && liveRecords(NodeSent) == 3;
+    }, 30000);
+    ASSERT_FALSE(held.empty()) << "no copy reached the silent server";
+    EXPECT_TRUE(held[0] && held[0]->state() == QAbstractSocket::ConnectedState) << "the copy's wait ended before the sends did";
+    ASSERT_TRUE(sent) << "sends running " << SharpSMTPThreadRunning.load() << ", filed " << liveRecords(NodeSent);
+
+    // The server goes: the copies fail, said in the status field.
+    silent.close();
+    for (const QPointer<QTcpSocket> &s : held)
+        if (s)
+            s->abort();
+    const QString said = QStringLiteral("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"Gesendet\" abgelegt werden.");
+    ASSERT_TRUE(waitScaled([&] { return w->StatusLabel1->text().startsWith(said); }, 30000))
+        << "status field: " << w->StatusLabel1->text().toStdString();
+
+    // A later send without a server copy succeeds (the editor's: no test of the connection writes the
+    // field meanwhile): the old failure does not stay.
+    connection->MBoxSent.clear();
+    to << TestServers::uniqueRecipient(QStringLiteral("danach"));
+    ASSERT_NO_FATAL_FAILURE(editorSend(QStringLiteral("Neu danach"), to.last()));
+    EXPECT_TRUE(waitScaled([&] { return !w->StatusLabel1->text().startsWith(said); }, 10000))
+        << "status field: " << w->StatusLabel1->text().toStdString();
+    EXPECT_EQ(TestServers::receivedMails(to.last()).size(), 1);
 }

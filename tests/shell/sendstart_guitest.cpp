@@ -13,6 +13,7 @@
 #include "core/UnitMainIni.h"
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
+#include "core/UnitStates.h"
 #include "shell/app/ShellServices.h"
 #include "shell/frame/TfmBrisel.h"
 #include "store/FolderTreeFile.h"
@@ -30,12 +31,23 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QAction>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 const QByteArray kId = "<start-1@tolvar.test>";
+const char *const kAllSendChild = "TOLVAR_SENDSTART_CHILD";
+const QByteArray kOptions = "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n";
 
 // The draft the send stored: Bcc first, as the editor writes it; RFC 2047 subject, 8-bit body.
 QByteArray draft(const QByteArray &id, const QByteArray &subject)
@@ -52,7 +64,7 @@ protected:
     {
         base = QDir(core.rootPath()).filePath(QStringLiteral("base"));
         mails = base + QStringLiteral("/Mails/");
-        ASSERT_TRUE(writeSingleUserRoot(base, "[Hauptbenutzer]\r\nActivate Interval=0\r\n[Backup]\r\nBackup After Days=-1\r\n"));
+        ASSERT_TRUE(writeSingleUserRoot(base, kOptions));
         TFolderTree tree;
         addLocalFolders(tree);
         ASSERT_TRUE(SaveTreeToXml(&tree, mails + QStringLiteral("Folder7.xml")));
@@ -185,26 +197,93 @@ TEST_F(SendStart, TheEarlierCopyGoesAndTheSendIsNamed)
     EXPECT_TRUE(w.close());
 }
 
-// "Alle senden" cut short in the first of three outbox messages, inside DATA: the start names that one as
-// perhaps served and the other two, whose journals the run wrote before their turn, as not sent; the
-// outbox's list still holds all three.
+// The child of EveryMessageARunLeftIsNamed: the program started on the parent's mail folder, "Alle
+// senden" to the parent's SMTP port, held until the parent kills it.
+TEST_F(SendStart, AllSendChild)
+{
+    const QStringList args = qEnvironmentVariable(kAllSendChild).split(u'|');
+    if (args.size() != 2)
+        GTEST_SKIP() << "started by SendStart.EveryMessageARunLeftIsNamed only";
+    ASSERT_TRUE(writeSingleUserRoot(args[0], kOptions));
+    TfmBrisel w;
+    ASSERT_EQ(w.FormCreate({}), TfmBrisel::StartResult::Run);
+    w.show();
+    ASSERT_TRUE(waitScaled([&w] { return w.firstIdleDone(); }, 20000, QStringLiteral("the start's first idle call")));
+    TKonto k;
+    k.AccountName = QStringLiteral("Versand");
+    k.Address = QStringLiteral("anna@tolvar.test");
+    k.Username = QStringLiteral("anna");
+    k.Password = QStringLiteral("geheim");
+    k.HostSMTP = QStringLiteral("127.0.0.1");
+    k.HostSMTPPort = args[1];
+    Konten = {k};
+    States.TestOnline = false;
+    auto *all = w.findChild<QAction *>(QStringLiteral("cSendMailOutAll"));
+    ASSERT_TRUE(all && all->isEnabled());
+    all->trigger();
+    waitScaled([] { return false; }, 120000);
+    ADD_FAILURE() << "the parent did not end the run";
+}
+
+// "Alle senden" over three outbox messages, the first held by an SMTP server that takes the connection and
+// never answers (a listening socket that never speaks), and the program killed (SIGKILL) there: before the
+// first message's answer the two others have their journals on the disk, each listing its readers as not
+// served; the next start names all three as not sent, and the outbox still holds them.
 TEST_F(SendStart, EveryMessageARunLeftIsNamed)
 {
+    if (qEnvironmentVariableIsSet(kAllSendChild))
+        GTEST_SKIP();
     const QByteArray ids[] = {"<alle-1@tolvar.test>", "<alle-2@tolvar.test>", "<alle-3@tolvar.test>"};
     const QByteArray subjects[] = {"=?ISO-8859-1?Q?Pr=FCfbericht?=", "Rechnung", "=?UTF-8?B?w5xiZXJnYWJl?="};
     for (int i = 0; i < 3; ++i)
         store(QStringLiteral("Postausgang"), draft(ids[i], subjects[i]));
-    journal(ids[0], "? c@beispiel.test\n? a@beispiel.test\n? b@beispiel.test\n");
-    for (int i = 1; i < 3; ++i)
-        journal(ids[i], "- c@beispiel.test\n- a@beispiel.test\n- b@beispiel.test\n");
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *c = silent.nextPendingConnection())
+            held.emplace_back(c);
+    });
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kAllSendChild), base + u'|' + QString::number(silent.serverPort()));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SendStart.AllSendChild")});
+    ASSERT_TRUE(child.waitForStarted());
+    const auto killChild = qScopeGuard([&child] {
+        if (child.state() != QProcess::NotRunning) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished(-1);
+        }
+    });
+    // The journal of each message as the disk holds it: its lines, sorted.
+    const auto onDisk = [this](const QByteArray &id) {
+        QFile f(mails + QStringLiteral("sendjournal-%1.sdj")
+                            .arg(QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(24))));
+        if (!f.open(QIODevice::ReadOnly))
+            return QList<QByteArray>();
+        QList<QByteArray> lines = f.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const QList<QByteArray> notServed = {"- a@beispiel.test", "- b@beispiel.test", "- c@beispiel.test"};
+    ASSERT_TRUE(waitScaled([&] { return !held.empty(); }, 60000, QStringLiteral("the first message's connection")));
+    const bool listed = waitScaled([&] {
+        return held.size() == 1 && onDisk(ids[0]) == notServed && onDisk(ids[1]) == notServed && onDisk(ids[2]) == notServed;
+    }, 20000);
+    EXPECT_TRUE(listed) << "connections " << held.size() << "; journals " << onDisk(ids[0]).join('|').constData() << " / "
+                        << onDisk(ids[1]).join('|').constData() << " / " << onDisk(ids[2]).join('|').constData();
+    EXPECT_EQ(held.size(), 1u) << "the first message had an answer before the check";
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(scaledMs(30000)));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
     TfmBrisel w;
     const QStringList said = start(w);
     EXPECT_EQ(said, QStringList{kUnsentHead + u'\n'
-                                + QStringLiteral("Die Nachricht \"Prüfbericht\" war für c@beispiel.test, a@beispiel.test, "
-                                                 "b@beispiel.test schon ganz beim Server, als das Programm endete; ob er sie "
-                                                 "angenommen hat, ist nicht bekannt. Diese Empfänger haben sie vielleicht schon, "
-                                                 "und \"Senden\" kann sie ein zweites Mal erreichen. Sie liegt unter "
-                                                 "\"Postausgang\".\n"
+                                + QStringLiteral("Die Nachricht \"Prüfbericht\" wurde nicht gesendet; sie liegt unter \"Postausgang\".\n"
                                                  "Die Nachricht \"Rechnung\" wurde nicht gesendet; sie liegt unter \"Postausgang\".\n"
                                                  "Die Nachricht \"Übergabe\" wurde nicht gesendet; sie liegt unter \"Postausgang\".\n")
                                 + kUnsentTail});

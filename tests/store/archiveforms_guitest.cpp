@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -505,6 +506,18 @@ TEST_F(ArchiveFormsTest, TheWizardHandsItsBurnToTheBurnDialogWhoseBoxesAct)
         ASSERT_EQ(handed.size(), 1);
         const QString staged = handed[0];
         EXPECT_TRUE(QFileInfo::exists(staged + "Inbox.mbx"));
+        // The disc's protocol is the one the window shows: dated lines, each folder with its count, the
+        // end of the run and the dashes.
+        QFile protocolFile(staged + "Tolvar Archive.txt");
+        ASSERT_TRUE(protocolFile.open(QIODevice::ReadOnly));
+        const QString onDisc = QString::fromLatin1(protocolFile.readAll()).replace("\r\n", "\n");
+        const QString shown = wizard.RE->toPlainText();
+        EXPECT_TRUE(onDisc.endsWith(shown + "\n" + QString(70, u'-') + "\n")) << onDisc.toStdString();
+        const QRegularExpression dated(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d .{30} \\S"));
+        for (const QString &l : shown.split(u'\n'))
+            EXPECT_TRUE(dated.match(l).hasMatch()) << l.toStdString();
+        EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("Posteingang +\\d+ geschrieben\n"))));
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("Archivierung beendet"))) << shown.toStdString();
         // Handed over, not yet burnt: the disc and the folder are as they were.
         EXPECT_TRUE(imageRoot(image).contains("Alt.txt"));
         for (const StoredMail &m : readFolder(QDir(root).filePath("Inbox.ms1")))
@@ -606,4 +619,79 @@ TEST_F(ArchiveFormsTest, RestoreShowsItsExtractionAndCanBeStopped)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<Tfm8DialogZip *>(w), nullptr) << "the window closes itself";
     NkDlg::setTestHook({});
+}
+
+// "Ablage wiederherstellen" wears the program's style as its sibling "Nachrichten archivieren" does: with
+// the larger font chosen, its window, list and buttons are in the same font as the sibling's.
+TEST_F(ArchiveFormsTest, TheStorageReaderIsStyledLikeItsSibling)
+{
+    const int savedSize = States.DefaultFontSize;
+    States.DefaultFontSize = 3;
+    TfmXEDialogStorage writer(nullptr, inbox, positions());
+    TfmXEDialogStorageDlgImport reader;
+    States.DefaultFontSize = savedSize;
+    const QFont styled = writer.findChild<QPushButton *>(QStringLiteral("aOk"))->font();
+    ASSERT_NE(styled, QApplication::font()) << "the style changes the font";
+    EXPECT_EQ(reader.font(), writer.font());
+    EXPECT_EQ(reader.btnApply->font(), styled);
+    EXPECT_EQ(reader.lvStorage->font(), writer.font());
+}
+
+// "Abbrechen" during a run to a disc: the run stops in the folder in hand, no later folder is begun,
+// every row says that its folder is not archived (nothing of a stopped run is burnt), the protocol ends
+// with the run's end, and nothing is handed to the burn nor leaves its folder.
+TEST_F(ArchiveFormsTest, AStoppedRunToADiscSaysSoInEveryRowAndBurnsNothing)
+{
+    QList<StoredMail> many;
+    for (int i = 0; i < 400; ++i)
+        many.append({false, "Message-ID: <m" + QByteArray::number(i) + "@test>\r\nSubject: m\r\n\r\ntext\r\n", "k", 0});
+    writeFolder(QDir(root).filePath("Zwei.ms1"), many);
+    writeFolder(QDir(root).filePath("Drei.ms1"), many);
+    addFolder(nullptr, QStringLiteral("Zwei"), QStringLiteral("Zwei"));
+    addFolder(nullptr, QStringLiteral("Drei"), QStringLiteral("Drei"));
+    QWidget mainWindow;
+    int handed = 0;
+    const Platform::WindowHandle handle = Platform::registerWindow(
+        &mainWindow,
+        [&handed](const Platform::Message &m) {
+            handed += m.id == Platform::WM_MAINCOMMAND && m.code() == 416;
+            return Platform::MessageResult(0);
+        },
+        QStringLiteral("TfmBrisel"));
+
+    TfmXEDialogArchiveFolder wizard(nullptr, &tree, inbox);
+    wizard.AdvORG[0]->setChecked(true); // "Alle Ordner"
+    ASSERT_EQ(wizard.LV->topLevelItemCount(), 3);
+    wizard.cdAddress = "stdio:" + dir.filePath("stopped.iso");
+    wizard.RGDest[1]->setChecked(true);
+    wizard.AdvOCB->setChecked(true);
+    bool clicked = false;
+    QObject::connect(wizard.AdvPBOne, &QProgressBar::valueChanged, [&](int v) {
+        // In the second folder, with messages of it written: a person clicks "Abbrechen".
+        if (!clicked && v >= 10 && wizard.LV->topLevelItem(1)->text(1) == QStringLiteral("archiviere")) {
+            clicked = true;
+            QTest::mouseClick(wizard.btnCancel, Qt::LeftButton);
+        }
+    });
+    wizard.show();
+    wizard.aStartExecute();
+    ASSERT_TRUE(clicked) << "the second folder was never seen at work";
+    EXPECT_EQ(wizard.LAll->text(), QStringLiteral("Fehler. Archivierung unvollständig"));
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(wizard.LV->topLevelItem(row)->text(1).toStdString(), "Fehler. Archivierung unvollständig") << row;
+        EXPECT_EQ(wizard.LV->topLevelItem(row)->checkState(0), Qt::Unchecked) << row;
+    }
+    const QString protocol = wizard.RE->toPlainText();
+    EXPECT_FALSE(protocol.contains(QRegularExpression(QStringLiteral("Drei +(analysiere|archiviere)"))))
+        << "a later folder was begun:\n" << protocol.toStdString();
+    EXPECT_TRUE(protocol.contains(QRegularExpression(QStringLiteral("Zwei +Fehler. Archivierung unvollständig"))));
+    EXPECT_TRUE(protocol.endsWith(QStringLiteral("Archivierung beendet"))) << protocol.toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(handed, 0);
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("stopped.iso")));
+    for (const char *file : {"Inbox.ms1", "Zwei.ms1", "Drei.ms1"})
+        for (const StoredMail &m : readFolder(QDir(root).filePath(QString::fromLatin1(file))))
+            EXPECT_FALSE(m.deleted) << file;
+    Platform::unregisterWindow(handle);
 }

@@ -1,9 +1,13 @@
+#include "store/AdvancedSearch.h"
 #include "store/FolderConversion.h"
 #include "store/FolderRewrite.h"
+#include "store/MailIndex.h"
 #include "store/TreeWalks.h"
 
 #include "StoreFixture.h"
 
+#include <QDirIterator>
+#include <QScopeGuard>
 #include <QThread>
 #include <thread>
 #include <sys/stat.h>
@@ -51,6 +55,118 @@ TEST_F(Conversion, EncryptThenDecryptGivesTheSameMessages)
     EXPECT_EQ(folderFiles(), QStringList{"Projekte.ms1"});
     EXPECT_EQ(rebuilt, 2);
     SetFolderRewrittenHandler({});
+}
+
+// A locked folder keeps none of its messages' header texts in clear: not in its index, not in a file
+// left beside it. Its index stays on disk enciphered (it carries the colour marks) and reads back only
+// with the folder's password; unlocking leaves the two files of a plain folder and nothing else.
+TEST_F(Conversion, LockedFolderKeepsNoHeaderTextInClear)
+{
+    const QList<QByteArray> secrets = {"Quartalszahlen", "juergen.mueller@beispiel.test", "J=FCrgen",
+                                       "erika@beispiel.test", "geheim-4711@beispiel.test", "Gehaltsliste",
+                                       "Vorstandssitzung", "\xC4nderungen"};
+    const QList<StoredMail> mails = {
+        {false,
+         "From: =?ISO-8859-1?Q?J=FCrgen_M=FCller?= <juergen.mueller@beispiel.test>\r\n"
+         "To: Erika Musterfrau <erika@beispiel.test>\r\n"
+         "Subject: Quartalszahlen und Gehaltsliste, bitte vertraulich behandeln und nicht\r\n"
+         " weitergeben\r\n"
+         "Message-ID: <geheim-4711@beispiel.test>\r\n"
+         "Date: Tue, 3 Mar 2026 10:00:00 +0100\r\n\r\nText\r\n",
+         QStringLiteral("Konto"), 0},
+        {false,
+         "From: erika@beispiel.test\r\nSubject: \xC4nderungen zur Vorstandssitzung\r\n"
+         "Content-Type: text/plain; charset=ISO-8859-1\r\n\r\n\xE4\xF6\xFC\r\n",
+         QStringLiteral("Konto"), 1},
+    };
+    writeFolder(ms1, mails);
+    TOrdnerData *data = node->data();
+    const auto clearCopies = [&] {
+        QStringList found;
+        for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            QFile file(it.next());
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            for (const QByteArray &secret : secrets)
+                if (bytes.contains(secret))
+                    found << it.fileName() + u':' + QString::fromLatin1(secret);
+        }
+        return found;
+    };
+    const auto reload = [&](const QString &password) {
+        delete data->MailIndex;
+        data->MailIndex = nullptr;
+        data->FolderPassword = password;
+        return MailIndexOf(data);
+    };
+    const auto subjects = [](TMailIndex *index) {
+        QStringList list;
+        index->forEachEntry([&](const TMIdx &e) { list << e.headerText(TMIdx::Subject); });
+        return list;
+    };
+    const QStringList wanted = {QStringLiteral("Quartalszahlen und Gehaltsliste, bitte vertraulich behandeln und "
+                                               "nicht weitergeben"),
+                                QStringLiteral("Änderungen zur Vorstandssitzung")};
+
+    TMailIndex *index = MailIndexOf(data);
+    ASSERT_EQ(subjects(index), wanted);
+    const QByteArray clearIndex = [&] {
+        QFile f(root + "Projekte.idx");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(clearIndex.contains("Quartalszahlen")) << "the plain folder's index names its subjects";
+
+    services->addPasswordAnswer(QStringLiteral("geheim"));
+    ASSERT_TRUE(ConvertOrdnerCrypt(node, true));
+    EXPECT_EQ(clearCopies(), QStringList());
+    EXPECT_EQ(folderFiles(), (QStringList{"Projekte.idx", "Projekte.msc"}));
+
+    // Without the password the index shows nothing and leaves its file alone; with it, everything.
+    index = reload(QString());
+    EXPECT_EQ(index->count(), 0);
+    index = reload(QStringLiteral("geheim"));
+    EXPECT_FALSE(index->wasRebuilt()) << "read from the enciphered file";
+    EXPECT_EQ(subjects(index), wanted);
+    index->SetEntryMark(index->entry(1), 4);
+    ASSERT_TRUE(index->Flush());
+    EXPECT_EQ(clearCopies(), QStringList());
+    index = reload(QStringLiteral("geheim"));
+    ASSERT_EQ(index->count(), 2);
+    EXPECT_EQ(index->entry(1)->Mark, 4) << "the colour mark lives in the enciphered index";
+    EXPECT_EQ(QString::fromLatin1(index->entry(0)->Texts[TMIdx::MsgId]), QStringLiteral("<geheim-4711@beispiel.test>"));
+
+    // An index in clear beside a locked folder (an older version's) is enciphered once the folder is read.
+    {
+        delete data->MailIndex;
+        data->MailIndex = nullptr;
+        QFile f(root + "Projekte.idx");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(clearIndex);
+    }
+    index = reload(QStringLiteral("geheim"));
+    EXPECT_EQ(subjects(index), wanted);
+    EXPECT_EQ(clearCopies(), QStringList());
+
+    // A search's result lists the hit without writing its texts in clear beside the folder.
+    {
+        FolderTree = &tree;
+        const auto noTree = qScopeGuard([] {
+            DeleteSearchResultFiles();
+            FolderTree = nullptr;
+        });
+        TAdvancedSearch search;
+        search.Criteria.Subject = QStringLiteral("Quartalszahlen");
+        ASSERT_EQ(search.StartFind(node), 1);
+        EXPECT_EQ(subjects(MailIndexOf(search.ResultNode->data())), wanted.mid(0, 1));
+        ASSERT_TRUE(MailIndexOf(search.ResultNode->data())->Flush());
+        EXPECT_TRUE(QFileInfo::exists(root + OrdnerDataOf(search.ResultNode)->sFileName + ".idx"));
+        EXPECT_EQ(clearCopies(), QStringList());
+    }
+
+    ASSERT_TRUE(ConvertOrdnerCrypt(node, false));
+    EXPECT_EQ(folderFiles(), (QStringList{"Projekte.idx", "Projekte.ms1"}));
+    EXPECT_EQ(readFolder(ms1), mails);
+    index = reload(QString());
+    EXPECT_EQ(subjects(index), wanted);
 }
 
 TEST_F(Conversion, RefusedWithoutPasswordOrWithAWrongOne)
@@ -221,7 +337,8 @@ TEST_F(Conversion, LostFoldersAreFoundAndAttachedWithUniqueCaptions)
     addFolder(ablage, "Rechnungen", "Rechnungen");
     addFolder(ablage, "rechnungen1", "Rechnungen_alt");
     for (const char *name : {"Posteingang.ms1", "Ablage.ms1", "Brisel Notizen.ms1", "Rechnungen.ms1",
-                             "Rechnungen_alt.msc", "Alt.ms1", "Geheim.msc", "Rechnungen.msc", "Alt.ms1.part"})
+                             "Rechnungen_alt.msc", "Alt.ms1", "Geheim.msc", "Rechnungen.msc", "Alt.ms1.part",
+                             "_Advanced_Search_7_1.ms1"}) // an empty file of a search's result: no folder
         QFile(root + QString::fromUtf8(name)).open(QIODevice::WriteOnly);
 
     const QStringList lost = FindLostFolderFiles(root, &tree);

@@ -454,3 +454,41 @@ TEST_F(ImportForms, WindowsMailWizardAsksForTheProfileAndFillsItsFolders)
 }
 
 } // namespace
+
+// "Format MBX und MBOX" through the chooser ends with one line of what arrived where, also when a second
+// import of the same mailbox files nothing.
+TEST_F(ImportForms, MboxImportSaysWhatArrivedWhere)
+{
+    AblageTree tree;
+    QTemporaryDir folder;
+    put(folder.filePath("b.mbox"), "From a Mon Dec 14 08:00:00 2026\nSubject: =?ISO-8859-1?Q?Gr=FC=DFe?=\nMessage-ID: <b1@x>\n\nx\n\n"
+                                   "From a Mon Dec 14 08:00:00 2026\nSubject: b2\nMessage-ID: <b2@x>\n\ny\n");
+    auto importOnce = [&] {
+        services->clear();
+        TfmXEDialogImportMessages chooser;
+        chooser.show();
+        bool wizardSeen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *wizard = qobject_cast<TfmXEDialogImportMessagesMBOX *>(QApplication::activeModalWidget());
+            if (!wizard || !wizard->isVisible())
+                return;
+            poll.stop();
+            wizardSeen = true;
+            wizard->ReadFolder(folder.path());
+            wizard->btnNext->click();
+            wizard->btnNext->click();
+            wizard->btnFinish->click();
+        });
+        poll.start(20);
+        chooser.RadioGroup1[2]->click();
+        QTest::mouseClick(chooser.btnOk, Qt::LeftButton);
+        poll.stop();
+        EXPECT_TRUE(wizardSeen);
+        const QList<HeadlessServices::Call> said = services->callsOf("msg");
+        return said.isEmpty() ? QString() : said.last().text;
+    };
+    EXPECT_EQ(importOnce(), "2 Nachrichten in den Ordner \"MBOX b\" importiert.");
+    EXPECT_TRUE(spoolFiles().isEmpty());
+    EXPECT_EQ(importOnce(), "Keine neue Nachricht: 2 Nachrichten lagen schon im Zielordner und wurden nicht noch einmal abgelegt.");
+}

@@ -4,6 +4,7 @@
 #include "support/TestTime.h"
 #include "StoreFixture.h"
 #include "core/DataFilePaths.h"
+#include "core/FileTools.h"
 #include "core/UnitStates.h"
 #include "platform/Folders.h"
 #include "store/ZipBackup.h"
@@ -14,6 +15,10 @@
 #include <QProcess>
 #include <QSet>
 #include <atomic>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -186,24 +191,81 @@ TEST_F(ZipBackupTest, PruningKeepsTheThreeNewestOfThisUserOnly)
 }
 
 // The backup window learns which file is packed and how far: every file is named, ending read whole.
+// The file libzip has open at this moment, among the given ones, read from the kernel's table.
+static QString openAmong(const QStringList &files)
+{
+    for (const QFileInfo &fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System)) {
+        const QString target = fd.symLinkTarget();
+        if (files.contains(target))
+            return QFileInfo(target).fileName();
+    }
+    return QString();
+}
+
 TEST_F(ZipBackupTest, ProgressNamesTheFileInHand)
 {
-    put(root + "gross.ms1", QByteArray(3 * 1024 * 1024, 'x'));
+    constexpr qint64 big = 3 * 1024 * 1024;
+    QByteArray text;
+    for (int i = 0; text.size() < big; ++i)
+        text += "Zeile " + QByteArray::number(i) + " der Nachricht\r\n";
+    text.truncate(big);
+    put(root + "gross.ms1", text);
     put(root + "klein.ms1", QByteArray(2000, 'y'));
-    QHash<QString, QPair<qint64, qint64>> seen;
-    QList<double> whole;
+    put(root + "mittel.ms1", text.left(400000));
+    const QStringList files{root + "gross.ms1", root + "klein.ms1", root + "mittel.ms1"};
+    const QHash<QString, qint64> sizes{{"gross.ms1", big}, {"klein.ms1", 2000}, {"mittel.ms1", 400000}};
+    struct Report
+    {
+        QString name, open;
+        qint64 done, size;
+        double whole;
+    };
+    QList<Report> reports;
+    double lastWhole = -1;
     const ZipBackup::ZipResult r = ZipBackup::WriteZip(
-        dir.filePath("p.zip"), {root + "gross.ms1", root + "klein.ms1"}, true, root, nullptr,
+        dir.filePath("p.zip"), files, true, root, nullptr,
         [&](double f) {
-            whole << f;
+            lastWhole = f;
+            if (!reports.isEmpty())
+                reports.last().whole = f;
             return true;
         },
-        [&](const QString &file, qint64 done, qint64 size) { seen[QFileInfo(file).fileName()] = {done, size}; });
+        [&](const QString &file, qint64 done, qint64 size) {
+            reports << Report{QFileInfo(file).fileName(), openAmong(files), done, size, -1};
+        });
     ASSERT_TRUE(r.ok) << r.error.toStdString();
-    ASSERT_TRUE(seen.contains("gross.ms1")) << seen.keys().join(' ').toStdString();
-    EXPECT_EQ(seen["gross.ms1"].second, 3 * 1024 * 1024);
-    EXPECT_GT(seen["gross.ms1"].first, 0);
-    EXPECT_FALSE(whole.isEmpty());
+    EXPECT_EQ(pyEntry(dir.filePath("p.zip"), "gross.ms1"), text);
+    ASSERT_FALSE(reports.isEmpty());
+
+    QStringList order;
+    QHash<QString, QList<qint64>> within; // bytes done strictly inside each file
+    QList<double> wholeInBig;
+    qint64 lastDone = -1;
+    for (const Report &rep : reports) {
+        SCOPED_TRACE((rep.name + " " + QString::number(rep.done)).toStdString());
+        // The name is the file whose bytes are being read now, at its own size.
+        EXPECT_EQ(rep.name.toStdString(), rep.open.toStdString());
+        EXPECT_EQ(rep.size, sizes.value(rep.name, -1));
+        if (order.isEmpty() || order.last() != rep.name) {
+            order << rep.name;
+            lastDone = -1;
+        }
+        EXPECT_GT(rep.done, lastDone);
+        lastDone = rep.done;
+        if (rep.done > 0 && rep.done < rep.size)
+            within[rep.name] << rep.done;
+        if (rep.name == "gross.ms1")
+            wholeInBig << rep.whole;
+    }
+    EXPECT_EQ(order, QStringList({"gross.ms1", "klein.ms1", "mittel.ms1"}));
+    // The upper bar rises within the large file, and so does "Total".
+    EXPECT_GE(within.value("gross.ms1").size(), 50);
+    ASSERT_GE(wholeInBig.size(), 50);
+    for (qsizetype i = 1; i < wholeInBig.size(); ++i)
+        EXPECT_GT(wholeInBig[i], wholeInBig[i - 1]);
+    // "Total" counts bytes: the large file is nearly nine tenths of the whole.
+    EXPECT_NEAR(wholeInBig.last(), double(big) / double(big + 2000 + 400000), 0.01);
+    EXPECT_DOUBLE_EQ(lastWhole, 1.0);
 }
 
 TEST_F(ZipBackupTest, FailedWriteKeepsTheOldZipAndPrunesNothing)
@@ -483,3 +545,65 @@ TEST_F(ZipRestoreTest, BackupFoldersAreShownFromTheirExtractedFiles)
 }
 
 } // namespace
+
+// A restore of a group of files killed at each of its steps: the next start has the group whole, either
+// as before or as in the backup, says which, and leaves nothing of the restore behind.
+TEST_F(ZipRestoreTest, AKilledRestoreOfAGroupIsFinishedOrUndoneAtTheStart)
+{
+    const QString templates = dir.filePath("data/templates/german/");
+    const struct
+    {
+        int type;
+        QString zipScript;
+        QList<QPair<QString, QByteArray>> targets; // the live file, its bytes in the backup
+    } groups[] = {
+        {ZipRestore::Calendar, "z.writestr('Calendar/Calendar4.xml','<backup cal/>')\nz.writestr('Calendar/Todo4.xml','<backup todo/>')",
+         {{root + "Calendar/Calendar4.xml", "<backup cal/>"}, {root + "Calendar/Todo4.xml", "<backup todo/>"}}},
+        {ZipRestore::Signatures, "z.writestr('Signature.A.eml','backup A')\nz.writestr('Signature.B.eml','backup B')",
+         {{root + "Signature.A.eml", "backup A"}, {root + "Signature.B.eml", "backup B"}}},
+        {ZipRestore::Templates, "z.writestr('Brief.txt','backup Brief')\nz.writestr('Gruss.txt','backup Gruss')",
+         {{templates + "Brief.txt", "backup Brief"}, {templates + "Gruss.txt", "backup Gruss"}}},
+    };
+    const char *const steps[] = {"restore-prepared", "restore-staged-1",   "restore-staged-2", "restore-committed",
+                                 "restore-kept-1",   "restore-replaced-1", "restore-kept-2"};
+    for (const auto &g : groups) {
+        const QString zip = makeZip(QStringLiteral("group%1.zip").arg(g.type), g.zipScript);
+        for (const char *step : steps) {
+            const bool committed = std::strcmp(step, "restore-prepared") != 0 && std::strncmp(step, "restore-staged", 14) != 0;
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(g.type).arg(step).toStdString());
+            for (const auto &[t, backup] : g.targets) {
+                for (int n = 1; n <= 3; ++n)
+                    QFile::remove(NumberedFileName(t, n));
+                put(t, "live " + QFileInfo(t).fileName().toUtf8());
+            }
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                qputenv("TOLVAR_KILL_AT", step);
+                services->addMessageAnswer(mrOk);
+                ZipRestore::RestoreBackupPart(g.type, ui(zip), &tree);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the restore never reached its step";
+
+            const QString said = ZipRestore::SettleInterruptedRestore(root);
+            const QString part = ZipRestore::PartName(g.type);
+            EXPECT_TRUE(said.contains("\"" + part + "\"")) << said.toStdString();
+            EXPECT_TRUE(said.contains(committed ? "abgeschlossen" : "rückgängig")) << said.toStdString();
+            for (const auto &[t, backup] : g.targets) {
+                const QByteArray name = QFileInfo(t).fileName().toUtf8();
+                if (committed) {
+                    EXPECT_EQ(get(t), backup) << name.constData();
+                    EXPECT_EQ(get(NumberedFileName(t, 1)), "live " + name) << "the data replaced is kept";
+                } else {
+                    EXPECT_EQ(get(t), "live " + name);
+                }
+            }
+            QDirIterator left(dir.path(), {"*.restore-new", "restore.journal"}, QDir::Files, QDirIterator::Subdirectories);
+            EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+            EXPECT_TRUE(ZipRestore::SettleInterruptedRestore(root).isEmpty()) << "said once";
+        }
+    }
+}

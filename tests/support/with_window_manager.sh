@@ -9,11 +9,13 @@ if ! command -v openbox >/dev/null 2>&1; then
 fi
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# The manager has taken the screen once it names itself on the root window.
+# The manager has taken the screen once it names itself on the root window: within 10 s, longer on a
+# machine the tests are told is busy.
+limit=$(awk -v f="${TOLVAR_TEST_TIMEOUT_FACTOR:-1}" 'BEGIN { if (f + 0 < 1) f = 1; printf "%d", 200 * f }')
 tries=0
 until obxprop --root 2>/dev/null | grep -q '^_NET_SUPPORTING_WM_CHECK'; do
   tries=$((tries + 1))
-  if [ "$tries" -gt 200 ] || ! kill -0 "$wm" 2>/dev/null; then
+  if [ "$tries" -gt "$limit" ] || ! kill -0 "$wm" 2>/dev/null; then
     echo "with_window_manager: openbox did not take the display $DISPLAY" >&2
     kill "$wm" 2>/dev/null
     exit 1

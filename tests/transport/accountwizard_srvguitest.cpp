@@ -160,9 +160,10 @@ TEST_F(AccountWizardSrv, DetailedWizardFindsTheServersAndTheWorkingUserName)
     ASSERT_TRUE(wizard.detecting());
     ASSERT_TRUE(waitScaled([&] { return !wizard.detecting() && wizard.pcPages->currentIndex() == 2; }, 60000))
         << wizard.mmProgressLog->toPlainText().toStdString();
-    EXPECT_TRUE(wizard.found(TServerKind::Imap));
-    EXPECT_TRUE(wizard.found(TServerKind::Pop3));
-    EXPECT_TRUE(wizard.found(TServerKind::Smtp));
+    const std::string progressLog = wizard.mmProgressLog->toPlainText().toStdString();
+    EXPECT_TRUE(wizard.found(TServerKind::Imap)) << progressLog;
+    EXPECT_TRUE(wizard.found(TServerKind::Pop3)) << progressLog;
+    EXPECT_TRUE(wizard.found(TServerKind::Smtp)) << progressLog;
     EXPECT_EQ(wizard.eHost2IMAP->text(), QStringLiteral("mail.") + tls);
     EXPECT_EQ(wizard.ePort2IMAP->text(), QStringLiteral("993"));
     EXPECT_EQ(wizard.ePort2POP3->text(), QStringLiteral("995"));

@@ -151,7 +151,12 @@ TEST_F(Companion, SentMessageIsCopiedIntoTheAccountsSentMailbox)
 
     connection.MBoxSent = QStringLiteral("Gesendet");
     send("k1");
-    const QStringList lines = imapPython(srv->address, user, srv->password, script).split(QLatin1Char('\n'));
+    // The copy goes beside the sends: it is there once the server has it.
+    QStringList lines;
+    EXPECT_TRUE(waitScaled([&] {
+        lines = imapPython(srv->address, user, srv->password, script).split(QLatin1Char('\n'));
+        return lines.value(0) == QLatin1String("1");
+    }, 30000)) << lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("1"));
     EXPECT_TRUE(lines[1].contains(QLatin1String("\\Seen"))) << lines[1].toStdString();
@@ -161,6 +166,7 @@ TEST_F(Companion, SentMessageIsCopiedIntoTheAccountsSentMailbox)
     // No such mailbox: sent and filed as before, the failure said.
     connection.MBoxSent = QStringLiteral("Fehlt");
     send("k2");
+    ASSERT_TRUE(waitScaled([&] { return !errors.isEmpty(); }, 30000)) << "the failed copy was not said";
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QLatin1String("Die Kopie der gesendeten Nachricht konnte nicht in der Mailbox \"Fehlt\" "
                                                    "abgelegt werden.")))

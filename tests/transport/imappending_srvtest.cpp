@@ -4,11 +4,13 @@
 #include "support/TestTime.h"
 #include "ImapEngineFixture.h"
 
+#include "core/Protocol.h"
 #include "store/MailIndex.h"
 #include "transport/imap/IMAPSync.h"
 #include "transport/imap/ImapPendingDeletes.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -68,12 +70,17 @@ protected:
         IMAPEnsureConnection(inbox);
         return inbox;
     }
-    void writePending(const QString &name, const QByteArray &mailbox, quint64 validity, const QByteArray &uids)
+    // An owed-delete file as the program writes it: each UID with its Message-ID, then the check line.
+    void writePending(const QString &name, const QByteArray &mailbox, quint64 validity, const QList<int> &uids)
     {
+        QByteArray text = "Tolvar imap delete 2\naccount Test Konto\nmailbox " + mailbox + "\nuidvalidity "
+            + QByteArray::number(validity) + "\n";
+        for (const int uid : uids)
+            text += QByteArray::number(uid) + " <o" + QByteArray::number(uid) + "@tolvar.test>\n";
+        text += "check " + QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex() + "\n";
         QFile f(QDir(mailRoot.root).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Tolvar imap delete 1\naccount Test Konto\nmailbox " + mailbox + "\nuidvalidity "
-                + QByteArray::number(validity) + "\nuids " + uids + "\n");
+        f.write(text);
     }
 };
 
@@ -91,9 +98,9 @@ TEST_F(ImapPendingDeletesTest, OwedDeletesAreExpungedAtTheNextSyncOfTheirMailbox
     const quint64 validity = start[0].toULongLong();
     ASSERT_GT(validity, 0u);
 
-    writePending(QStringLiteral("imapdel-1-1.imd"), "INBOX", validity, "1,3:4");
-    writePending(QStringLiteral("imapdel-1-2.imd"), "INBOX", validity + 1, "2"); // the mailbox was made anew since
-    writePending(QStringLiteral("imapdel-1-3.imd"), "Arbeit", validity, "2");
+    writePending(QStringLiteral("imapdel-1-1.imd"), "INBOX", validity, {1, 3, 4});
+    writePending(QStringLiteral("imapdel-1-2.imd"), "INBOX", validity + 1, {2}); // the mailbox was made anew since
+    writePending(QStringLiteral("imapdel-1-3.imd"), "Arbeit", validity, {2});
     {
         QFile torn(QDir(mailRoot.root).filePath(QStringLiteral("imapdel-1-4.imd")));
         ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
@@ -254,4 +261,95 @@ TEST_F(ImapPendingDeletesTest, MoveCutShortAfterTheTargetsCopiesIsFinishedByTheN
                                                     "  print(b+':'+','.join(sorted(email.message_from_bytes(m.uid('FETCH',u,'(BODY.PEEK[HEADER])')[1][0][1])['Subject'] for u in ids)))\n"));
     EXPECT_EQ(boxes.trimmed(), QStringLiteral("INBOX:Offen 3\nZiel:Offen 1,Offen 2"));
     EXPECT_TRUE(QDir(mailRoot.root).entryList({QStringLiteral("*.imd"), QStringLiteral("*.imm")}, QDir::Files).isEmpty());
+}
+
+// A damaged byte of an owed-delete file costs at most the message of its line: before the expunge each
+// UID's Message-ID is read from the server, and what is not the message asked for stays (said in the
+// log). A file of the earlier format (a bare UID set) deletes nothing and says so.
+TEST_F(ImapPendingDeletesTest, DamagedOwedDeleteFileDeletesOnlyTheMessagesItSurelyNames)
+{
+    SERVERS_OR_SKIP();
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, pendingMail(i)));
+    TTreeNode *inbox = addInbox();
+    ASSERT_TRUE(sync(inbox));
+    const quint32 validity = pendingServerState(srv->addressNoTls, user, srv->password).value(0).toUInt();
+    ASSERT_GT(validity, 0u);
+    // The UIDs the server gave the messages, with their Message-IDs.
+    QHash<quint32, QByteArray> idOf;
+    for (const QString &line : imapPython(srv->addressNoTls, user, srv->password,
+                                          QStringLiteral("m.select('INBOX')\n"
+                                                         "for u in m.uid('SEARCH',None,'ALL')[1][0].split():\n"
+                                                         "  h=m.uid('FETCH',u,'(BODY.PEEK[HEADER])')[1][0][1]\n"
+                                                         "  print(u.decode(), email.message_from_bytes(h)['Message-ID'])\n"))
+                                   .split(u'\n', Qt::SkipEmptyParts))
+        idOf.insert(line.section(u' ', 0, 0).toUInt(), line.section(u' ', 1).trimmed().toLatin1());
+    ASSERT_EQ(idOf.size(), 20);
+    const QString root = mailRoot.root;
+    setLogEnvironment({[root](const QString &name) { return root + name; }, [] { return true; }, {}, {}});
+    struct ResetLog {
+        ~ResetLog()
+        {
+            FreeLogs();
+            setLogEnvironment({});
+        }
+    } resetLog;
+
+    // Files as a killed run leaves them, each then damaged in one byte.
+    const auto owe = [&](const QList<QPair<quint32, QByteArray>> &messages, const QByteArray &from, const QByteArray &to) {
+        const QStringList before = QDir(root).entryList({QStringLiteral("imapdel-*.imd")}, QDir::Files);
+        {
+            auto pending = ImapPendingDeletes::record(root, QStringLiteral("Test Konto"), QStringLiteral("INBOX"),
+                                                      validity, messages);
+            ASSERT_TRUE(pending);
+        }
+        QStringList files = QDir(root).entryList({QStringLiteral("imapdel-*.imd")}, QDir::Files);
+        for (const QString &name : before)
+            files.removeAll(name);
+        ASSERT_EQ(files.size(), 1);
+        const QString path = root + files.first();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        ASSERT_EQ(text.count(from), 1) << text.constData();
+        text.replace(from, to);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const auto named = [&](std::initializer_list<quint32> uids) {
+        QList<QPair<quint32, QByteArray>> list;
+        for (const quint32 uid : uids)
+            list.append({uid, idOf.value(uid)});
+        return list;
+    };
+    owe(named({3, 17}), "\n17 ", "\n13 ");                        // a UID's digit
+    owe(named({5, 6}), "\n6 " + idOf.value(6), "\n6 x" + idOf.value(6)); // a Message-ID's byte
+    owe(named({9, 10}), "\n10 ", ":10 ");                          // a line break
+    owe(named({19}), "check ", "check 0"); // the check alone: the line still names its message
+    owe({{20, QByteArray()}}, "\n20 -", "\n18 -"); // no Message-ID, damaged: cannot be told apart
+    {
+        QFile old(root + QStringLiteral("imapdel-1-1.imd")); // the earlier format's "3,15" damaged to "3:15"
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("Tolvar imap delete 1\naccount Test Konto\nmailbox INBOX\nuidvalidity " + QByteArray::number(validity)
+                  + "\nuids 11:15\n");
+    }
+
+    ASSERT_TRUE(sync(inbox));
+
+    QStringList left = pendingServerState(srv->addressNoTls, user, srv->password);
+    ASSERT_FALSE(left.isEmpty());
+    left.removeFirst();
+    for (QString &u : left)
+        u = u.section(u':', 0, 0);
+    EXPECT_EQ(left, QStringList({"1", "2", "4", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17",
+                                 "18", "20"}));
+    EXPECT_TRUE(QDir(root).entryList({QStringLiteral("*.imd")}, QDir::Files).isEmpty());
+    FlushLogs();
+    QFile logFile(root + QStringLiteral("Protocol.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromLatin1(logFile.readAll()); // the log is in the 8-bit code page
+    for (const char *said : {"UID 13 nicht gelöscht", "UID 6 nicht gelöscht", "UID 9 nicht gelöscht", "UID 18 nicht gelöscht",
+                             "Datei offener Löschungen beschädigt", "älteren Version nicht ausgeführt (UID 11:15)"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(said))) << said << "\n" << log.toStdString();
 }

@@ -802,3 +802,38 @@ TEST_F(ImapSyncTest, StartsDuringALongSyncAreTakenOverNotCut)
     EXPECT_LT(program, fetch * 3 / 2) << "sent " << program << " B in " << programSessions
                                       << " sessions, one envelope fetch " << fetch << " B";
 }
+
+// The server ended the kept connection with BYE (a restart) while nothing ran: the message opened next
+// fails only as a lost connection does, which the window asks again, and the next try logs in anew
+// and brings the message.
+TEST_F(ImapSyncTest, AMessageOpenedAfterTheServerSaidByeIsAskedAgainAndComes)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(TestServers::putMessage(user, mail(1)));
+    TTreeNode *inbox = mailbox(QStringLiteral("Posteingang"), QStringLiteral("INBOX"));
+    ASSERT_TRUE(sync(inbox));
+    ASSERT_TRUE(connection()->Connected);
+    ASSERT_TRUE(waitScaled([&] { return TestServers::imapSessionOpen(user); }, 10000, QStringLiteral("the kept session on the server")));
+    ASSERT_GE(TestServers::endImapSessions(user), 1);
+    ASSERT_TRUE(waitScaled([&] { return !TestServers::imapSessionOpen(user); }, 20000, QStringLiteral("the session to end")));
+
+    ASSERT_TRUE(IMAPStartFetchMessage(connection(), inbox, nullptr, -1, QStringLiteral("1")));
+    ASSERT_TRUE(waitScaled([&] {
+        return countOf(WM_IMAPCOMMAND, kImapMessageFetched) + countOf(WM_IMAPCOMMAND, kImapFetchFailed) > 0;
+    }, 60000, QStringLiteral("the fetch's result")));
+    ASSERT_TRUE(waitIdle());
+    if (countOf(WM_IMAPCOMMAND, kImapMessageFetched) == 0) {
+        const QList<RecordedMessage> failed = messagesOf(WM_IMAPCOMMAND, kImapFetchFailed);
+        ASSERT_EQ(failed.size(), 1);
+        const TIMAPFetchFailure *f = failed.first().msg.payload<TIMAPFetchFailure>();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->Retry) << f->Reason.toStdString();
+        // The window's next try.
+        ASSERT_TRUE(IMAPStartFetchMessage(connection(), inbox, nullptr, -1, QStringLiteral("1")));
+        ASSERT_TRUE(waitFor(WM_IMAPCOMMAND, kImapMessageFetched, 1, 60000));
+        ASSERT_TRUE(waitIdle());
+    }
+    const TMIdx *e = MailIndexOf(OrdnerDataOf(inbox))->FindEntryByUid(QStringLiteral("1"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_GE(e->Position, 0);
+}

@@ -80,6 +80,7 @@ protected:
         engine.WhiteListPath = m_dir.filePath(QStringLiteral("WhiteList.txt"));
         NkDlg::setTestHook([this](const DialogQuestion &q) {
             asked << q.text;
+            titles << q.title;
             if (q.kind == DialogQuestion::Kind::InputQuery)
                 return DialogAnswer{inputs.isEmpty() ? mrCancel : mrOk, false, inputs.isEmpty() ? QString() : inputs.takeFirst()};
             return DialogAnswer{answer, false, {}};
@@ -147,6 +148,7 @@ protected:
     std::unique_ptr<Platform::IniFile> m_ini;
     Platform::IniFile *m_savedIni = nullptr;
     QStringList asked;
+    QStringList titles;
     QStringList inputs;
     int answer = mrYes;
 };
@@ -341,6 +343,7 @@ TEST_F(RuleDialogsGui, JunkListEditsAndTheEngineLoseNothing)
     inputs = {QStringLiteral(" ")};
     dialog.bAdd->click();
     EXPECT_EQ(asked.last(), QStringLiteral("Fehlerhafte Eingabe"));
+    EXPECT_EQ(titles.last(), QStringLiteral("Eintrag"));
     inputs = {QStringLiteral("@neu.test")};
     dialog.bAdd->click();
     dialog.lvJunk->clearSelection();
@@ -391,6 +394,11 @@ TEST_F(RuleDialogsGui, WhiteListDialogMergesWithEngineAdds)
     answer = mrYes;
     engine.AddToWhiteList(QStringLiteral("chef@example.test"));
     dialog.ListItems->setCurrentRow(1);
+    inputs = {QString()}; // an emptied entry is refused and the line stays
+    dialog.bEdit->click();
+    EXPECT_EQ(asked.last(), QStringLiteral("Fehlerhafte Eingabe"));
+    EXPECT_EQ(titles.last(), QStringLiteral("Eintrag"));
+    EXPECT_EQ(dialog.ListItems->item(1)->text(), QStringLiteral("alt@example.test"));
     inputs = {QStringLiteral("neu@example.test")};
     dialog.bEdit->click();
     dialog.bOk->click();

@@ -17,12 +17,14 @@ TDetectionOutcome TDetectionJob::Run(TServerDetection &detection, const TDetecti
         const TProbeResult &r = out.results[i];
         if (r.found)
             progress(i, QStringLiteral("Kontoeinstellungen %1 erfolgreich geprüft").arg(name));
+        else if (r.timedOut)
+            progress(i, QStringLiteral("Kontoeinstellungen %1: %2").arg(name, r.error));
         else if (!r.certificate.isEmpty())
             progress(i, QStringLiteral("Kontoeinstellungen %1: Server gefunden, sein Zertifikat wurde abgelehnt").arg(name));
         else
             progress(i, QStringLiteral("Kontoeinstellungen %1 nicht gefunden. Bitte manuell eingeben").arg(name));
         // Why a server that answered was not taken (its certificate, no encryption) stands last.
-        if (!r.found && (!r.certificate.isEmpty() || (r.reachable && !r.error.isEmpty())))
+        if (!r.found && !r.timedOut && (!r.certificate.isEmpty() || (r.reachable && !r.error.isEmpty())))
             progress(i, r.error);
         if (detection.Cancelled())
             break;

@@ -5,6 +5,8 @@
 #include "transport/IdPOP4.h"
 #include "transport/IdSMTP1.h"
 
+#include <QtMath>
+
 namespace {
 
 QString certificateOf(const QString &error)
@@ -76,6 +78,11 @@ QString TServerDetection::KindName(TServerKind kind)
     return QString::fromLatin1(names[int(kind)]);
 }
 
+int TServerDetection::TimeoutSeconds() const
+{
+    return qMax(1, qCeil(Platform::NetStream::scaledCeiling(FTimeout) / 1000.0));
+}
+
 void TServerDetection::progress(const QString &text)
 {
     if (FProgress)
@@ -87,8 +94,13 @@ TProbeResult TServerDetection::Probe(TServerKind kind, const QString &host, quin
     TProbeResult r = ProbeMode(kind, host, port, kTlsModeImplicit);
     // Only a server that answered, but not with TLS, is asked for STARTTLS: not a host that is not
     // there, nor one whose certificate was refused.
-    if (!r.found && !FCancel && r.certificate.isEmpty() && r.reachable)
+    if (!r.found && !FCancel && r.certificate.isEmpty() && r.reachable) {
+        const TProbeResult implicit = r;
         r = ProbeMode(kind, host, port, kTlsModeStartTls);
+        // Silent to both kinds, or gone by the second try: the time-out is what is known of it.
+        if (!r.found && implicit.timedOut && (r.timedOut || !r.reachable))
+            r = implicit;
+    }
     return r;
 }
 
@@ -109,6 +121,7 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
         const auto e = c.StreamError();
         r.reachable = e != Platform::NetStream::Error::HostNotFound && e != Platform::NetStream::Error::Connect
             && e != Platform::NetStream::Error::Aborted;
+        r.timedOut = e == Platform::NetStream::Error::Timeout;
     };
     switch (kind) {
     case TServerKind::Imap: {
@@ -161,6 +174,13 @@ TProbeResult TServerDetection::ProbeMode(TServerKind kind, const QString &host, 
     }
     if (r.found)
         r.tlsMode = spoken;
+    r.timedOut = r.timedOut && !r.found;
+    // A slow server is no missing one: the report says how long it was given.
+    if (r.timedOut)
+        r.error = QStringLiteral("%1-Server %2, Port %3 antwortet nicht innerhalb von %4 s.")
+                      .arg(KindName(kind), host)
+                      .arg(port)
+                      .arg(TimeoutSeconds());
     if (!r.found)
         r.certificate = certificateOf(r.error);
     if (r.certificate.isEmpty())
@@ -186,6 +206,8 @@ TProbeResult TServerDetection::Detect(TServerKind kind, const QString &domain, c
     }
     // A refused certificate is kept for the report: it tells the user more than a later "not found".
     TProbeResult refused = last.certificate.isEmpty() ? TProbeResult{} : last;
+    // So is a host that took the connection but did not answer in time.
+    TProbeResult slow = answered.timedOut ? answered : TProbeResult{};
     if (!domain.isEmpty()) {
         for (quint16 p : Ports(kind)) {
             for (const QString &prefix : Prefixes(kind)) {
@@ -199,6 +221,8 @@ TProbeResult TServerDetection::Detect(TServerKind kind, const QString &domain, c
                     return last;
                 if (!last.certificate.isEmpty() && refused.certificate.isEmpty())
                     refused = last;
+                if (last.timedOut && !slow.timedOut)
+                    slow = last;
             }
         }
     }
@@ -206,6 +230,8 @@ TProbeResult TServerDetection::Detect(TServerKind kind, const QString &domain, c
         refused.found = false;
         return refused;
     }
+    if (slow.timedOut && !answered.reachable)
+        return slow;
     return answered.reachable ? answered : last;
 }
 

@@ -26,6 +26,7 @@ struct TProbeResult
     QString certificate; // subject, issuer, validity and fingerprint of a refused certificate
     QString fingerprint; // and its fingerprint alone
     bool reachable = false; // something answered on the port
+    bool timedOut = false;  // the host took the connection but did not answer within the ceiling
 };
 
 // The report of a server found whose certificate was refused: host, port, reason and the certificate's
@@ -46,6 +47,8 @@ public:
     void SetProgress(LineSink progress) { FProgress = std::move(progress); }
     void SetLog(TProtocolLog *log) { FLog = log; }
     void SetTimeout(int ms) { FTimeout = ms; }
+    // The ceiling of each wait as it holds on this machine, in whole seconds.
+    int TimeoutSeconds() const;
     // Certificates the user trusts for the account although the check refuses them.
     void SetTrusted(const QStringList &fingerprints) { FTrusted = fingerprints; }
     void Cancel() { FCancel = true; }

@@ -682,6 +682,8 @@ void TfmXESettingsAccountEdit::detectionDone(const TDetectionOutcome &out)
             refused << CertificateRefusalText(TServerDetection::KindName(TServerKind(k)), r);
             if (!r.fingerprint.isEmpty())
                 refusedKinds << k;
+        } else if (!found && !r.found && r.timedOut) {
+            unusable << r.error; // a slow server, not a missing one
         } else if (!found && !r.found && r.reachable && !r.error.isEmpty()) {
             // The server answered: what keeps it out (no encryption offered, say) is its own report.
             unusable << QStringLiteral("%1-Server %2, Port %3 gefunden, aber nicht verwendbar: %4")

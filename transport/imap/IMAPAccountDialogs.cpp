@@ -137,6 +137,9 @@ TfmXEDialogPropertiesMainEdit9::TfmXEDialogPropertiesMainEdit9(TTreeNode *accoun
     auto *trashColumn = new QVBoxLayout(trashGroup);
     cbLocalTrash = checkBox(trashGroup, "cbLocalTrash", QStringLiteral("In lokalen Ordner \"gelöschte Mails\" verschieben"));
     cbCopyTrash = checkBox(trashGroup, "cbCopyTrash", QStringLiteral("Kopie gelöschte Nachricht in Mailbox:"));
+    // No server mailbox takes deleted messages (a delete expunges; the copy goes to the local trash):
+    // the box is not for ticking.
+    cbCopyTrash->setEnabled(false);
     trashColumn->addWidget(cbLocalTrash);
     trashColumn->addWidget(cbCopyTrash);
     column->addWidget(trashGroup);

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QThread>
 
@@ -542,6 +543,9 @@ void TIMAPMessageThread::run()
 
 bool TIMAPMessageThread::networkFailure() const
 {
+    // A kept connection the server ended with BYE (a restart) is lost as a cut one is.
+    if (Client->EndedByServer())
+        return true;
     using E = Platform::NetStream::Error;
     switch (Client->StreamError()) {
     case E::HostNotFound:
@@ -702,9 +706,14 @@ void TIMAPExpungeDirectThread::run()
     std::vector<TImapTempRecord9> records;
     QString moveTarget;
     bool copying = false;
+    QHash<QString, QByteArray> messageIds; // by UID, for the owed deletes' check
     synchronize([&] {
         records = Connection->ExpungeRecords;
         moveTarget = Connection->ExpungeMoveTarget;
+        TMailIndex *index = MailIndexOf(OrdnerDataOf(Node));
+        for (const TImapTempRecord9 &r : records)
+            if (const TMIdx *e = r.IndexEntry ? r.IndexEntry : (index ? index->FindEntryByUid(r.Uid) : nullptr))
+                messageIds.insert(r.Uid, e->Texts[TMIdx::MsgId]);
         // A move always copies; a delete copies into the trash when the account keeps one locally.
         copying = expungeTarget(moveTarget) && (!moveTarget.isEmpty() || Connection->LocalTrash);
     });
@@ -718,6 +727,7 @@ void TIMAPExpungeDirectThread::run()
     // The local copy is on the disk before the server removes anything: a message whose copy cannot
     // be made (no local copy and none fetched, a full disk, the target folder gone) stays on the server.
     QList<quint32> uids;
+    QList<QPair<quint32, QByteArray>> owed;
     std::vector<TImapTempRecord9> taken;
     for (const TImapTempRecord9 &r : records) {
         bool ok = false;
@@ -747,8 +757,11 @@ void TIMAPExpungeDirectThread::run()
                 continue;
             }
             ++Connection->ExpungeCopied;
+            if (messageIds.value(r.Uid).isEmpty())
+                messageIds.insert(r.Uid, messageIdOfMessage(text));
         }
         uids << uid;
+        owed.append({uid, messageIds.value(r.Uid)});
         taken.push_back(r);
     }
     if (uids.isEmpty())
@@ -766,7 +779,7 @@ void TIMAPExpungeDirectThread::run()
             return;
         expungeKillPoint("imap-copies-synced");
         // From here the server deletes are owed, also across a crash: the next connection finishes them.
-        pending = ImapPendingDeletes::record(mailFolder, AccountName, MailboxName, Client->MailBox.UIDValidity, set);
+        pending = ImapPendingDeletes::record(mailFolder, AccountName, MailboxName, Client->MailBox.UIDValidity, owed);
         expungeKillPoint("imap-deletes-recorded");
     }
     records = taken;

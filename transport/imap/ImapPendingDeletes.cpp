@@ -5,9 +5,11 @@
 #include "transport/IdIMAP5.h"
 #include "transport/ImapParser.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <atomic>
@@ -20,7 +22,9 @@
 
 namespace {
 
-const QByteArray kHead = "Tolvar imap delete 1";
+const QByteArray kHead = "Tolvar imap delete 2";
+// Written by earlier versions: one UID set, nothing to check a UID against.
+const QByteArray kOldHead = "Tolvar imap delete 1";
 const QByteArray kMoveHead = "Tolvar imap move 1";
 
 // Files of runs still going in this process: another connection must not expunge for them.
@@ -39,15 +43,40 @@ QByteArray oneLine(const QByteArray &value)
     return v;
 }
 
-// A UID set as our own writer makes it: digits, commas and colons only.
-bool plainUidSet(const QByteArray &set)
+// The check of a file's lines up to its last: SHA-256 of their bytes in hex.
+QByteArray fileCheck(const QByteArray &text)
 {
-    if (set.isEmpty())
-        return false;
-    for (const char c : set)
-        if (!(c >= '0' && c <= '9') && c != ',' && c != ':')
-            return false;
-    return true;
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
+}
+
+// A Message-ID as compared: without blanks and its angle brackets.
+QByteArray plainMessageId(const QByteArray &id)
+{
+    QByteArray v = id.simplified();
+    v.replace(' ', "");
+    if (v.startsWith('<') && v.endsWith('>'))
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+// The Message-ID field of a header block (folded lines joined); empty when there is none.
+QByteArray messageIdOfHeader(const QByteArray &header)
+{
+    const QList<QByteArray> lines = header.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            break;
+        if (!line.toLower().startsWith("message-id:"))
+            continue;
+        QByteArray value = line.mid(11);
+        while (i + 1 < lines.size() && (lines[i + 1].startsWith(' ') || lines[i + 1].startsWith('\t')))
+            value += ' ' + lines[++i].trimmed();
+        return plainMessageId(value);
+    }
+    return QByteArray();
 }
 
 // The lines of a file of this folder that no run of this process still owns: a regular file of its own
@@ -110,6 +139,11 @@ QList<Journal> journals(const QDir &dir, const QString &pattern)
 
 } // namespace
 
+QByteArray messageIdOfMessage(const QByteArray &text)
+{
+    return messageIdOfHeader(text);
+}
+
 std::unique_ptr<ImapPendingDeletes> ImapPendingDeletes::write(const QString &mailFolder, const char *stem,
                                                               const char *extension, const QByteArray &text)
 {
@@ -148,13 +182,20 @@ std::unique_ptr<ImapPendingDeletes> ImapPendingDeletes::write(const QString &mai
 
 std::unique_ptr<ImapPendingDeletes> ImapPendingDeletes::record(const QString &mailFolder, const QString &account,
                                                                const QString &mailbox, quint32 uidValidity,
-                                                               const QByteArray &uidSet)
+                                                               const QList<QPair<quint32, QByteArray>> &messages)
 {
-    if (mailFolder.isEmpty() || uidValidity == 0 || !plainUidSet(uidSet))
+    if (mailFolder.isEmpty() || uidValidity == 0 || messages.isEmpty())
         return nullptr;
-    return write(mailFolder, "imapdel", "imd",
-                 kHead + "\naccount " + oneLine(account.toUtf8()) + "\nmailbox " + oneLine(mailbox.toUtf8())
-                     + "\nuidvalidity " + QByteArray::number(uidValidity) + "\nuids " + uidSet + '\n');
+    QByteArray text = kHead + "\naccount " + oneLine(account.toUtf8()) + "\nmailbox " + oneLine(mailbox.toUtf8())
+        + "\nuidvalidity " + QByteArray::number(uidValidity) + '\n';
+    for (const auto &[uid, id] : messages) {
+        if (uid == 0)
+            return nullptr;
+        const QByteArray plain = oneLine(id.trimmed());
+        text += QByteArray::number(uid) + ' ' + (plain.isEmpty() ? QByteArray("-") : plain) + '\n';
+    }
+    text += "check " + fileCheck(text) + '\n';
+    return write(mailFolder, "imapdel", "imd", text);
 }
 
 std::unique_ptr<ImapPendingDeletes>
@@ -202,35 +243,102 @@ int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const 
         const QList<QByteArray> &lines = journal.lines;
         const QString &path = journal.path;
         auto value = [&](int i, const char *key) { return journal.value(i, key); };
-        bool ok = false;
-        const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
-        const QByteArray set = value(4, "uids");
-        if (lines.size() < 6 || lines[0] != kHead || !ok || !plainUidSet(set)) {
+        const QString where = QStringLiteral("%1/%2").arg(account, mailbox);
+        if (!lines.isEmpty() && lines[0] == kOldHead) {
+            if (QString::fromUtf8(value(1, "account")) != account || QString::fromUtf8(value(2, "mailbox")) != mailbox)
+                continue;
+            // A UID set alone: a damaged digit or separator would name other messages.
+            WriteLog(LogGeneral, QStringLiteral("IMAP"),
+                     QStringLiteral("%1: offene Löschungen einer älteren Version nicht ausgeführt (UID %2), "
+                                    "sie sind nicht zu prüfen; die Nachrichten bleiben auf dem Server")
+                         .arg(where, QString::fromLatin1(oneLine(value(4, "uids")))));
+            QFile::remove(path);
+            ++handled;
+            continue;
+        }
+        const qsizetype n = lines.size();
+        if (n < 7 || lines[0] != kHead || !lines.last().isEmpty() || !lines[n - 2].startsWith("check ")) {
             // Written only after the local copies' barrier and made durable before the server is asked: a
             // file that is not whole belongs to a run that had not yet expunged anything.
             QFile::remove(path);
             continue;
         }
+        const bool intact = fileCheck(lines.mid(0, n - 2).join('\n') + '\n') == lines[n - 2].mid(6);
         if (QString::fromUtf8(value(1, "account")) != account || QString::fromUtf8(value(2, "mailbox")) != mailbox)
             continue;
-        if (validity != uidValidity) {
+        bool ok = false;
+        const quint32 validity = value(3, "uidvalidity").toUInt(&ok);
+        if (!ok || validity != uidValidity) {
             WriteLog(LogGeneral, QStringLiteral("IMAP"),
-                     QStringLiteral("%1/%2: offene Löschungen verworfen, UIDVALIDITY %3 statt %4")
-                         .arg(account, mailbox)
+                     QStringLiteral("%1: offene Löschungen verworfen, UIDVALIDITY %2 statt %3")
+                         .arg(where)
                          .arg(uidValidity)
-                         .arg(validity));
+                         .arg(QString::fromLatin1(oneLine(value(3, "uidvalidity")))));
             QFile::remove(path);
             ++handled;
             continue;
         }
-        // EXPUNGE alone would also remove what another client marked \Deleted.
-        const bool expunged = client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")
-            && (client->HasCapability(QStringLiteral("UIDPLUS")) ? client->UIDExpunge(set) : client->Expunge());
-        if (!expunged)
-            continue; // tried again at the next connection
-        WriteLog(LogGeneral, QStringLiteral("IMAP"),
-                 QStringLiteral("%1/%2: abgebrochene Löschung beendet (UID %3)")
-                     .arg(account, mailbox, QString::fromLatin1(set)));
+        if (!intact)
+            WriteLog(LogGeneral, QStringLiteral("ERROR IMAP"),
+                     QStringLiteral("%1: Datei offener Löschungen beschädigt (%2), gelöscht wird nur, "
+                                    "was der Server als dieselbe Nachricht ausweist")
+                         .arg(where, QFileInfo(path).fileName()));
+        // Each UID with the Message-ID it had when the delete was asked.
+        QHash<quint32, QByteArray> owed;
+        for (qsizetype i = 4; i < n - 2; ++i) {
+            const qsizetype blank = lines[i].indexOf(' ');
+            const quint32 uid = blank > 0 ? lines[i].left(blank).toUInt() : 0;
+            const QByteArray id = blank > 0 ? lines[i].mid(blank + 1) : QByteArray();
+            if (uid == 0 || id.isEmpty() || owed.contains(uid)) {
+                WriteLog(LogGeneral, QStringLiteral("ERROR IMAP"),
+                         QStringLiteral("%1: unlesbare Zeile offener Löschungen übergangen: %2")
+                             .arg(where, QString::fromUtf8(lines[i].left(200))));
+                continue;
+            }
+            owed.insert(uid, id == "-" ? QByteArray() : plainMessageId(id));
+        }
+        // What the server holds under those UIDs now: a UID that is not the message asked for stays.
+        QList<quint32> uids = owed.keys();
+        QHash<quint32, QByteArray> onServer;
+        if (!uids.isEmpty()
+            && !client->UIDFetch(imapSequenceSet(uids), "UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)]", [&](TImapFetch &f) {
+                   bool uidOk = false;
+                   const quint32 uid = f.uid().toUInt(&uidOk);
+                   if (!uidOk || !f.Items)
+                       return;
+                   for (qsizetype i = 0; i + 1 < f.Items->size(); i += 2)
+                       if ((*f.Items)[i].kind == TImapToken::Atom && (*f.Items)[i].text.toUpper().startsWith("BODY[HEADER"))
+                           onServer.insert(uid, messageIdOfHeader((*f.Items)[i + 1].string()));
+               }))
+            continue; // asked again at the next connection
+        QList<quint32> sure;
+        for (const quint32 uid : std::as_const(uids)) {
+            const auto found = onServer.constFind(uid);
+            if (found == onServer.constEnd())
+                continue; // gone already
+            const QByteArray &want = owed.value(uid);
+            // Without a Message-ID only a file whose check holds names its UID surely.
+            if (want.isEmpty() ? intact && found->isEmpty() : *found == want) {
+                sure << uid;
+                continue;
+            }
+            WriteLog(LogGeneral, QStringLiteral("ERROR IMAP"),
+                     QStringLiteral("%1: UID %2 nicht gelöscht, die Nachricht auf dem Server ist nicht die vorgemerkte "
+                                    "(Message-ID %3 statt %4)")
+                         .arg(where)
+                         .arg(uid)
+                         .arg(QString::fromUtf8(*found), QString::fromUtf8(want.isEmpty() ? "-" : want)));
+        }
+        if (!sure.isEmpty()) {
+            const QByteArray set = imapSequenceSet(sure);
+            // EXPUNGE alone would also remove what another client marked \Deleted.
+            const bool expunged = client->UIDStoreFlags(set, "+FLAGS.SILENT", "\\Deleted")
+                && (client->HasCapability(QStringLiteral("UIDPLUS")) ? client->UIDExpunge(set) : client->Expunge());
+            if (!expunged)
+                continue; // tried again at the next connection
+            WriteLog(LogGeneral, QStringLiteral("IMAP"),
+                     QStringLiteral("%1: abgebrochene Löschung beendet (UID %2)").arg(where, QString::fromLatin1(set)));
+        }
         QFile::remove(path);
         ++handled;
     }
@@ -258,7 +366,7 @@ int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QS
         }
         if (QString::fromUtf8(value(4, "target")) != account || QString::fromUtf8(value(5, "targetbox")) != mailbox)
             continue;
-        QList<quint32> found;
+        QList<QPair<quint32, QByteArray>> found;
         bool searched = true;
         for (qsizetype i = 6; searched && i < lines.size() - 1; ++i) {
             const qsizetype blank = lines[i].indexOf(' ');
@@ -270,15 +378,14 @@ int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QS
             searched = client->SendCmd("UID SEARCH HEADER Message-ID " + id, &untagged);
             for (const TImapResponse &r : untagged)
                 if (r.tokens.size() > 1 && r.tokens[0].isAtom("SEARCH"))
-                    found << uid;
+                    found.append({uid, lines[i].mid(blank + 1)});
         }
         if (!searched)
             continue; // asked again at the next connection
         if (!found.isEmpty()) {
             // The copies are in the target: their sources are owed deletes from now on.
             if (!ImapPendingDeletes::record(mailFolder, QString::fromUtf8(value(1, "account")),
-                                            QString::fromUtf8(value(2, "mailbox")), validity,
-                                            imapSequenceSet(found)))
+                                            QString::fromUtf8(value(2, "mailbox")), validity, found))
                 continue;
         }
         WriteLog(LogGeneral, QStringLiteral("IMAP"),

@@ -5,11 +5,15 @@
 // mailbox under the same UIDVALIDITY expunges them, so the messages do not stay in both places.
 //
 // "imapdel-<pid>-<n>.imd", text lines:
-//   Tolvar imap delete 1
+//   Tolvar imap delete 2
 //   account <account name>
 //   mailbox <mailbox name on the server>
 //   uidvalidity <n>
-//   uids <UID set>
+//   <uid> <Message-ID, or - for a message without one>    one line per message
+//   check <SHA-256 of the lines above, hex>
+// Before the expunge each UID's Message-ID is read from the server: a damaged byte (a UID, a separator)
+// costs at most the message of its line, which stays on the server. Files of the earlier format (one
+// UID set, "Tolvar imap delete 1") cannot be checked: they delete nothing and are said in the log.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -23,10 +27,11 @@ class TIdIMAP5;
 class ImapPendingDeletes
 {
 public:
-    // Writes the file durably (one barrier); null when it cannot be written.
+    // Writes the file durably (one barrier); null when it cannot be written. The messages are their UIDs
+    // with their Message-IDs (empty when a message has none).
     static std::unique_ptr<ImapPendingDeletes> record(const QString &mailFolder, const QString &account,
                                                       const QString &mailbox, quint32 uidValidity,
-                                                      const QByteArray &uidSet);
+                                                      const QList<QPair<quint32, QByteArray>> &messages);
     // A move into another account's mailbox, written before the target is asked to store anything:
     // the source UIDs with their Message-IDs and the target. Once the target holds them, record() of
     // their source UIDs replaces it. "imapmove-<pid>-<n>.imm", text lines:
@@ -64,3 +69,6 @@ int FinishPendingImapDeletes(TIdIMAP5 *client, const QString &mailFolder, const 
 // The number of files settled.
 int FinishPendingImapMoves(TIdIMAP5 *client, const QString &mailFolder, const QString &account,
                            const QString &mailbox);
+
+// The Message-ID field of a message's or header's bytes, without its angle brackets; empty when none.
+QByteArray messageIdOfMessage(const QByteArray &text);

@@ -60,7 +60,11 @@ std::optional<QString> askEntry(const QString &preset)
         return std::nullopt;
     value = value.trimmed();
     if (value.isEmpty()) {
-        NkDlg::Msg(QStringLiteral("Fehlerhafte Eingabe"), MsgDlgType::Warning, mbOK);
+        NkDlg::TaskDialogParams warn;
+        warn.caption = QStringLiteral("Eintrag");
+        warn.instruction = QStringLiteral("Fehlerhafte Eingabe");
+        warn.type = MsgDlgType::Warning;
+        NkDlg::TaskDialog(warn);
         return std::nullopt;
     }
     return value;
