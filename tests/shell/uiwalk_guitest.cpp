@@ -34,6 +34,7 @@
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "store/TfmXEDialogFolderSelect.h"
 #include "platform/MessageNumbers.h"
+#include "shell/settings/PasswordDialogs.h"
 #include "platform/WindowMessages.h"
 
 #include <QLayout>
@@ -1592,6 +1593,65 @@ TEST_F(UiWalk, TheSearchWindowOpensWhereItWasLeft)
     ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
     EXPECT_EQ(next.pos(), stored) << "the stored place gave way to " << next.x() << "," << next.y();
     next.close();
+}
+
+// Every question that asks for typing takes the keys a person types into it, also when the X focus still
+// lies on a window it blocks, behind it (the main window, a reminder): the keys are typed at once after
+// the focus went there, before the program has seen either.
+TEST_F(UiWalk, QuestionsThatAskForTypingTakeTheKeysWhileTheFocusLiesBehind)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager";
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    w->showNormal();
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000, QStringLiteral("the main window's keyboard")));
+    DueToDoWithCloseQuestion due("{F}", "Steuer abgeben");
+    CheckAlarms(*CalDM, due.now);
+    due.reminder = fmXEDialogCalAlarm;
+    QPointer<QWidget> reminder = fmXEDialogCalAlarm;
+    ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+    struct Question {
+        const char *what;
+        std::function<QString()> ask;
+        QList<const char *> keys;
+    };
+    const Question questions[] = {
+        {"Passwort eingeben", [] { return AskPassword(); }, {"g", "e", "h", "e", "i", "m", "Return"}},
+        {"Passworteingabe", [] { return AskNewPassword().value_or(QString()); },
+         {"g", "e", "h", "e", "i", "m", "Tab", "g", "e", "h", "e", "i", "m", "Return"}},
+    };
+    for (QWidget *behind : {static_cast<QWidget *>(w.get()), reminder.data()}) {
+        for (const Question &q : questions) {
+            SCOPED_TRACE(std::string(q.what) + " over " + behind->windowTitle().toStdString());
+            QPointer<QWidget> prompt;
+            bool typed = false;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                QWidget *m = QApplication::activeModalWidget();
+                if (prompt || !m || !m->isVisible())
+                    return;
+                prompt = m;
+                look.stop();
+                QTimer::singleShot(0, m, [&] {
+                    if (!waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 10000))
+                        ADD_FAILURE() << "the question did not get the keyboard";
+                    input.focus(behind->winId());
+                    for (const char *key : q.keys)
+                        input.keys({key});
+                    typed = true;
+                    if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 10000) && prompt)
+                        static_cast<QDialog *>(prompt.data())->reject(); // the check below says so
+                });
+            });
+            look.start(20);
+            const QString answer = q.ask();
+            look.stop();
+            ASSERT_TRUE(typed) << "no question came";
+            EXPECT_EQ(answer, QStringLiteral("geheim")) << "the keys went elsewhere";
+        }
+    }
 }
 
 namespace {

@@ -241,8 +241,13 @@ TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
             waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 10000);
             transientFor = prompt ? XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(prompt->winId()),
                                                                            QStringLiteral("WM_TRANSIENT_FOR")}) : QString();
-            // The person clicks into the text, where the writing was.
-            input.click(editor->EWB->mapToGlobal(editor->EWB->rect().center()));
+            // The person clicks into the text, where the writing was, beside the prompt.
+            QRect body(editor->EWB->mapToGlobal(QPoint(0, 0)), editor->EWB->size());
+            const QRect over = prompt ? prompt->frameGeometry() : QRect();
+            QPoint at = body.topLeft() + QPoint(20, 20);
+            if (over.contains(at))
+                at = body.bottomLeft() + QPoint(20, -20);
+            input.click(at);
             QTest::qWait(scaledMs(500)); // nothing of the program shows the manager's restack; it has its moment
             aboveAfterClick = prompt && waitScaled([&] { return XFrame::stackedAbove(prompt, editor); }, 5000);
             keyboardAfterClick = prompt && waitScaled([&] { return QApplication::activeWindow() == prompt.data(); }, 5000);
