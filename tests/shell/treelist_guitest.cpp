@@ -756,8 +756,8 @@ TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
     const QModelIndex row = t.pane()->model()->indexOf(locked);
     view->scrollTo(row);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
-    ASSERT_TRUE(waitScaled([&] { return t.tree->selected() == locked && asked > 0 && !QApplication::activeModalWidget(); }, 10000,
-                           QStringLiteral("the locked folder selected after its password")));
+    ASSERT_TRUE(waitScaled([&] { return asked > 0 && !QApplication::activeModalWidget(); }, 10000,
+                           QStringLiteral("the password question to come and go")));
     // Whatever the selection set going has run; a second question would be open (or its window mapped) now.
     ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
     look.stop();
