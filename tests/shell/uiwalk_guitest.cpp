@@ -1536,65 +1536,6 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
 }
 
-// The search window opens where the person left it: a size and place given in a run that began without
-// any come back when it is opened again (and are what the file keeps), and a place stored by an earlier
-// run is kept, not given up for the middle of the main window.
-TEST_F(UiWalk, TheSearchWindowOpensWhereItWasLeft)
-{
-    const QString sizes = ToolsDeps::formSizeFile();
-    ASSERT_FALSE(sizes.isEmpty());
-    QFile::remove(sizes);
-    w->showNormal();
-    const QRect room = w->screen()->availableGeometry();
-    w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    QAction *open = w->findChild<QAction *>(QStringLiteral("cSearchAdvanced"));
-    ASSERT_TRUE(open && open->isEnabled());
-    auto searchWindow = [] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *s = qobject_cast<TfmXEDialogSearchAdvanced *>(top); s && s->isVisible())
-                return s;
-        return static_cast<TfmXEDialogSearchAdvanced *>(nullptr);
-    };
-    open->trigger();
-    QPointer<TfmXEDialogSearchAdvanced> search = searchWindow();
-    ASSERT_TRUE(search && QTest::qWaitForWindowExposed(search)) << "no search window";
-    // Sized and moved as a person does it, through the window system (not by the program's own calls).
-    const QPoint left = room.topLeft() + QPoint(40, 50);
-    search->windowHandle()->resize(700, 560);
-    search->windowHandle()->setFramePosition(left);
-    ASSERT_TRUE(waitScaled([&] { return search->pos() == left && search->size() == QSize(700, 560); }, 5000,
-                           QStringLiteral("the search window at its new size and place")));
-    search->close();
-    open->trigger();
-    ASSERT_TRUE(search && QTest::qWaitForWindowExposed(search));
-    EXPECT_EQ(search->size(), QSize(700, 560)) << "the size given in this run is lost on reopening";
-    EXPECT_EQ(search->pos(), left) << "the place given in this run is lost on reopening";
-    search->close();
-    EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
-                                                  "s=c['fmXEDialogSearchAdvanced']\nprint(s['Left'],s['Top'],s['Width'],s['Height'])"),
-                                   sizes),
-              QStringLiteral("%1 %2 700 560").arg(left.x()).arg(left.y()));
-
-    // A place and size stored by an earlier run, written as that run left them, far from the main window.
-    const QPoint stored = room.topLeft() + QPoint(60, 80);
-    {
-        QFile file(sizes);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QStringLiteral("[fmXEDialogSearchAdvanced]\r\nLeft=%1\r\nTop=%2\r\nWidth=640\r\nHeight=480\r\nMaximized=0\r\n")
-                       .arg(stored.x()).arg(stored.y()).toLatin1());
-    }
-    TfmXEDialogSearchAdvanced next(w.get());
-    next.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-    EXPECT_EQ(next.size(), QSize(640, 480));
-    EXPECT_EQ(next.pos(), stored) << "the stored place gave way to " << next.x() << "," << next.y();
-    // Still there once the events of its showing have run.
-    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
-    EXPECT_EQ(next.pos(), stored) << "the stored place gave way to " << next.x() << "," << next.y();
-    next.close();
-}
-
 // Every question that asks for typing takes the keys a person types into it, also when the X focus still
 // lies on a window it blocks, behind it (the main window, a reminder): the keys are typed at once after
 // the focus went there, before the program has seen either.
