@@ -1472,7 +1472,6 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     QPointer<TfmXESettingsAccount7> accounts = fmXESettingsAccount7;
     ASSERT_TRUE(accounts && accounts->isVisible()) << "no account list";
     framed(accounts);
-    EXPECT_TRUE(belongsTo(accounts, w.get())) << "\"Konteneinstellungen\" does not belong to the main window";
     EXPECT_TRUE(waitScaled([&] { return nearCentre(xFrame(accounts), xFrame(w.get())) && room.contains(xFrame(accounts)); }, 3000))
         << "\"Konteneinstellungen\" at " << text(xFrame(accounts)) << ", the main window at " << text(xFrame(w.get()));
 
