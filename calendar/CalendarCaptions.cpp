@@ -15,7 +15,8 @@ std::optional<MonthViewCaptions> MonthCaptions(int language)
             {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"},
             {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November",
              "December"},
-            QStringLiteral("Wk"), QStringLiteral("\"Today\" DDD/mm, YYYY")};
+            // The whole date, day number included, as the German line has it.
+            QStringLiteral("Wk"), QStringLiteral("\"Today\" DDD dd/mm/YYYY")};
     return std::nullopt;
 }
 

@@ -423,7 +423,7 @@ DocState readAccountsDocument(pugi::xml_document &doc)
         // with a body that does not read is damaged too. Else the password is the likelier fault.
         if (opened || (ok && file.size() < 32 && !copyJudged))
             return DocState::Damaged;
-        Services().messageBox(QStringLiteral("Incorrect passphrase"), MsgKind::Information, mbOK);
+        // Said once, in German, by the caller that asked (the start ends with its own error).
         MasterPassword.clear();
         return DocState::Refused;
     }

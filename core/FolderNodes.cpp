@@ -169,6 +169,16 @@ QString FolderDisplayName(const TTreeNode *node)
     return name.remove(count);
 }
 
+QString ShownFolderName(const QString &name, const QString &fileBase, const QString &mailbox)
+{
+    if (mailbox.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) == 0 && name == QLatin1String("Posteingang"))
+        return ShownText(name);
+    for (const TNodesRec &special : SpecialFolderTable)
+        if (fileBase == special.Caption && name == special.Caption)
+            return ShownText(name);
+    return name;
+}
+
 bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf)
 {
     return familyHas(node, includeSelf, [&](const TTreeNode *n) {

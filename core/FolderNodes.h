@@ -20,6 +20,10 @@ bool IsChildNodeOf(const TTreeNode *node, const TTreeNode *other);
 bool NodeInTree(const TTreeNode *node);
 // A folder's own name: the caption may carry its unread count ("Testpost(3)"), the name never does.
 QString FolderDisplayName(const TTreeNode *node);
+// The name a folder is shown with in the interface language: the program's own folders (the special
+// folders, named by their store file, and an IMAP account's INBOX, "Posteingang") follow the language;
+// a name a person gave stays as it is.
+QString ShownFolderName(const QString &name, const QString &fileBase, const QString &mailbox = QString());
 bool SiblingHasText(const TTreeNode *node, const QString &text, bool includeSelf);
 bool SiblingHasFolderName(const TTreeNode *node, const QString &name, bool includeSelf);
 void SetNodeBold(TFolderTree *tree, TTreeNode *node, bool bold);

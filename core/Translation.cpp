@@ -34,6 +34,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 qint32 LanguageIndex = 0;
@@ -126,6 +127,22 @@ QByteArray shownKey(const char *property)
     return QByteArray("_tlv_shown_") + property;
 }
 
+const char *const kNoteProperty = "_tlv_note";
+const char *const kKeepProperty = "_tlv_keep";
+
+// The text in the language in force, with the object's note where it has one.
+QString shownFor(const QObject *object, const QString &text)
+{
+    const QByteArray note = object->property(kNoteProperty).toByteArray();
+    if (!note.isEmpty()) {
+        const QByteArray source = text.toUtf8();
+        const QString noted = QCoreApplication::translate(kContext, source.constData(), note.constData());
+        if (noted != text)
+            return noted;
+    }
+    return ShownText(text);
+}
+
 // The first translation keeps each original (German) text on the object, so a later translation into
 // another language starts from the source again. A text the code set since the last translation (it
 // differs from what the translation wrote) is the new original.
@@ -151,7 +168,7 @@ void translateProperty(QObject *object, const char *property)
     }
     if (text.isEmpty())
         return;
-    const QString translated = ShownText(text);
+    const QString translated = shownFor(object, text);
     object->setProperty(shown.constData(), translated);
     if (translated != current)
         prop.write(object, translated);
@@ -394,6 +411,16 @@ QString Translated(const QString &text)
     return QCoreApplication::translate(kContext, source.constData());
 }
 
+QString Translated(const char *text, const char *note)
+{
+    return QCoreApplication::translate(kContext, text, note);
+}
+
+void SetTranslationNote(QObject *object, const char *note)
+{
+    object->setProperty(kNoteProperty, QByteArray(note));
+}
+
 bool EnglishInForce()
 {
     return g_english.load();
@@ -530,6 +557,8 @@ void ApplyLanguage(qint32 index)
     }
     if (g_translator)
         return; // English is in force already
+    // What a person typed or the program stored never runs through the catalogue, whoever turns English on.
+    RegisterTranslationIgnores();
     auto translator = std::make_unique<QTranslator>();
     const QStringList folders = {g_catalogueFolder, GetProgramFolder() + QStringLiteral("translations"),
                                  QStringLiteral(":/translations")};
@@ -563,8 +592,21 @@ void AddTranslationIgnore(const char *className, const char *property)
     g_ignores.push_back({QByteArray(className), QByteArray(property ? property : "")});
 }
 
+void KeepUntranslated(QObject *object, const char *property, bool keep)
+{
+    const QString name = QString::fromLatin1(property ? property : "*");
+    QStringList kept = object->property(kKeepProperty).toStringList();
+    kept.removeAll(name);
+    if (keep)
+        kept.append(name);
+    object->setProperty(kKeepProperty, kept);
+}
+
 bool IsTranslationIgnored(const QObject *object, const char *property)
 {
+    const QStringList kept = object->property(kKeepProperty).toStringList();
+    if (!kept.isEmpty() && (kept.contains(QLatin1String("*")) || (property && kept.contains(QLatin1String(property)))))
+        return true;
     QMutexLocker lock(&g_ignoreMutex);
     for (const Ignore &ignore : g_ignores) {
         if (!object->inherits(ignore.className.constData()))
@@ -575,13 +617,10 @@ bool IsTranslationIgnored(const QObject *object, const char *property)
     return false;
 }
 
-void RegisterTranslationIgnores()
+namespace {
+
+void registerIgnoreList()
 {
-    {
-        QMutexLocker lock(&g_ignoreMutex);
-        if (!g_ignores.empty())
-            return;
-    }
     // What the user types or what a document holds is never a text of the program.
     AddTranslationIgnore("QLineEdit", "text");
     AddTranslationIgnore("QAbstractSpinBox", "text");
@@ -592,6 +631,15 @@ void RegisterTranslationIgnores()
     AddTranslationIgnore("QComboBox", "currentText");
     // Class names, field names and the like of data objects are names, not texts.
     AddTranslationIgnore("QAbstractItemModel");
+}
+
+} // namespace
+
+void RegisterTranslationIgnores()
+{
+    // Once per run, whatever else was added before.
+    static std::once_flag registered;
+    std::call_once(registered, registerIgnoreList);
 }
 
 bool CatalogueIsSound(const QByteArray &bytes)

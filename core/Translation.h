@@ -42,6 +42,11 @@ struct TaskDialogText
 // Fills the dialog description from the text; false (and the dialog untouched) when the text is empty.
 bool ShowTaskDialogFromText(const QString &text, TaskDialogText &dialog);
 
+// A caption whose German word means more than one thing ("Einfügen": insert or paste) is looked up with
+// a note naming its meaning; the catalogue's entry for that meaning carries the same note.
+void SetTranslationNote(QObject *object, const char *note);
+QString Translated(const char *text, const char *note);
+
 // Translates the texts of a form and everything it owns into the language in force. Every form calls
 // it first thing when it is created; while English is in force every window is also translated when it
 // is shown. A text the code changed since the last translation counts as the new original.
@@ -58,6 +63,9 @@ void ApplyLanguage(qint32 index);
 void RetranslateAllForms();
 // Registers the objects and properties that translation never touches; once at start.
 void RegisterTranslationIgnores();
+// The object shows what a person typed or the program stored under that property ("itemText" for a
+// list of names, "windowTitle" for a subject): translation leaves it as it is. Null property: all of it.
+void KeepUntranslated(QObject *object, const char *property = nullptr, bool keep = true);
 // Class (or base class) name and property; an empty property means the whole class.
 void AddTranslationIgnore(const char *className, const char *property = nullptr);
 bool IsTranslationIgnored(const QObject *object, const char *property);

@@ -14,9 +14,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QMimeDatabase>
 #include <QFontDatabase>
 #include <QIdentityProxyModel>
 #include <QHBoxLayout>
@@ -43,6 +48,10 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#ifdef Q_OS_LINUX
+#include <sys/vfs.h>
+#endif
 
 namespace {
 
@@ -731,6 +740,38 @@ public:
     }
 };
 
+// Icons and types of the file list by the name alone. Qt's own provider sniffs a file's first bytes for
+// its type: in a folder such as /proc that read blocks for good (/proc/kmsg), and a device or pipe is
+// no document to read.
+class NameOnlyFileIcons : public QFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(QFileIconProvider::Folder);
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        QIcon themed = QIcon::fromTheme(type.iconName());
+        if (themed.isNull())
+            themed = QIcon::fromTheme(type.genericIconName());
+        return themed.isNull() ? QFileIconProvider::icon(QFileIconProvider::File) : themed;
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir() || info.isRoot())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
+    }
+};
+
+void SetNameOnlyIcons(QFileDialog *dialog)
+{
+    static NameOnlyFileIcons provider;
+    if (dialog->iconProvider() != &provider)
+        dialog->setIconProvider(&provider);
+}
+
 } // namespace
 
 void LocalizePrintPreview(QWidget *preview)
@@ -817,6 +858,7 @@ void LocalizeFileDialog(QFileDialog *dialog, bool save)
     if (!dialog)
         return;
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    SetNameOnlyIcons(dialog);
     if (!dialog->proxyModel())
         dialog->setProxyModel(new GermanFileColumns(dialog));
     const QString action = save ? QStringLiteral("Speichern") : QStringLiteral("Öffnen");
@@ -850,8 +892,11 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Polish)
-            if (auto *dialog = qobject_cast<QFileDialog *>(watched); dialog && !dialog->proxyModel())
-                dialog->setProxyModel(new GermanFileColumns(dialog));
+            if (auto *dialog = qobject_cast<QFileDialog *>(watched)) {
+                SetNameOnlyIcons(dialog);
+                if (!dialog->proxyModel())
+                    dialog->setProxyModel(new GermanFileColumns(dialog));
+            }
         if (event->type() == QEvent::Show)
             if (auto *dialog = qobject_cast<QFileDialog *>(watched))
                 FitFileDialogColumns(dialog);
@@ -905,6 +950,42 @@ int TMyOpenDialog::exec()
         return m_answered->isEmpty() ? QDialog::Rejected : QDialog::Accepted;
     LocalizeFileDialog(this, false);
     return QFileDialog::exec();
+}
+
+namespace {
+
+// A file the program may read as a document: a regular file outside the kernel's pseudo file systems,
+// whose "files" block or never end when read (/proc/kmsg).
+bool isDocumentFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+#ifdef Q_OS_LINUX
+    struct statfs fs;
+    if (::statfs(QFile::encodeName(info.absoluteFilePath()).constData(), &fs) == 0) {
+        constexpr unsigned long proc = 0x9fa0, sysfs = 0x62656572, debugfs = 0x64626720, tracefs = 0x74726163;
+        const auto type = static_cast<unsigned long>(fs.f_type);
+        if (type == proc || type == sysfs || type == debugfs || type == tracefs)
+            return false;
+    }
+#endif
+    return true;
+}
+
+} // namespace
+
+void TMyOpenDialog::accept()
+{
+    for (const QString &path : selectedFiles()) {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isDir() && !isDocumentFile(path)) {
+            NkDlg::Msg(QStringLiteral("\"%1\" ist keine Datei, die geöffnet werden kann.").arg(QDir::toNativeSeparators(path)),
+                       MsgDlgType::Warning, mbOK);
+            return;
+        }
+    }
+    QFileDialog::accept();
 }
 
 QString TMyOpenDialog::fileName() const

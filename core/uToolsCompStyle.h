@@ -130,6 +130,9 @@ class TMyOpenDialog : public QFileDialog
 public:
     explicit TMyOpenDialog(QWidget *parent = nullptr);
     int exec() override;
+    // Only a file that can be read as a document is taken: a device, a pipe or a file of the kernel's
+    // own file systems (/proc, /sys) is refused with a note and the dialog stays open.
+    void accept() override;
     QString fileName() const;
     QStringList fileNames() const;
 

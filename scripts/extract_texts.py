@@ -24,6 +24,8 @@ CATALOGUE = os.path.join(ROOT, "translations", "tolvar_en.ts")
 # shown against them.
 PATTERNS = os.path.join(ROOT, "translations", "tolvar_en.patterns.json")
 CONTEXT = "Tolvar"
+# Joins a source text and the comment of its meaning in the catalogue's keys.
+NOTE = "\x04"
 
 # A literal: "…" with C escapes, optionally with a u/u8/L prefix.
 LIT = r'(?:u8|u|L)?"(?:[^"\\\n]|\\.)*"'
@@ -225,6 +227,10 @@ def read_catalogue():
     root = ET.parse(CATALOGUE).getroot()
     for msg in root.iter("message"):
         src = msg.findtext("source") or ""
+        # A word with two meanings has one entry per meaning, told apart by its comment (kept by hand).
+        comment = msg.findtext("comment") or ""
+        if comment:
+            src += NOTE + comment
         tr = msg.find("translation")
         text = tr.text if tr is not None and tr.text else ""
         kind = tr.get("type", "") if tr is not None else ""
@@ -249,7 +255,10 @@ def write_catalogue(entries, order):
         lines.append("    <message>")
         if e.get("location"):
             lines.append(f'        <location filename="{esc(e["location"])}"/>')
-        lines.append(f"        <source>{esc(src)}</source>")
+        text, _, comment = src.partition(NOTE)
+        lines.append(f"        <source>{esc(text)}</source>")
+        if comment:
+            lines.append(f"        <comment>{esc(comment)}</comment>")
         kind = f' type="{e["type"]}"' if e.get("type") else ""
         lines.append(f"        <translation{kind}>{esc(e['translation'])}</translation>")
         lines.append("    </message>")
@@ -257,7 +266,7 @@ def write_catalogue(entries, order):
     with open(CATALOGUE, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
     patterns = sorted(src for src in order if entries[src]["translation"] and entries[src]["type"] != "obsolete"
-                      and re.search(r"%(?:\d|s|d|u)", src))
+                      and NOTE not in src and re.search(r"%(?:\d|s|d|u)", src))
     with open(PATTERNS, "w", encoding="utf-8") as f:
         json.dump(patterns, f, ensure_ascii=False, indent=0)
         f.write("\n")

@@ -268,7 +268,7 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>&quot;Heute&quot; DDD dd.mm.YYYY</source>
-        <translation>&quot;Today&quot; DDD/mm, YYYY</translation>
+        <translation>&quot;Today&quot; DDD dd/mm/YYYY</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -298,7 +298,7 @@
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>&quot;Today&quot; DDD/mm, YYYY</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -389,36 +389,6 @@
         <location filename="calendar/CalendarCaptions.cpp"/>
         <source>Tag der Woche</source>
         <translation>Day of the week</translation>
-    </message>
-    <message>
-        <location filename="calendar/page/TfmMainCalendar.cpp"/>
-        <source>Import und Export</source>
-        <translation>Import and Export</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>erste</source>
-        <translation>first</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>zweite</source>
-        <translation>second</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>dritte</source>
-        <translation>third</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>vierte</source>
-        <translation>fourth</translation>
-    </message>
-    <message>
-        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
-        <source>letzte</source>
-        <translation>last</translation>
     </message>
     <message>
         <location filename="calendar/CalendarCaptions.cpp"/>
@@ -596,6 +566,11 @@
         <translation>Weekend</translation>
     </message>
     <message>
+        <location filename="calendar/CalendarCaptions.cpp"/>
+        <source>&quot;Today&quot; DDD dd/mm/YYYY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="calendar/NotesStore.cpp"/>
         <source>Die Notizen-Datenbank ist fehlerhaft und kann nicht geladen werden.\nVersuche die vorhergehende Datensicherung zu starten.</source>
         <translation>The notes database is damaged and cannot be loaded.\nTrying to start the previous backup.</translation>
@@ -768,6 +743,56 @@ END:VCALENDAR&#xd;
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>FREQ=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>1 Termin</source>
+        <translation>1 appointment</translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>%1 Termine</source>
+        <translation>%1 appointments</translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>1 Aufgabe</source>
+        <translation>1 task</translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>%1 Aufgaben</source>
+        <translation>%1 tasks</translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source> und </source>
+        <translation> and </translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>Die Datei &quot;%1&quot; enthält keinen Termin und keine Aufgabe; nichts wurde importiert.</source>
+        <translation>The file &quot;%1&quot; holds no appointment and no task; nothing was imported.</translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source>Aus der Datei &quot;%1&quot;: </source>
+        <translation>From the file &quot;%1&quot;: </translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source> neu im Kalender</source>
+        <translation> new in the calendar</translation>
+    </message>
+    <message>
+        <location filename="calendar/VCalendar.cpp"/>
+        <source> schon im Kalender, mit den Angaben der Datei aktualisiert</source>
+        <translation> already in the calendar, updated with the file&apos;s values</translation>
+    </message>
+    <message>
         <location filename="calendar/editor/AppointmentEditing.cpp"/>
         <source>angenommen
 erfordert handeln
@@ -822,6 +847,41 @@ delegated</translation>
         <translation>Holiday: </translation>
     </message>
     <message>
+        <location filename="calendar/editor/FieldEditMenu.cpp"/>
+        <source>&amp;Rückgängig</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/FieldEditMenu.cpp"/>
+        <source>&amp;Löschen</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>erste</source>
+        <translation type="obsolete">first</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>zweite</source>
+        <translation type="obsolete">second</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>dritte</source>
+        <translation type="obsolete">third</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>vierte</source>
+        <translation type="obsolete">fourth</translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>letzte</source>
+        <translation type="obsolete">last</translation>
+    </message>
+    <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>RRULE:FREQ=</source>
         <translation type="unfinished"></translation>
@@ -844,6 +904,31 @@ delegated</translation>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>;BYDAY=</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>MO,TU,WE,TH,FR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>SA,SU</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;BYMONTH=%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;BYDAY=%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/editor/RecurrenceDialog.cpp"/>
+        <source>;BYSETPOS=%1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -992,6 +1077,56 @@ delegated</translation>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>RTF Format</source>
         <translation>RTF format</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Kursiv</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Unterstrichen</source>
+        <translation>Underlined</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Linksbündig</source>
+        <translation>Align Left</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Zentriert</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Rechtsbündig</source>
+        <translation>Align Right</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Blocksatz</source>
+        <translation>Justify</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Aufzählung</source>
+        <translation>Bullets</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Schriftgröße</source>
+        <translation type="obsolete">Font Size</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Ausrichtung</source>
+        <translation type="obsolete">Alignment</translation>
+    </message>
+    <message>
+        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
+        <source>Schriftart...</source>
+        <translation type="obsolete">Font...</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
@@ -1213,13 +1348,18 @@ highest</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Import und Export</source>
+        <translation>Import and Export</translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Sie haben keinen Eintrag ausgewählt</source>
         <translation>You have not chosen an entry</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Erstellt</source>
-        <translation>Created</translation>
+        <translation type="obsolete">Created</translation>
     </message>
     <message>
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
@@ -1424,6 +1564,21 @@ Do you want to move the whole series?
         <location filename="calendar/page/TfmMainCalendar.cpp"/>
         <source>Fenster Erinnerung zeigen</source>
         <translation>Show the reminder window</translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Tolvar Calendar.bmp</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Tolvar Calendar.html</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="calendar/page/TfmMainCalendar.cpp"/>
+        <source>Kalender (*.vcs *.ics);;vKalender (*.vcs);;iCalendar (*.ics)</source>
+        <translation>Calendar (*.vcs *.ics);;vCalendar (*.vcs);;iCalendar (*.ics)</translation>
     </message>
     <message>
         <location filename="contacts/AddrCsv.cpp"/>
@@ -1783,6 +1938,26 @@ Do you want to move the whole series?
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>1 Kontakt in die Gruppe &quot;%1&quot; importiert.</source>
+        <translation>1 contact imported into the group &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source>%1 Kontakte in die Gruppe &quot;%2&quot; importiert.</source>
+        <translation>%1 contacts imported into the group &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source> 1 Kontakt war schon in der Gruppe und wurde nicht noch einmal angelegt.</source>
+        <translation> 1 contact was already in the group and was not added again.</translation>
+    </message>
+    <message>
+        <location filename="contacts/AddrDialogs.cpp"/>
+        <source> %1 Kontakte waren schon in der Gruppe und wurden nicht noch einmal angelegt.</source>
+        <translation> %1 contacts were already in the group and were not added again.</translation>
+    </message>
+    <message>
         <location filename="contacts/ContactFill.cpp"/>
         <source>Sortierung</source>
         <translation>Sorting</translation>
@@ -1806,6 +1981,11 @@ Do you want to move the whole series?
         <location filename="contacts/ContactFill.cpp"/>
         <source>Homepage geschäftlich</source>
         <translation>Home page (business)</translation>
+    </message>
+    <message>
+        <location filename="contacts/ContactPicture.cpp"/>
+        <source>Das Bild konnte nicht gespeichert werden.</source>
+        <translation>The picture could not be saved.</translation>
     </message>
     <message>
         <location filename="contacts/Ldif.cpp"/>
@@ -2128,6 +2308,11 @@ Do you want to move the whole series?
         <translation>Home city</translation>
     </message>
     <message>
+        <location filename="contacts/TfmXEDialogvCard.cpp"/>
+        <source>Visitenkarte (vCard) - %1 von %2</source>
+        <translation>Business card (vCard) - %1 of %2</translation>
+    </message>
+    <message>
         <location filename="contacts/VCard.cpp"/>
         <source>;CHARSET=UTF-8</source>
         <translation type="unfinished"></translation>
@@ -2445,7 +2630,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Mobile</source>
-        <translation type="obsolete"></translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
@@ -2455,7 +2640,7 @@ Do you want to move the whole series?
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
         <source>Mobil</source>
-        <translation>Mobile</translation>
+        <translation type="obsolete">Mobile</translation>
     </message>
     <message>
         <location filename="contacts/page/ContactCards.cpp"/>
@@ -2897,7 +3082,7 @@ Do you want to move the whole series?
     <message>
         <location filename="core/AccountsFile.cpp"/>
         <source>Incorrect passphrase</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="core/AccountsFile.cpp"/>
@@ -3030,6 +3215,25 @@ Import not possible.</translation>
         <location filename="core/AccountsFile.cpp"/>
         <source>Die importierte Datei vertraut für das Konto &quot;%1&quot; Serverzertifikaten, die nicht geprüft werden können. Dieses Vertrauen wird nicht übernommen: Einem solchen Zertifikat vertrauen Sie in den Kontoeinstellungen, nachdem sein Fingerabdruck angezeigt wurde.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>.beschaedigt%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 kann nicht gelesen werden.
+Dieses Konto wird nicht importiert.</source>
+        <translation>The account file %1 cannot be read.
+This account is not imported.</translation>
+    </message>
+    <message>
+        <location filename="core/AccountsFile.cpp"/>
+        <source>Die Kontendatei %1 kann nicht geschrieben werden.
+Dieses Konto wird nicht importiert.</source>
+        <translation>The account file %1 cannot be written.
+This account is not imported.</translation>
     </message>
     <message>
         <location filename="core/DataFilePaths.cpp"/>
@@ -3282,6 +3486,11 @@ Do you want to replace the files?</translation>
         <location filename="core/FolderNodes.cpp"/>
         <source>Ein Ordner mit diesem Namen existiert schon.</source>
         <translation>A folder with this name already exists.</translation>
+    </message>
+    <message>
+        <location filename="core/FolderNodes.cpp"/>
+        <source>Posteingang</source>
+        <translation>Inbox</translation>
     </message>
     <message>
         <location filename="core/ListViewGroups.cpp"/>
@@ -3774,11 +3983,6 @@ Please set up a web browser.</translation>
         <location filename="core/UnitStates.h"/>
         <source>Show BCC</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="core/UnitStates.h"/>
-        <source>Posteingang</source>
-        <translation>Inbox</translation>
     </message>
     <message>
         <location filename="core/UnitStates.h"/>
@@ -4289,6 +4493,11 @@ Please set up a web browser.</translation>
         <location filename="core/VelCollection.cpp"/>
         <source>Eine Liste mit leeren Einträgen kann nicht sortiert werden</source>
         <translation>A list with empty entries cannot be sorted</translation>
+    </message>
+    <message>
+        <location filename="core/uToolsCompStyle.cpp"/>
+        <source>&quot;%1&quot; ist keine Datei, die geöffnet werden kann.</source>
+        <translation>&quot;%1&quot; is not a file that can be opened.</translation>
     </message>
     <message>
         <location filename="core/uToolsCompStyle.cpp"/>
@@ -5055,6 +5264,11 @@ Please remove these characters or send without encryption.</translation>
         <location filename="message/compose/Templates.cpp"/>
         <source>Zeichenfolge &quot;-- &quot;</source>
         <translation>Character string &quot;-- &quot;</translation>
+    </message>
+    <message>
+        <location filename="message/compose/Templates.cpp"/>
+        <source>Datei %1 fehlt</source>
+        <translation>File %1 is missing</translation>
     </message>
     <message>
         <location filename="message/compose/TextBlocks.cpp"/>
@@ -5937,6 +6151,24 @@ Do you want to send it?</translation>
         <translation>Picture: </translation>
     </message>
     <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Die Datei
+%1
+ist zu groß zum Einfügen (höchstens %2 MB).</source>
+        <translation>The file
+%1
+is too large to insert (at most %2 MB).</translation>
+    </message>
+    <message>
+        <location filename="message/write/EditorDialogs.cpp"/>
+        <source>Die Datei
+%1
+kann nicht gelesen werden.</source>
+        <translation>The file
+%1
+cannot be read.</translation>
+    </message>
+    <message>
         <location filename="message/write/EditorFill.cpp"/>
         <source>Anhang</source>
         <translation>Attachment</translation>
@@ -6038,11 +6270,6 @@ Do you want to send it?</translation>
     </message>
     <message>
         <location filename="message/write/SettingsDialogs.cpp"/>
-        <source>Textdatei (*.txt);;Alle Dateien (*)</source>
-        <translation>Text File (*.txt);;All Files (*)</translation>
-    </message>
-    <message>
-        <location filename="message/write/SettingsDialogs.cpp"/>
         <source>Der Textbaustein muss eine Bezeichnung haben.</source>
         <translation>The text block must have a name.</translation>
     </message>
@@ -6130,11 +6357,6 @@ Do you want to send it?</translation>
         <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
         <source>Es sind keine Vorlagen verfügbar.</source>
         <translation>No templates are available.</translation>
-    </message>
-    <message>
-        <location filename="message/write/TfmXEDialogTemplateSelect.cpp"/>
-        <source>Datei %1 fehlt</source>
-        <translation>File %1 is missing</translation>
     </message>
     <message>
         <location filename="message/write/TfmXEDialogWriteBackGround.cpp"/>
@@ -6269,6 +6491,11 @@ Message-ID: &lt;vorlage-beispiel@example.org&gt;&#xd;
 &#xd;
 </source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7.cpp"/>
+        <source>Textdatei (*.txt);;Alle Dateien (*)</source>
+        <translation>Text File (*.txt);;All Files (*)</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7.cpp"/>
@@ -6741,13 +6968,36 @@ Save the message in the folder %2?</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
-        <source>Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden.</source>
-        <translation>The password is wrong. The message cannot be opened.</translation>
+        <source>Mit diesem Passwort ergibt die verschlüsselte Nachricht keinen lesbaren Text; das Passwort ist vermutlich falsch.
+Die Nachricht wird nicht geöffnet und bleibt unverändert gespeichert.</source>
+        <translation>With this password the encrypted message gives no readable text; the password is probably wrong.
+The message is not opened and stays stored unchanged.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Soll diese Fassung die verschlüsselt gespeicherte Nachricht ersetzen?
+Ob das Passwort stimmt, mit dem die Nachricht geöffnet wurde, lässt sich nicht prüfen; mit einem falschen Passwort ist der Text unlesbar. Bei &quot;Nein&quot; bleibt die verschlüsselte Nachricht unverändert erhalten, und diese Fassung wird zusätzlich gespeichert oder gesendet.</source>
+        <translation>Should this version replace the stored encrypted message?
+Whether the password the message was opened with is right cannot be checked; with a wrong password the text is unreadable. With &quot;No&quot; the encrypted message stays unchanged, and this version is stored or sent in addition.</translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
         <source>Die Nachricht ist inzwischen gesendet und abgelegt worden.</source>
         <translation>The message has been sent and filed in the meantime.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Im Eintrag &quot;%1&quot; ist eine Adresse, die nicht gelesen werden kann; sie würde niemanden erreichen.
+Gültige Adressen sind zum Beispiel: Max Muster &lt;max.muster@example.de&gt;
+Bitte korrigieren Sie den Eintrag.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmMainWrite7Fill.cpp"/>
+        <source>Der Adresse &quot;%1&quot; fehlt der Teil nach dem &quot;@&quot; (zum Beispiel: max.muster@example.de).
+Der Mailserver würde sie um seinen eigenen Namen ergänzen und die Nachricht womöglich einem Fremden zustellen.
+Bitte korrigieren Sie den Eintrag.</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="message/write/web/TfmMainWrite7Smime.cpp"/>
@@ -6987,6 +7237,11 @@ The signature was not saved.</translation>
         <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
         <source>Die Signatur konnte nicht gespeichert werden.</source>
         <translation>The signature could not be saved.</translation>
+    </message>
+    <message>
+        <location filename="message/write/web/TfmXEDialogSignatureAdd.cpp"/>
+        <source>document.queryCommandState(&apos;%1&apos;)</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="platform/DataPacketTable.cpp"/>
@@ -7452,6 +7707,11 @@ Content-Length: </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="platform/PrivateFiles.cpp"/>
+        <source>eine Datei mit %1 Namen</source>
+        <translation>a file with %1 names</translation>
+    </message>
+    <message>
         <location filename="platform/WindowMessages.cpp"/>
         <source>message %u, code %llu: handler failed: %s</source>
         <translation type="unfinished"></translation>
@@ -7856,21 +8116,6 @@ Your copies in the folder &quot;%1&quot; are kept.</translation>
     </message>
     <message>
         <location filename="shell/actions/MessageActions.cpp"/>
-        <source>Absender blockieren</source>
-        <translation>Block Sender</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MessageActions.cpp"/>
-        <source>Domain zur Junkliste</source>
-        <translation>Domain to Junk List</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MessageActions.cpp"/>
-        <source>Zur Whiteliste</source>
-        <translation>To White List</translation>
-    </message>
-    <message>
-        <location filename="shell/actions/MessageActions.cpp"/>
         <source>Wählen Sie den Ordner, in den die Nachrichten kopiert werden.</source>
         <translation type="obsolete">Choose the folder to copy the messages to.</translation>
     </message>
@@ -7995,6 +8240,21 @@ and Send</translation>
         <location filename="shell/actions/RulesActions.cpp"/>
         <source>Die Datei &quot;%1&quot; ist leer oder fehlt.</source>
         <translation>The file &quot;%1&quot; is empty or missing.</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/SenderActions.cpp"/>
+        <source>Absender blockieren</source>
+        <translation>Block Sender</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/SenderActions.cpp"/>
+        <source>Domain zur Junkliste</source>
+        <translation>Domain to Junk List</translation>
+    </message>
+    <message>
+        <location filename="shell/actions/SenderActions.cpp"/>
+        <source>Zur Whiteliste</source>
+        <translation>To White List</translation>
     </message>
     <message>
         <location filename="shell/actions/SenderActions.cpp"/>
@@ -8252,7 +8512,7 @@ Please create an account first.</translation>
     <message>
         <location filename="shell/actions/web/MessageOutput.cpp"/>
         <source>Datum:</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="shell/actions/web/OutputActions.cpp"/>
@@ -8769,6 +9029,11 @@ Messages cannot be shown and no mails can be written.</translation>
     </message>
     <message>
         <location filename="shell/frame/TfmBrisel.cpp"/>
+        <source>In Archivordner</source>
+        <translation>To archive folder</translation>
+    </message>
+    <message>
+        <location filename="shell/frame/TfmBrisel.cpp"/>
         <source>Tolvar 9</source>
         <translation type="unfinished"></translation>
     </message>
@@ -9013,6 +9278,11 @@ Messages cannot be shown and no mails can be written.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="shell/online/CloudStorage.cpp"/>
+        <source>Die Ordnerliste des Cloud Speichers ist zu groß.</source>
+        <translation>The cloud storage&apos;s folder list is too large.</translation>
+    </message>
+    <message>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>Auswahl Cloud</source>
         <translation>Cloud Selection</translation>
@@ -9121,6 +9391,11 @@ Messages cannot be shown and no mails can be written.</translation>
         <location filename="shell/online/TfmXEDialogCloud.cpp"/>
         <source>nicht gefunden (Upload über den Server)</source>
         <translation>not found (upload over the server)</translation>
+    </message>
+    <message>
+        <location filename="shell/online/TfmXEDialogCloud.cpp"/>
+        <source>Ordner auf dem Cloud Server</source>
+        <translation>Folders on the cloud server</translation>
     </message>
     <message>
         <location filename="shell/pages/CalendarPage.cpp"/>
@@ -9447,6 +9722,15 @@ Categories=Network;Email;
         <location filename="shell/settings/DefaultMailClient.cpp"/>
         <source>[Default Applications]</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/DefaultMailClient.cpp"/>
+        <source>Sie haben Tolvar auf einem Wechsel Laufwerk installiert.
+Möchten Sie Tolvar wirklich als Standard-Mailclient einrichten?
+</source>
+        <translation>You installed Tolvar on a removable drive.
+Do you really want to make Tolvar the default mail client?
+</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -10122,16 +10406,6 @@ Categories=Network;Email;
         <location filename="shell/settings/OptionsBinding.cpp"/>
         <source>1.0 Zeilenhöhe</source>
         <translation>1.0 line height</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/OptionsBinding.cpp"/>
-        <source>Kursiv</source>
-        <translation>Italic</translation>
-    </message>
-    <message>
-        <location filename="shell/settings/OptionsBinding.cpp"/>
-        <source>Unterstrichen</source>
-        <translation>Underlined</translation>
     </message>
     <message>
         <location filename="shell/settings/OptionsBinding.cpp"/>
@@ -10994,7 +11268,7 @@ The log is activated from now on with the tick at the account name
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll aktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand protokolliert</source>
-        <translation>Receive and send log
+        <translation type="obsolete">Receive and send log
 Activate the log?
 Receiving and sending will be logged from now on for the selected account</translation>
     </message>
@@ -11003,7 +11277,7 @@ Receiving and sending will be logged from now on for the selected account</trans
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll deaktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert</source>
-        <translation>Receive and send log
+        <translation type="obsolete">Receive and send log
 Deactivate the log?
 Receiving and sending will no longer be logged for the selected account</translation>
     </message>
@@ -11033,6 +11307,23 @@ Receiving and sending will no longer be logged for the selected account</transla
         <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
         <source>Protokoll Filterregeln</source>
         <translation>Filter Rules Log</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Empfangs- und Versandprotokoll
+Soll das Protokoll aktiviert werden?
+Für das markierte Konto wird zukünftig der Empfang und Versand protokolliert
+4</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsProtocols.cpp"/>
+        <source>Empfangs- und Versandprotokoll
+Soll das Protokoll deaktiviert werden?
+Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert
+4
+</source>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
@@ -11117,7 +11408,7 @@ The data is available in the new folder after a restart.</translation>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Sie können nur den aktuellen Benutzerzugang mit einem 
 Passwort versehen. Wollen Sie fortfahren?</source>
-        <translation>You can only give the current user access a 
+        <translation type="obsolete">You can only give the current user access a 
 password. Do you want to continue?</translation>
     </message>
     <message>
@@ -11129,7 +11420,7 @@ password. Do you want to continue?</translation>
         <location filename="shell/settings/TfmXESettingsUser.cpp"/>
         <source>Sie können den Passwortschutz nur für den aktuellen 
 Benutzerzugang ändern. Wollen Sie fortfahren?</source>
-        <translation>You can only change the password protection for the current 
+        <translation type="obsolete">You can only change the password protection for the current 
 user access. Do you want to continue?</translation>
     </message>
     <message>
@@ -11153,6 +11444,20 @@ user access. Do you want to continue?</translation>
 %1</source>
         <translation>The password was not removed and stays in force.
 %1</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Sie können nur den aktuellen Benutzerzugang „%1“ mit einem Passwort versehen.
+Wollen Sie fortfahren?</source>
+        <translation>You can only protect the current user account “%1” with a password.
+Do you want to continue?</translation>
+    </message>
+    <message>
+        <location filename="shell/settings/TfmXESettingsUser.cpp"/>
+        <source>Sie können den Passwortschutz nur für den aktuellen Benutzerzugang „%1“ ändern.
+Wollen Sie fortfahren?</source>
+        <translation>You can only change the password protection of the current user account “%1”.
+Do you want to continue?</translation>
     </message>
     <message>
         <location filename="shell/tree/FolderTreePane.cpp"/>
@@ -11215,6 +11520,11 @@ user access. Do you want to continue?</translation>
         <translation>The messages of the folder &quot;%1&quot; could not be moved to &quot;Deleted Mails&quot; (is the disk full?); the folder stays.</translation>
     </message>
     <message>
+        <location filename="shell/tree/FolderTreePane.cpp"/>
+        <source>Verschiebung nicht vorzumerken, die Nachrichten werden kopiert</source>
+        <translation>Move could not be recorded, the messages are copied</translation>
+    </message>
+    <message>
         <location filename="store/AdvancedSearch.h"/>
         <source>Erweiterte Suche</source>
         <translation>Advanced Search</translation>
@@ -11235,20 +11545,50 @@ user access. Do you want to continue?</translation>
         <location filename="store/CDArchive.cpp"/>
         <source>%1 %2 geschrieben
 </source>
-        <translation>%1 %2 written
+        <translation type="obsolete">%1 %2 written
 </translation>
     </message>
     <message>
         <location filename="store/CDArchive.cpp"/>
         <source>Archivierung beendet
 </source>
-        <translation>Archiving finished
+        <translation type="obsolete">Archiving finished
 </translation>
     </message>
     <message>
         <location filename="store/CDArchive.cpp"/>
         <source>Keinen Recorder gefunden</source>
         <translation>No recorder found</translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>dd.MM.yyyy hh:mm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>%1 vorhanden</source>
+        <translation>%1 present</translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Kann Mail &quot;%1&quot; nicht lesen</source>
+        <translation>Cannot read mail &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Fehler. Archivierung unvollständig</source>
+        <translation>Error. Archiving incomplete</translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>%1 geschrieben</source>
+        <translation>%1 written</translation>
+    </message>
+    <message>
+        <location filename="store/CDArchive.cpp"/>
+        <source>Archivierung beendet</source>
+        <translation>Archiving finished</translation>
     </message>
     <message>
         <location filename="store/CDBurn.cpp"/>
@@ -11655,6 +11995,20 @@ to file %2</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Beschädigte Daten nicht zu sichern</source>
+        <translation>Damaged data could not be saved</translation>
+    </message>
+    <message>
+        <location filename="store/Compaction.cpp"/>
+        <source>Der Ordner %1 enthielt beschädigte Daten (%2 Byte). Sie wurden nicht in den komprimierten Ordner übernommen, aber in der Datei
+%3
+gesichert.</source>
+        <translation>The folder %1 held damaged data (%2 bytes). It was not taken into the compacted folder but saved in the file
+%3
+.</translation>
+    </message>
+    <message>
         <location filename="store/FolderArchive.cpp"/>
         <source>Der Ordner &quot;%1&quot; ist verschlüsselt und wurde ohne sein Passwort nicht archiviert.</source>
         <translation>The folder &quot;%1&quot; is encrypted and was not archived without its password.</translation>
@@ -11722,7 +12076,7 @@ to file %2</translation>
     <message>
         <location filename="store/FolderConversion.cpp"/>
         <source>Datensatz bei %1 beschädigt</source>
-        <translation>Record at %1 damaged</translation>
+        <translation type="obsolete">Record at %1 damaged</translation>
     </message>
     <message>
         <location filename="store/FolderConversion.cpp"/>
@@ -11783,6 +12137,47 @@ Delete the data folders permanently?</translation>
         <location filename="store/FolderConversion.cpp"/>
         <source>Brisel----&gt;</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Beschädigte Daten bei %1 nicht gesichert</source>
+        <translation>Damaged data at %1 not saved</translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Datensatz bei %1 nicht lesbar</source>
+        <translation>Record at %1 not readable</translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Bitte warten.... lese Mail %1</source>
+        <translation>Please wait.... reading mail %1</translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>Der Ordner %1 enthielt beschädigte Daten (%2 Stelle(n)). Alle unbeschädigten Nachrichten wurden umgewandelt; die beschädigten Daten liegen unverändert in der Datei
+%3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>%1: %2 Form nach der Datei übernommen</source>
+        <translation>%1: %2 form taken from the file</translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>verschlüsselte</source>
+        <translation>enciphered</translation>
+    </message>
+    <message>
+        <location filename="store/FolderConversion.cpp"/>
+        <source>unverschlüsselte</source>
+        <translation>unenciphered</translation>
     </message>
     <message>
         <location filename="store/FolderRewrite.cpp"/>
@@ -12033,6 +12428,51 @@ Delete the data folders permanently?</translation>
         <location filename="store/ImportSpool.cpp"/>
         <source>Can not write the folder tree</source>
         <translation>Can not write the folder tree</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>1 Nachricht</source>
+        <translation>1 message</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>%1 Nachrichten</source>
+        <translation>%1 messages</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Keine neue Nachricht: 1 Nachricht lag schon im Zielordner und wurde nicht noch einmal abgelegt.</source>
+        <translation>No new message: 1 message was already in the target folder and was not filed again.</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Keine neue Nachricht: %1 Nachrichten lagen schon im Zielordner und wurden nicht noch einmal abgelegt.</source>
+        <translation>No new message: %1 messages were already in the target folder and were not filed again.</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>Es wurde keine Nachricht importiert.</source>
+        <translation>No message was imported.</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>%1 in den Ordner &quot;%2&quot; importiert.</source>
+        <translation>%1 imported into the folder &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source>%1 in %2 Ordner importiert: %3.</source>
+        <translation>%1 imported into %2 folders: %3.</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source> 1 Nachricht lag schon im Zielordner und wurde nicht noch einmal abgelegt.</source>
+        <translation> 1 message was already in the target folder and was not filed again.</translation>
+    </message>
+    <message>
+        <location filename="store/ImportSpool.cpp"/>
+        <source> %1 Nachrichten lagen schon im Zielordner und wurden nicht noch einmal abgelegt.</source>
+        <translation> %1 messages were already in the target folder and were not filed again.</translation>
     </message>
     <message>
         <location filename="store/MailExport.cpp"/>
@@ -12314,6 +12754,16 @@ Dummyname utf-8 run=</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>%1: Verschiebejournal nicht gelesen (%2)%3, beide Ordner bleiben, wie sie sind</source>
+        <translation>%1: move journal not read (%2)%3, both folders stay as they are</translation>
+    </message>
+    <message>
+        <location filename="store/MoveJournal.cpp"/>
+        <source>, beiseitegelegt als </source>
+        <translation>, set aside as </translation>
+    </message>
+    <message>
         <location filename="store/OrdnerFile.cpp"/>
         <source>Das Passwort ist falsch.
 
@@ -12535,6 +12985,11 @@ Save this message in the outbox again?</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/SpoolStore.cpp"/>
+        <source>Ablagejournal %1 nicht gelesen (%2), beiseitegelegt als %3</source>
+        <translation>Filing journal %1 not read (%2), set aside as %3</translation>
+    </message>
+    <message>
         <location filename="store/StorageFiles.cpp"/>
         <source>Der Ordner ist verschlüsselt; ohne sein Passwort werden keine Nachrichten abgelegt.</source>
         <translation>The folder is encrypted; without its password no messages are filed.</translation>
@@ -12649,18 +13104,8 @@ Do you want to remove the filed messages from Tolvar?</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>dd.MM.yyyy hh:mm</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Ordner archivieren</source>
         <translation>Archive Folder</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Start</source>
-        <translation type="unfinished"></translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
@@ -12746,31 +13191,6 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
         <source>Folder Archive</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>%1 vorhanden</source>
-        <translation>%1 present</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Kann Mail &quot;%1&quot; nicht lesen</source>
-        <translation>Cannot read mail &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Fehler. Archivierung unvollständig</source>
-        <translation>Error. Archiving incomplete</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>%1 geschrieben</source>
-        <translation>%1 written</translation>
-    </message>
-    <message>
-        <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
-        <source>Archivierung beendet</source>
-        <translation>Archiving finished</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogArchiveFolder.cpp"/>
@@ -12996,13 +13416,18 @@ Do you want to remove the filed messages from Tolvar?</translation>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Kein Brenner in Liste gewählt
 ( IMAPI_NO_RECORDER_FOUND )</source>
-        <translation type="obsolete">No recorder chosen in the list
+        <translation>No recorder chosen in the list
 ( IMAPI_NO_RECORDER_FOUND )</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCDBurn.cpp"/>
         <source>Es ist kein Brenner gewählt. Wählen Sie einen Brenner aus der Liste.</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogCDBurn.cpp"/>
+        <source>Liste der Recorder geändert</source>
+        <translation>List of recorders changed</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogCompress.cpp"/>
@@ -13090,6 +13515,16 @@ Do you want to compact this folder?</translation>
         <location filename="store/TfmXEDialogExportMail.cpp"/>
         <source>Drücken Sie auf den Button Fertigstellen und starten Sie damit den Export. Bitte haben Sie etwas Geduld...</source>
         <translation>Press the button Finish to start the export. Please be patient...</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>%1 in die Datei &quot;%2&quot; exportiert.</source>
+        <translation>%1 exported into the file &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <location filename="store/TfmXEDialogExportMail.cpp"/>
+        <source>%1 in den Ordner &quot;%2&quot; exportiert.</source>
+        <translation>%1 exported into the folder &quot;%2&quot;.</translation>
     </message>
     <message>
         <location filename="store/TfmXEDialogFolderSelect.cpp"/>
@@ -13722,6 +14157,11 @@ The other messages were imported.</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/TfmXEDialogProperty.cpp"/>
+        <source>QLineEdit { background: transparent; }</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/TfmXEDialogRestore.cpp"/>
         <source>Nachrichtenordner wiederherstellen</source>
         <translation>Restore Message Folders</translation>
@@ -14155,6 +14595,47 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Abgebrochen.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>&quot;%1&quot; konnte nicht wiederhergestellt werden:
+%2</source>
+        <translation>&quot;%1&quot; could not be restored:
+%2</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Eine Wiederherstellung aus der Datensicherung wurde unterbrochen. Ihr Protokoll ist beschädigt und wurde als %1 beiseitegelegt; prüfen Sie die wiederhergestellten Daten.</source>
+        <translation>A restore from the backup was interrupted. Its record is damaged and was set aside as %1; check the restored data.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen, bevor Daten ersetzt wurden. Sie wurde rückgängig gemacht: Ihre bisherigen Daten sind unverändert. Starten Sie die Wiederherstellung bei Bedarf erneut.</source>
+        <translation>The restore &quot;%1&quot; was interrupted before any data was replaced. It was undone: your data is unchanged. Start the restore again if needed.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und konnte nicht abgeschlossen werden:
+%2
+Beim nächsten Start wird es erneut versucht.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and could not be completed:
+%2
+It will be tried again at the next start.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und ist jetzt abgeschlossen: alle Dateien sind wiederhergestellt.</source>
+        <translation>The restore &quot;%1&quot; was interrupted and is now completed: all files are restored.</translation>
+    </message>
+    <message>
+        <location filename="store/ZipRestore.cpp"/>
+        <source>TOLVAR-RESTORE 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Checke aktiven Brenner</source>
         <translation>Checking active recorder</translation>
@@ -14168,6 +14649,16 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="store/media/CDBurnBackend.cpp"/>
         <source>Brennen beendet</source>
         <translation>Burning finished</translation>
+    </message>
+    <message>
+        <location filename="store/media/CDBurnBackend.cpp"/>
+        <source>Vorgang beginnt in %1 Sekunden</source>
+        <translation>Starting in %1 seconds</translation>
+    </message>
+    <message>
+        <location filename="store/media/CDBurnBackend.cpp"/>
+        <source>CD wird abgeschlossen</source>
+        <translation>Finishing the CD</translation>
     </message>
     <message>
         <location filename="store/outlookreader/PstFile.cpp"/>
@@ -14325,6 +14816,11 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/HRules.cpp"/>
         <source>verschieben</source>
         <translation>move</translation>
+    </message>
+    <message>
+        <location filename="transport/HRules.cpp"/>
+        <source>Kann Datei %1 nicht speichern.</source>
+        <translation>Cannot save file %1.</translation>
     </message>
     <message>
         <location filename="transport/HandleLeaveOnServer.cpp"/>
@@ -14817,6 +15313,22 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <translation>a file with another name as well</translation>
     </message>
     <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>stored 0</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>stored 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/SendJournal.cpp"/>
+        <source>stored 0
+</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="transport/SentFiling.cpp"/>
         <source>nicht gefiltert. </source>
         <translation>not filtered. </translation>
@@ -14875,6 +15387,17 @@ All existing data: &quot;%1&quot; is overwritten. Do you want to continue?</tran
         <location filename="transport/SharpPdfThread.cpp"/>
         <source> Kann Datei: %1 nicht öffnen</source>
         <translation> Cannot open file: %1</translation>
+    </message>
+    <message>
+        <location filename="transport/SharpPdfThread.cpp"/>
+        <source>Die PDF-Datei konnte nicht gespeichert werden:
+%1
+
+%2</source>
+        <translation>The PDF file could not be saved:
+%1
+
+%2</translation>
     </message>
     <message>
         <location filename="transport/SharpPdfThread.cpp"/>
@@ -15305,6 +15828,11 @@ Content-Transfer-Encoding: 8bit&#xd;
         <location filename="transport/accounts/AccountCheck.cpp"/>
         <source>Keine Verbindung zum POP3-Server.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/accounts/AccountCheck.cpp"/>
+        <source> wurde abgelehnt.</source>
+        <translation> was refused.</translation>
     </message>
     <message>
         <location filename="transport/accounts/AccountRecords.cpp"/>
@@ -16493,11 +17021,6 @@ SENT ITEMS</source>
     </message>
     <message>
         <location filename="transport/imap/IMAPThreads.cpp"/>
-        <source>Abgebrochen.</source>
-        <translation>Cancelled.</translation>
-    </message>
-    <message>
-        <location filename="transport/imap/IMAPThreads.cpp"/>
         <source>Fehler: %1 %2 %3</source>
         <translation>Error: %1 %2 %3</translation>
     </message>
@@ -16509,7 +17032,7 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
         <source>imapdel-%1-%2.imd</source>
-        <translation type="unfinished"></translation>
+        <translation type="obsolete"></translation>
     </message>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
@@ -16549,6 +17072,41 @@ SENT ITEMS</source>
     <message>
         <location filename="transport/imap/ImapPendingDeletes.cpp"/>
         <source>Tolvar imap delete 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>*.imm</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>%1/%2: abgebrochene Verschiebung, %3 von %4 Nachrichten im Ziel</source>
+        <translation>%1/%2: interrupted move, %3 of %4 messages in the target</translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>Tolvar imap delete 2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>Tolvar imap move 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>UID BODY.PEEK[HEADER.FIELDS (MESSAGE-ID)]</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>BODY[HEADER</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="transport/imap/ImapPendingDeletes.cpp"/>
+        <source>UID SEARCH HEADER Message-ID </source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -17073,75 +17631,9 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <translation>english</translation>
     </message>
     <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Linksbündig</source>
-        <translation>Align Left</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Zentriert</source>
-        <translation>Centre</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Rechtsbündig</source>
-        <translation>Align Right</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Blocksatz</source>
-        <translation>Justify</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Aufzählung</source>
-        <translation>Bullets</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Schriftgröße</source>
-        <translation>Font Size</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Ausrichtung</source>
-        <translation>Alignment</translation>
-    </message>
-    <message>
-        <location filename="calendar/notes/TfmMainNotes8.cpp"/>
-        <source>Schriftart...</source>
-        <translation>Font...</translation>
-    </message>
-    <message>
-        <location filename="store/ZipRestore.cpp"/>
-        <source>&quot;%1&quot; konnte nicht wiederhergestellt werden:
-%2</source>
-        <translation>&quot;%1&quot; could not be restored:
-%2</translation>
-    </message>
-    <message>
-        <location filename="store/ZipRestore.cpp"/>
-        <source>Eine Wiederherstellung aus der Datensicherung wurde unterbrochen. Ihr Protokoll ist beschädigt und wurde als %1 beiseitegelegt; prüfen Sie die wiederhergestellten Daten.</source>
-        <translation>A restore from the backup was interrupted. Its record is damaged and was set aside as %1; check the restored data.</translation>
-    </message>
-    <message>
-        <location filename="store/ZipRestore.cpp"/>
-        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen, bevor Daten ersetzt wurden. Sie wurde rückgängig gemacht: Ihre bisherigen Daten sind unverändert. Starten Sie die Wiederherstellung bei Bedarf erneut.</source>
-        <translation>The restore &quot;%1&quot; was interrupted before any data was replaced. It was undone: your data is unchanged. Start the restore again if needed.</translation>
-    </message>
-    <message>
-        <location filename="store/ZipRestore.cpp"/>
-        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und konnte nicht abgeschlossen werden:
-%2
-Beim nächsten Start wird es erneut versucht.</source>
-        <translation>The restore &quot;%1&quot; was interrupted and could not be completed:
-%2
-It will be tried again at the next start.</translation>
-    </message>
-    <message>
-        <location filename="store/ZipRestore.cpp"/>
-        <source>Die Wiederherstellung &quot;%1&quot; wurde unterbrochen und ist jetzt abgeschlossen: alle Dateien sind wiederhergestellt.</source>
-        <translation>The restore &quot;%1&quot; was interrupted and is now completed: all files are restored.</translation>
+        <source>Einfügen</source>
+        <comment>insert-entry</comment>
+        <translation>Insert</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRecursiveMutex>
 
 #include <dlfcn.h>
 
@@ -65,9 +66,12 @@ void prepareHost()
     });
 }
 
+void settleOwedKeySecret();
+
 template <class Fn, class Call> bool withExport(const QString &path, const char *name, Call &&call)
 {
     prepareHost();
+    settleOwedKeySecret();
     if (!QFileInfo(path).isFile())
         return false;
     void *lib = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -88,6 +92,28 @@ template <class Fn, class Call> bool withExport(const QString &path, const char 
 QString vist()
 {
     return SharpLibraryPath();
+}
+
+// A settle of the private keys' secret put off at the start (loading the library costs more than the
+// window's whole making): done before any other call into a library, or when the program asks for it.
+std::atomic<bool> g_settleOwed{false};
+QRecursiveMutex g_settleLock;
+QString g_settleSecret;
+bool g_settling = false; // under g_settleLock
+
+void settleOwedKeySecret()
+{
+    if (!g_settleOwed.load())
+        return;
+    // Other threads wait here until it is done; the settle's own call passes.
+    QMutexLocker lock(&g_settleLock);
+    if (!g_settleOwed.load() || g_settling)
+        return;
+    g_settling = true;
+    withExport<void (*)(WStr)>(vist(), "CertSettleSecret", [](auto fn) { fn(wide(g_settleSecret)); });
+    g_settling = false;
+    g_settleSecret.clear();
+    g_settleOwed = false;
 }
 
 QMutex g_idleLock;
@@ -214,6 +240,22 @@ bool SMIMEStageKeySecret(const QString &oldSecret, const QString &newSecret)
     withExport<int (*)(WStr, WStr)>(vist(), "CertStageSecret",
                                     [&](auto fn) { result = fn(wide(oldSecret), wide(newSecret)); });
     return result != 0;
+}
+
+void SMIMESettleKeySecretBeforeUse(const QString &currentSecret)
+{
+    // Only keys of the user's own store can have a staged form: without that folder nothing is owed.
+    const QString root = GetMailRootFolder();
+    if (root.isEmpty() || !QFileInfo(QDir(root).filePath(QStringLiteral("Certificates/own"))).isDir())
+        return;
+    QMutexLocker lock(&g_settleLock);
+    g_settleSecret = currentSecret;
+    g_settleOwed = true;
+}
+
+void SMIMESettleOwedKeySecret()
+{
+    settleOwedKeySecret();
 }
 
 void SMIMESettleKeySecret(const QString &currentSecret)

@@ -33,6 +33,10 @@ QString SMIMECertDecrypt(const QString &p7mFile);
 // the secret in force settles which form stays. A kill between the steps loses no key.
 bool SMIMEStageKeySecret(const QString &oldSecret, const QString &newSecret);
 void SMIMESettleKeySecret(const QString &currentSecret);
+// The same settle put off until the first call into a library or SMIMESettleOwedKeySecret, whichever
+// comes first; nothing is owed when the user keeps no private key.
+void SMIMESettleKeySecretBeforeUse(const QString &currentSecret);
+void SMIMESettleOwedKeySecret();
 QString GetNetVersions();
 int SharpGeneratePdfFile(const QString &html, const QString &pdfFile);
 

@@ -8,6 +8,7 @@
 #include "core/uToolsCompStyle.h"
 #include "core/unitGlobal.h"
 #include "platform/IniFile.h"
+#include "platform/SaveFile.h"
 #include "platform/WindowMessages.h"
 #include "transport/SharpLibrary.h"
 
@@ -71,8 +72,31 @@ void FinishPdf(const QString &pdfFile, const QString &suggestedName, int mode)
         if (dialog.exec() != QDialog::Accepted)
             return;
         const QString target = dialog.fileName();
-        QFile::remove(target);
-        QFile::copy(pdfFile, target);
+        // The copy takes the old file's place only once whole; a failed one says why and leaves the start
+        // folder as it was.
+        QString error;
+        QFile source(pdfFile);
+        const bool opened = source.open(QIODevice::ReadOnly);
+        const QFileDevice::Permissions mode =
+            QFileInfo::exists(target) ? QFileDevice::Permissions()
+                                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const bool written = opened
+                             && Platform::saveFileAtomically(
+                                 target,
+                                 [&source](const Platform::WriteBytes &write) {
+                                     QByteArray chunk;
+                                     while (!(chunk = source.read(1 << 16)).isEmpty())
+                                         if (!write(chunk.constData(), chunk.size()))
+                                             return false;
+                                     return source.error() == QFileDevice::NoError;
+                                 },
+                                 mode, &error);
+        if (!written) {
+            Services().messageBox(QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden:\n%1\n\n%2")
+                                      .arg(QDir::toNativeSeparators(target), opened ? error : source.errorString()),
+                                  MsgKind::Error, mbOK);
+            return;
+        }
         const QString folder = QFileInfo(target).absolutePath();
         if (folder.compare(States.PathInsertCal, Qt::CaseInsensitive) != 0) {
             States.PathInsertCal = folder;

@@ -88,7 +88,7 @@ TfmCertProperty::TfmCertProperty(int accountIndex, QWidget *owner) : QDialog(own
     refresh();
 }
 
-void TfmCertProperty::refresh()
+void TfmCertProperty::refresh(bool fromAccount)
 {
     const QString address = addressOf(m_account);
     Label1->setText(QStringLiteral("Geben Sie unter \"Zertifikat importieren\" die Zertfikats-Datei für die E-Mail-Adresse : %1 ein.  "
@@ -97,6 +97,9 @@ void TfmCertProperty::refresh()
                         .arg(address));
     const QString info = address.isEmpty() ? QString() : SMIMECertRawData(address);
     reInfo->setPlainText(info);
+    aOk->setEnabled(!info.isEmpty());
+    if (!fromAccount)
+        return;
     if (!info.isEmpty() && m_account >= 0 && size_t(m_account) < Konten.size()) {
         cbSign->setChecked(Konten[size_t(m_account)].PermanentSign);
         cbEncrypt->setChecked(Konten[size_t(m_account)].PermanentEncrypt);
@@ -104,7 +107,6 @@ void TfmCertProperty::refresh()
         cbSign->setChecked(true);
         cbEncrypt->setChecked(false);
     }
-    aOk->setEnabled(!info.isEmpty());
 }
 
 void TfmCertProperty::aOkExecute()
@@ -131,7 +133,7 @@ void TfmCertProperty::aImportExecute()
         return;
     TfmCertImport dialog(m_account, this);
     dialog.exec();
-    refresh();
+    refresh(false);
 }
 
 TfmCertImport::TfmCertImport(int accountIndex, QWidget *owner) : QDialog(owner), m_account(accountIndex)

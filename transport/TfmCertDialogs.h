@@ -23,7 +23,9 @@ public:
     QPushButton *aCancel;
     QPushButton *aImport;
 
-    void refresh();
+    // The certificate text and "&OK"; the two check boxes from the account only when the page opens: an
+    // import made on the page keeps what the person ticked there.
+    void refresh(bool fromAccount = true);
 
 private:
     void aOkExecute();

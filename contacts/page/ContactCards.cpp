@@ -2,11 +2,14 @@
 
 #include "contacts/ContactFill.h"
 #include "contacts/ContactPicture.h"
+#include "core/Translation.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QStyle>
+
+#include <algorithm>
 
 QPixmap ContactGlyph(bool list, int size)
 {
@@ -41,7 +44,10 @@ constexpr int kCardHeight = 104;
 
 int cardLabelWidth(const QFontMetrics &fm)
 {
-    return fm.horizontalAdvance(QStringLiteral("Telefon: ")) + 4;
+    int widest = fm.horizontalAdvance(QStringLiteral("Telefon: "));
+    for (const QString &label : {QStringLiteral("eMail"), QStringLiteral("Telefon"), QStringLiteral("Mobile")})
+        widest = std::max(widest, fm.horizontalAdvance(ShownText(label) + QStringLiteral(": ")));
+    return widest + 4;
 }
 
 // The side of the picture square of a card of that height.
@@ -123,7 +129,8 @@ void TContactCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     int y = head.bottom() + 6;
     for (int i = 0; i < 3; ++i, y += line) {
         painter->setPen(pal.color(QPalette::PlaceholderText));
-        painter->drawText(QRect(card.left() + 8, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter, labels[i] + u':');
+        painter->drawText(QRect(card.left() + 8, y, labelWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
+                          ShownText(labels[i]) + u':');
         painter->setPen(pal.color(QPalette::Text));
         const int width = pictureRect.left() - card.left() - 16 - labelWidth;
         painter->drawText(QRect(card.left() + 8 + labelWidth, y, width, line), Qt::AlignLeft | Qt::AlignVCenter,

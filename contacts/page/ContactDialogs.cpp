@@ -228,6 +228,7 @@ TfmXEDialogAddrList::TfmXEDialogAddrList(QWidget *parent) : QDialog(parent)
     eSearch->setObjectName(QStringLiteral("eSearch"));
     cbGruppe = new QComboBox(this);
     cbGruppe->setObjectName(QStringLiteral("cbGruppe"));
+    KeepUntranslated(cbGruppe, "itemText"); // the person's group names; "(Alle)" is shown in the language
     top->addRow(QStringLiteral("Suchen"), eSearch);
     top->addRow(QStringLiteral("Gruppe"), cbGruppe);
     column->addLayout(top);
@@ -280,7 +281,7 @@ void TfmXEDialogAddrList::refill()
     if (IsAllGroups(group)) {
         const QSignalBlocker block(cbGruppe);
         cbGruppe->clear();
-        cbGruppe->addItem(AllGroupsText(), QString());
+        cbGruppe->addItem(ShownText(AllGroupsText()), QString());
         for (const QString &g : Source->groups())
             cbGruppe->addItem(g, g);
     }

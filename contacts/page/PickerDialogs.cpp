@@ -3,6 +3,7 @@
 #include "contacts/ContactFill.h"
 #include "contacts/ContactGroups.h"
 #include "contacts/page/ContactEditor.h"
+#include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 
@@ -58,6 +59,7 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     top->addWidget(new QLabel(QStringLiteral("Gruppe"), this));
     cbGruppe = new QComboBox(this);
     cbGruppe->setObjectName(QStringLiteral("cbGruppe"));
+    KeepUntranslated(cbGruppe, "itemText"); // the person's group names; "(Alle)" is shown in the language
     top->addWidget(cbGruppe, 1);
     spGruppe = new QToolButton(this);
     spGruppe->setObjectName(QStringLiteral("spGruppe"));
@@ -121,7 +123,7 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     connect(selectAll, &QShortcut::activated, lv0, &QTreeView::selectAll);
     connect(aRemove, &QPushButton::clicked, this, &TfmXEDialogAddrFromBook::Remove);
     connect(aOk, &QPushButton::clicked, this, [this] {
-        const QString shown = IsAllGroups(cbGruppe->currentText()) ? QString() : cbGruppe->currentText();
+        const QString shown = IsAllGroups(cbGruppe->currentData().toString()) ? QString() : cbGruppe->currentData().toString();
         if (shown != States.ContactGroup) {
             States.ContactGroup = shown;
             WriteContactOption(QStringLiteral("Contact Group"), shown);
@@ -132,7 +134,7 @@ TfmXEDialogAddrFromBook::TfmXEDialogAddrFromBook(QWidget *parent) : QDialog(pare
     connect(lv0, &QTreeView::doubleClicked, this, [this] { Move(0); });
     connect(lv0->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfmXEDialogAddrFromBook::updateActions);
     connect(spGruppe, &QToolButton::toggled, this, &TfmXEDialogAddrFromBook::updateActions);
-    connect(cbGruppe, &QComboBox::activated, this, [this] { fillGroup(cbGruppe->currentText()); });
+    connect(cbGruppe, &QComboBox::activated, this, [this] { fillGroup(cbGruppe->currentData().toString()); });
     connect(eSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
         for (int r = 0; r < Book->rowCount() && !text.isEmpty(); ++r)
             if (Book->captionAt(r).contains(text, Qt::CaseInsensitive)) {
@@ -210,12 +212,13 @@ void TfmXEDialogAddrFromBook::Refill()
     fillGroup({});
     const QSignalBlocker block(cbGruppe);
     cbGruppe->clear();
-    cbGruppe->addItem(AllGroupsText());
-    cbGruppe->addItems(Book->groups());
-    const int i = States.ContactGroup.isEmpty() ? 0 : cbGruppe->findText(States.ContactGroup, Qt::MatchFixedString);
+    cbGruppe->addItem(ShownText(AllGroupsText()), AllGroupsText());
+    for (const QString &g : Book->groups())
+        cbGruppe->addItem(g, g);
+    const int i = States.ContactGroup.isEmpty() ? 0 : cbGruppe->findData(States.ContactGroup, Qt::UserRole, Qt::MatchFixedString);
     cbGruppe->setCurrentIndex(qMax(0, i));
     if (i > 0)
-        fillGroup(cbGruppe->currentText());
+        fillGroup(cbGruppe->currentData().toString());
     ContactsChanged = false; // the list shows the book as it is
 }
 

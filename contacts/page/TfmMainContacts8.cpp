@@ -14,6 +14,7 @@
 #include "core/OnlineHelp.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
+#include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "core/uToolsCompStyle.h"
@@ -188,12 +189,12 @@ TfmMainContacts8::TfmMainContacts8(QWidget *parent) : QWidget(parent)
     connect(AdvCBSort, &QComboBox::activated, this, &TfmMainContacts8::cardSortChanged);
     connect(pcList, &QTabWidget::currentChanged, this, [this] { setCardPage(pcList->currentIndex() == 0); });
     connect(tvGruppe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        const QString text = item->text(0);
-        if (QList<QListWidgetItem *> same = AdvPL->findItems(text, Qt::MatchFixedString); !same.isEmpty())
-            AdvPL->setCurrentItem(same.first());
+        const QString text = groupOf(item);
+        if (QListWidgetItem *same = cardGroupItem(text))
+            AdvPL->setCurrentItem(same);
         XML_ReadAddresses(IsAllGroups(text) ? QString() : text, true);
     });
-    connect(AdvPL, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { SelectGroup(item->text()); });
+    connect(AdvPL, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { SelectGroup(groupOf(item)); });
     connect(lvAddresses->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfmMainContacts8::updateActions);
     connect(lvAddresses->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmMainContacts8::updateActions);
     connect(qApp, &QApplication::focusChanged, this, [this] { updateActions(); });
@@ -488,20 +489,56 @@ void TfmMainContacts8::rebuildGroups()
     const QStringList names = Model->groups();
     if (names.isEmpty() && Model->rowCount() == 0)
         return; // an empty book shows an empty tree
-    auto *root = new QTreeWidgetItem(tvGruppe, {AllGroupsText()});
+    // "(Alle)" is the program's own entry and follows the language; the groups are the person's names.
+    auto *root = new QTreeWidgetItem(tvGruppe, {ShownText(AllGroupsText())});
+    root->setData(0, Qt::UserRole, AllGroupsText());
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon));
-    AdvPL->addItem(AllGroupsText());
+    auto *all = new QListWidgetItem(ShownText(AllGroupsText()), AdvPL);
+    all->setData(Qt::UserRole, AllGroupsText());
     QTreeWidgetItem *chosen = root;
     for (const QString &g : names) {
         auto *node = new QTreeWidgetItem(tvGruppe, {g});
+        node->setData(0, Qt::UserRole, g);
         node->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-        AdvPL->addItem(g);
+        auto *item = new QListWidgetItem(g, AdvPL);
+        item->setData(Qt::UserRole, g);
         if (!m_requestedGroup.isEmpty() && NameOrder().same(g, m_requestedGroup))
             chosen = node;
     }
     tvGruppe->setCurrentItem(chosen);
-    if (QList<QListWidgetItem *> same = AdvPL->findItems(chosen->text(0), Qt::MatchFixedString); !same.isEmpty())
-        AdvPL->setCurrentItem(same.first());
+    if (QListWidgetItem *same = cardGroupItem(groupOf(chosen)))
+        AdvPL->setCurrentItem(same);
+}
+
+QString TfmMainContacts8::groupOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
+QString TfmMainContacts8::groupOf(const QListWidgetItem *item)
+{
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
+QListWidgetItem *TfmMainContacts8::cardGroupItem(const QString &group) const
+{
+    for (int i = 0; i < AdvPL->count(); ++i)
+        if (groupOf(AdvPL->item(i)).compare(group, Qt::CaseInsensitive) == 0)
+            return AdvPL->item(i);
+    return nullptr;
+}
+
+void TfmMainContacts8::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    // The program's own entry and the cards' labels in the language now in force.
+    if (QTreeWidgetItem *root = tvGruppe->topLevelItemCount() ? tvGruppe->topLevelItem(0) : nullptr)
+        root->setText(0, ShownText(AllGroupsText()));
+    if (QListWidgetItem *all = AdvPL->count() ? AdvPL->item(0) : nullptr)
+        all->setText(ShownText(AllGroupsText()));
+    CLAddresses->viewport()->update();
 }
 
 void TfmMainContacts8::EnsureAddressesLoaded()
@@ -518,7 +555,7 @@ QStringList TfmMainContacts8::groups() const
 {
     QStringList out;
     for (int i = 1; i < tvGruppe->topLevelItemCount(); ++i)
-        out << tvGruppe->topLevelItem(i)->text(0);
+        out << groupOf(tvGruppe->topLevelItem(i));
     if (out.isEmpty())
         out = Model->groups();
     return out;
@@ -527,15 +564,15 @@ QStringList TfmMainContacts8::groups() const
 QString TfmMainContacts8::selectedGroupText() const
 {
     if (cardPage())
-        return AdvPL->currentItem() ? AdvPL->currentItem()->text() : QString();
-    return tvGruppe->currentItem() ? tvGruppe->currentItem()->text(0) : QString();
+        return groupOf(AdvPL->currentItem());
+    return groupOf(tvGruppe->currentItem());
 }
 
 void TfmMainContacts8::SelectGroup(const QString &group)
 {
     for (int i = 0; i < tvGruppe->topLevelItemCount(); ++i) {
         QTreeWidgetItem *node = tvGruppe->topLevelItem(i);
-        if (node->text(0).compare(group, Qt::CaseInsensitive) == 0) {
+        if (groupOf(node).compare(group, Qt::CaseInsensitive) == 0) {
             tvGruppe->setCurrentItem(node);
             XML_ReadAddresses(IsAllGroups(group) ? QString() : group, true);
             return;
@@ -740,8 +777,8 @@ bool TfmMainContacts8::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(event);
-            const QString group = tree ? (tvGruppe->itemAt(e->position().toPoint()) ? tvGruppe->itemAt(e->position().toPoint())->text(0) : QString())
-                                       : (AdvPL->itemAt(e->position().toPoint()) ? AdvPL->itemAt(e->position().toPoint())->text() : QString());
+            const QString group = tree ? groupOf(tvGruppe->itemAt(e->position().toPoint()))
+                                       : groupOf(AdvPL->itemAt(e->position().toPoint()));
             moveDropped(TContactListModel::idsFromMime(e->mimeData()), group);
             e->acceptProposedAction();
             return true;

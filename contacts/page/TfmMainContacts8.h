@@ -16,6 +16,7 @@ class QKeyEvent;
 class QLabel;
 class QListView;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QTabWidget;
 class QTimer;
@@ -86,9 +87,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The group an entry of the tree or the card list stands for (the entry shows it in the language).
+    static QString groupOf(const QTreeWidgetItem *item);
+    static QString groupOf(const QListWidgetItem *item);
+    QListWidgetItem *cardGroupItem(const QString &group) const;
     bool m_ribbonExpanded = true;
     void buildRibbon();
     void buildMainMenu();

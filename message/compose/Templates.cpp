@@ -46,7 +46,7 @@ QString headerValue(GMimeObject *object, const char *name)
 
 } // namespace
 
-TPatterns::TPatterns(const QString &iniFile, const QByteArray &messageText, bool forAnswer) : Now(QDateTime::currentDateTime())
+TPatterns::TPatterns(const QString &iniFile, const QByteArray &messageText) : Now(QDateTime::currentDateTime())
 {
     if (QFileInfo::exists(iniFile)) {
         Platform::IniFile ini(iniFile);
@@ -84,20 +84,6 @@ TPatterns::TPatterns(const QString &iniFile, const QByteArray &messageText, bool
             FromAddress = from.first().address;
         }
         To = headerValue(o, "To");
-        ToAddress = ToName = To;
-        if (forAnswer) {
-            const QString replyTo = headerValue(o, "Reply-To");
-            const MailAddressList answered = ParseAddressList(replyTo.trimmed().isEmpty() ? headerValue(o, "From") : replyTo);
-            QStringList texts, addresses, names;
-            for (const MailAddress &a : answered) {
-                texts << a.text();
-                addresses << a.address;
-                names << (a.name.isEmpty() ? a.address : a.name);
-            }
-            To = texts.join(QStringLiteral(", "));
-            ToAddress = addresses.join(QStringLiteral(", "));
-            ToName = names.join(QStringLiteral(", "));
-        }
         Cc = headerValue(o, "Cc");
         Subject = headerValue(o, "Subject");
         if (GDateTime *d = g_mime_message_get_date(msg)) {
@@ -127,12 +113,8 @@ QString TPatterns::GetValue(const TPattern &pattern) const
         return FromAddress;
     if (n == QLatin1String("TFromName"))
         return FromName;
-    if (n == QLatin1String("TTo"))
+    if (n == QLatin1String("TTo") || n == QLatin1String("TToAddress") || n == QLatin1String("TToName"))
         return To;
-    if (n == QLatin1String("TToAddress"))
-        return ToAddress;
-    if (n == QLatin1String("TToName"))
-        return ToName;
     if (n == QLatin1String("TCC"))
         return Cc;
     if (n == QLatin1String("TSubject"))
@@ -264,8 +246,7 @@ QString ReadTemplateText(const QString &path, bool *ok)
     return readTemplateFile(path, ok);
 }
 
-QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText, bool *missing,
-                     bool forAnswer)
+QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText, bool *missing)
 {
     bool ok = false;
     const QString text = QFileInfo::exists(templateFile) ? readTemplateFile(templateFile, &ok) : QString();
@@ -273,7 +254,7 @@ QString FillTemplate(const QString &iniFile, const QString &templateFile, const 
         *missing = !ok;
     if (!ok)
         return QString();
-    const TPatterns patterns(iniFile, messageText, forAnswer);
+    const TPatterns patterns(iniFile, messageText);
     return QStringLiteral("\r\n") + patterns.ReplaceAll(text);
 }
 
@@ -291,7 +272,7 @@ QString FillAnswerTemplate(const QByteArray &messageText)
 {
     const QString file = GetTemplateDir() + QStringLiteral("Nachricht antworten.txt");
     bool missing = false;
-    const QString text = FillTemplate(GetTemplateIniFile(), file, messageText, &missing, true);
+    const QString text = FillTemplate(GetTemplateIniFile(), file, messageText, &missing);
     if (missing)
         Services().messageBox(QStringLiteral("Datei %1 fehlt").arg(QDir::toNativeSeparators(file)), MsgKind::Error, mbOK);
     return text.isEmpty() ? QString() : TemplateTextToHtml(text);

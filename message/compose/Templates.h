@@ -24,10 +24,9 @@ class TPatterns
 {
 public:
     // Loads both sections of the ini file (a missing file gives no placeholders) and reads the header
-    // of the message text (not decoded beyond its encoded words).
-    // forAnswer: the text answers the message, so the recipient placeholders name the one answered
-    // (Reply-To, else From): TTo the list, TToAddress the addresses, TToName the names (else addresses).
-    TPatterns(const QString &iniFile, const QByteArray &messageText, bool forAnswer = false);
+    // of the message text (not decoded beyond its encoded words). The placeholders read the same for every
+    // template, answers included: TTo and its two kin give the message's recipient list, TFrom… its sender.
+    TPatterns(const QString &iniFile, const QByteArray &messageText);
 
     QString GetValue(const TPattern &pattern) const;
     // Every placeholder replaced by its value, in one pass from the start (case-sensitive keys; where
@@ -37,7 +36,6 @@ public:
     QList<TPattern> Items;
     // The header values of the message.
     QString FromName, FromAddress, To, Cc, Subject;
-    QString ToAddress, ToName; // as To, but for an answer
     QDateTime Date;
     QDateTime Now; // current time, fixed at creation (tests set it)
 };
@@ -59,11 +57,11 @@ QString ReadTemplateText(const QString &path, bool *ok);
 // CRLF + the filled template; empty with *missing set when the template file does not exist (the
 // caller shows "Datei %s fehlt").
 QString FillTemplate(const QString &iniFile, const QString &templateFile, const QByteArray &messageText,
-                     bool *missing = nullptr, bool forAnswer = false);
+                     bool *missing = nullptr);
 // A filled template as HTML for the editor: escaped, every line break "<BR>" + CRLF.
 QString TemplateTextToHtml(const QString &text);
-// The answer template ("Nachricht antworten.txt") filled for an answer and as HTML; empty when it is
-// missing, after "Datei %s fehlt".
+// The answer template ("Nachricht antworten.txt") filled from the answered message and as HTML; empty
+// when it is missing, after "Datei %s fehlt".
 QString FillAnswerTemplate(const QByteArray &messageText);
 // The read-receipt body as HTML: the template "Standard Automatische Antwort.txt" filled from the
 // header lines, else the built-in German text (its values escaped; its "\n" marks stay for the caller).

@@ -332,12 +332,15 @@ bool ReadInsertedTextFile(const QString &file, qint64 limit, QByteArray &bytes)
                    MsgDlgType::Warning, mbOK);
         return false;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        NkDlg::Msg(QStringLiteral("Die Datei\n%1\nkann nicht gelesen werden.").arg(shown), MsgDlgType::Error, mbOK);
-        return false;
+    // Opened but failing to read (an I/O error) is as unreadable as not opened: nothing goes in unsaid.
+    if (f.open(QIODevice::ReadOnly)) {
+        bytes = f.read(limit);
+        if (f.error() == QFileDevice::NoError)
+            return true;
+        bytes.clear();
     }
-    bytes = f.read(limit);
-    return true;
+    NkDlg::Msg(QStringLiteral("Die Datei\n%1\nkann nicht gelesen werden.").arg(shown), MsgDlgType::Error, mbOK);
+    return false;
 }
 
 void RememberInsertTextFolder(const QString &file)

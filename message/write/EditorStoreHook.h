@@ -64,8 +64,7 @@ void EditorSendEnded();
 
 // The template picker of the message assembly: a filled template for the source message lines (a new
 // mail passes "From:" and the standard address), empty when cancelled or none. Without a picker the
-// template actions say so and open nothing. forAnswer: the text answers the source message (its
-// recipient placeholders name the one answered).
-using TEditorTemplatePicker = std::function<QString(QWidget *owner, const QByteArray &sourceLines, bool forAnswer)>;
+// template actions say so and open nothing.
+using TEditorTemplatePicker = std::function<QString(QWidget *owner, const QByteArray &sourceLines)>;
 void SetEditorTemplatePicker(TEditorTemplatePicker picker);
 TEditorTemplatePicker EditorTemplatePicker();

@@ -44,7 +44,7 @@ QString TfmXEDialogTemplateSelect::templateFile() const
     return items.isEmpty() ? QString() : m_folder + items.first()->text() + QStringLiteral(".txt");
 }
 
-QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText, bool forAnswer)
+QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText)
 {
     TfmXEDialogTemplateSelect dialog(owner);
     if (dialog.lbTemplate->count() == 0) {
@@ -55,7 +55,7 @@ QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText,
         return QString();
     bool missing = false;
     EnsureTemplateIni();
-    const QString text = FillTemplate(GetTemplateIniFile(), dialog.templateFile(), messageText, &missing, forAnswer);
+    const QString text = FillTemplate(GetTemplateIniFile(), dialog.templateFile(), messageText, &missing);
     if (missing) {
         NkDlg::Msg(QStringLiteral("Datei %1 fehlt").arg(dialog.templateFile()), MsgDlgType::Error, mbOK);
         return QString();

@@ -25,4 +25,4 @@ private:
 
 // The picker, then the chosen template filled from the message text, as HTML for the editor; empty when
 // cancelled. No templates at all: "Es sind keine Vorlagen verfügbar." and empty.
-QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText, bool forAnswer = false);
+QString SelectAndGenerateTemplate(QWidget *owner, const QByteArray &messageText);

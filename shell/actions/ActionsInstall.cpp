@@ -9,6 +9,7 @@
 #include "shell/actions/ListPopup.h"
 #include "shell/actions/MessageActions.h"
 #include "shell/actions/QuickSearch.h"
+#include "shell/actions/SenderActions.h"
 #include "shell/actions/ViewCommands.h"
 #include "shell/actions/StoreWindows.h"
 
@@ -20,6 +21,8 @@ void InstallMailActions(TfmBrisel *window)
     new TStoreWindows(window);
     new TDecryptedCopy(window);
     new TAttachDelete(window);
+    // The sender commands before the message actions, which keep their enabled state, and the list's popup.
+    CreateSenderActions(window);
     auto *messages = new TMessageActions(window);
     InstallListPopup(window, messages, folders);
     new THistory(window);

@@ -1,5 +1,6 @@
 #include "shell/actions/History.h"
 
+#include "core/Translation.h"
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
 #include "shell/frame/TfmBrisel.h"
@@ -145,6 +146,7 @@ void THistory::rebuildMenu()
     const auto &entries = m_list.entries();
     for (int i = m_list.first(); i < int(entries.size()); ++i) {
         QAction *a = m_menu->addAction(HistoryCaption(entries[size_t(i)].subject));
+        KeepUntranslated(a); // a message's subject
         a->setData(i);
         connect(a, &QAction::triggered, this, [this, i] { MenuClick(i); });
     }

@@ -1,5 +1,6 @@
 #include "shell/actions/ImapActions.h"
 
+#include "core/Translation.h"
 #include "core/AccountTable.h"
 #include "core/FolderNodes.h"
 #include "core/FolderTree.h"
@@ -599,6 +600,7 @@ void TImapActions::BuildImapConnectMenu()
     menu->menuAction()->setVisible(!imap.isEmpty());
     for (const QString &name : std::as_const(imap)) {
         QAction *a = menu->addAction(name);
+        KeepUntranslated(a); // an account's name, looked up by its caption
         a->setData(3);
         connect(a, &QAction::triggered, this, [this, a] { doActionMainIMAP(a->text()); });
         if (m_firstImapBuild)

@@ -19,6 +19,7 @@
 #include "shell/actions/ListSelection.h"
 #include "shell/actions/FlagActions.h"
 #include "shell/actions/ImapCoordination.h"
+#include "shell/actions/SenderActions.h"
 #include "shell/app/MessageHub.h"
 #include "shell/tree/FolderTreePane.h"
 #include "store/IdMessage.h"
@@ -74,14 +75,6 @@ THeadersData *currentItem(TfmBrisel *w)
     TMailListPane *list = w->listPane();
     const int row = list ? list->currentRow() : -1;
     return row >= 0 && MailList && MailList->folder() == selectedNode() ? MailList->item(row) : nullptr;
-}
-
-QString senderAddress(const QString &from)
-{
-    static const QRegularExpression angle(QStringLiteral("<([^<>@\\s]+@[^<>\\s]+)>"));
-    if (const QRegularExpressionMatch m = angle.match(from); m.hasMatch())
-        return m.captured(1);
-    return from.trimmed();
 }
 
 QString htmlEscaped(const QString &text)
@@ -171,9 +164,6 @@ TMessageActions::TMessageActions(TfmBrisel *window) : QObject(window), m_window(
     QAction *remind = make("cMarked", QStringLiteral("Erinnern"), [this] { MarkedExecute(); });
     QAction *note = make("aNotesMail", QStringLiteral("Anmerkung"), [this] { NotesMailExecute(); });
     make("aSaveMail", QStringLiteral("Speichern unter ..."), [this] { SaveMailExecute(); });
-    make("cBlockAbsAdd", QStringLiteral("Absender blockieren"), [this] { BlockSender(0); });
-    make("cToJunkList", QStringLiteral("Domain zur Junkliste"), [this] { BlockSender(1); });
-    make("cToWhitelist", QStringLiteral("Zur Whiteliste"), [this] { BlockSender(2); });
     QAction *protocol = make("aProtocolShow", QStringLiteral("Protokoll"), [this] { ProtocolShow(); });
     // "Protokoll" of the IMAP account properties names the account by its node.
     m_window->hub()->onNode(WM_MAINCOMMAND, 686, [this](TTreeNode *node, const Message &) -> MessageResult {
@@ -229,7 +219,6 @@ void TMessageActions::UpdateActions()
 {
     FollowListSelection(m_window->listPane(), this, m_selection, [this] { UpdateActions(); });
     TTreeNode *node = selectedNode();
-    const bool imap = OrdnerDataOf(node) && OrdnerDataOf(node)->bImap;
     const bool message = mailFolder(node) && MailList && MailList->folder() == node && m_window->listPane()
                          && m_window->listPane()->view()->selectionModel()
                          && m_window->listPane()->view()->selectionModel()->hasSelection();
@@ -245,9 +234,7 @@ void TMessageActions::UpdateActions()
     set("cMarked", message);
     set("aNotesMail", message);
     set("aSaveMail", message);
-    set("cBlockAbsAdd", message && !imap, !imap);
-    set("cToJunkList", message && !imap, !imap);
-    set("cToWhitelist", message && !imap, !imap);
+    UpdateSenderActions(m_window);
     set("aProtocolShow", OrdnerDataOf(node) != nullptr);
 }
 
@@ -543,28 +530,6 @@ void TMessageActions::SaveMailExecute()
 }
 
 // ---- sender lists, protocol, copy ----
-
-void TMessageActions::BlockSender(int kind)
-{
-    THeadersData *item = currentItem(m_window);
-    if (!item || !item->IndexEntry)
-        return;
-    const QString from = item->IndexEntry->textString(TMIdx::From);
-    const QString address = senderAddress(from);
-    if (address.isEmpty())
-        return;
-    switch (kind) {
-    case 0:
-        RulesEngine().AddSenderRule(address);
-        break;
-    case 1:
-        RulesEngine().AddToJunkList(address);
-        break;
-    default:
-        RulesEngine().AddToWhiteList(address);
-        break;
-    }
-}
 
 void TMessageActions::ProtocolShow()
 {

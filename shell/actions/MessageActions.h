@@ -30,7 +30,6 @@ public:
     void MarkedExecute();              // "Erinnern"
     void NotesMailExecute();           // "Anmerkung"
     void SaveMailExecute();            // "Speichern unter ..."
-    void BlockSender(int kind);        // 0 "Absender blockieren", 1 "Domain zur Junkliste", 2 "Zur Whiteliste"
     void ProtocolShow();               // "Protokoll"
     void ShowAccountProtocol(const QString &account); // the account's log in a viewer (also code 686)
     void EditCopy();                   // "&Kopieren"

@@ -168,8 +168,17 @@ void TReceiveSendActions::installReceiveActions()
         w->PMMainMenu->insertMenu(w->PMMainMenu->actions().value(0), w->findChild<QMenu *>(QStringLiteral("MenuPopThreadOne")));
     if (all)
         connect(all, &QAction::triggered, this, [this] {
-            if (CheckAccountsExist()) // without an account: the offer of the account wizard
-                ReceiveAll();
+            // A run already shown, or the window busy: the click does nothing.
+            if ((fmMainReceiptWindow && fmMainReceiptWindow->isVisible()) || QApplication::overrideCursor())
+                return;
+            if (!CheckAccountsExist()) // without an account: the offer of the account wizard
+                return;
+            // From the tray or "/Alle" while another page is shown: the run's mail is seen on the mail page.
+            if (m_window->currentContentPage() != 0)
+                m_window->SetContentPage(0);
+            ReceiveAll();
+            m_window->ActionRefreshPending = true;
+            m_window->requestIdle();
         });
 }
 
@@ -215,6 +224,7 @@ void TReceiveSendActions::AddPopOneThreadMenu()
         menu->clear();
         for (int i = 0; i < names.size() && i < bound; ++i) {
             QAction *a = menu->addAction(names.at(i));
+            KeepUntranslated(a); // an account's name, looked up by its caption
             connect(a, &QAction::triggered, this, [this, a] { doActionPopOneThread(a->text()); });
         }
     };

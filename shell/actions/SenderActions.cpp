@@ -103,8 +103,11 @@ TfmXEDialogSearchAdvanced *SearchAdvanced(TfmBrisel *window, const QString &addr
     return dialog;
 }
 
-void InstallSenderActions(TfmBrisel *window)
+void CreateSenderActions(TfmBrisel *window)
 {
+    // Once per window: the list's popup, the main menu and the ribbon show these very actions.
+    if (window->findChild<QAction *>(QStringLiteral("cAddAddr"), Qt::FindDirectChildrenOnly))
+        return;
     QAction *addAddr = newAction(window, QStringLiteral("cAddAddr"), QStringLiteral("Zum Adressbuch hinzufügen"));
     QObject::connect(addAddr, &QAction::triggered, window, [window] {
         const QString senders = SelectedSenders(window).join(QStringLiteral(", "));
@@ -145,11 +148,18 @@ void InstallSenderActions(TfmBrisel *window)
         if (const QString a = currentSenderAddress(window); !a.isEmpty() && MessageWindowServices().addRule)
             MessageWindowServices().addRule(a);
     });
+    UpdateSenderActions(window);
+}
 
-    // The window's own search actions (those of the list popup) when it has them: one action each.
+void InstallSenderActions(TfmBrisel *window)
+{
+    CreateSenderActions(window);
+    if (window->findChild<QMenu *>(QStringLiteral("PMAddr")))
+        return;
     const auto windowAction = [window](const char *name) {
         return window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     };
+    // The window's own search actions (those of the list popup) when it has them: one action each.
     QAction *search = windowAction("cSearchAdvanced");
     if (!search) {
         search = newAction(window, QStringLiteral("cSearchAdvanced"), QStringLiteral("Erweiterte Suche"));
@@ -179,8 +189,8 @@ void InstallSenderActions(TfmBrisel *window)
     if (window->PMMainMenu) {
         QMenu *sender = window->PMMainMenu->addMenu(QStringLiteral("Absender"));
         sender->setObjectName(QStringLiteral("PMAddr"));
-        for (QAction *a : {addAddr, copy, white, junk, block, rule})
-            sender->addAction(a);
+        for (const char *name : {"cAddAddr", "cCopyAddress", "cToWhitelist", "cToJunkList", "cBlockAbsAdd", "cAddRules"})
+            sender->addAction(windowAction(name));
         QMenu *find = window->PMMainMenu->addMenu(QStringLiteral("Suchen"));
         find->setObjectName(QStringLiteral("PMSearch"));
         for (QAction *a : {search, bySender, bySubject})
@@ -191,15 +201,23 @@ void InstallSenderActions(TfmBrisel *window)
 
 void UpdateSenderActions(TfmBrisel *window)
 {
-    // Sender actions need a selected message; adding to the address book not where the list shows
-    // recipients (the sender is the user).
-    const bool any = focusedItem(window) != nullptr;
-    for (const char *name : {"cAddAddr", "cCopyAddress", "cToWhitelist", "cToJunkList", "cBlockAbsAdd", "cAddRules"})
-        if (QAction *a = window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly))
-            a->setEnabled(any);
-    const TTreeNode *folder = MailList ? MailList->folder() : nullptr;
-    const bool recipients = folder == NodeSent || folder == NodeOutbox || folder == NodeDrafts
-                            || (folder && folder->data() && folder->data()->SentMark);
-    if (QAction *addAddr = window->findChild<QAction *>(QStringLiteral("cAddAddr"), Qt::FindDirectChildrenOnly))
-        addAddr->setEnabled(any && folder && !recipients);
+    // The sender commands need a message of the shown folder; adding to the address book not where the
+    // list shows recipients (the sender is the user), copying the address not in the outbox. The rule
+    // and list commands act on local mail only: hidden in IMAP mailboxes.
+    const TTreeNode *node = FolderTree ? FolderTree->selected() : nullptr;
+    const bool folder = OrdnerDataOf(node) && node != NodeArchivedFolders && node != NodeBackupFolders;
+    const bool imap = folder && OrdnerDataOf(node)->bImap;
+    const bool any = folder && MailList && MailList->folder() == node && focusedItem(window) != nullptr;
+    const bool recipients = node == NodeSent || node == NodeOutbox || node == NodeDrafts
+                            || (folder && OrdnerDataOf(node)->SentMark);
+    const auto set = [window](const char *name, bool enabled, bool visible = true) {
+        if (QAction *a = window->findChild<QAction *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
+            a->setEnabled(enabled);
+            a->setVisible(visible);
+        }
+    };
+    set("cAddAddr", any && !recipients);
+    set("cCopyAddress", any && node != NodeOutbox);
+    for (const char *name : {"cToWhitelist", "cToJunkList", "cBlockAbsAdd", "cAddRules"})
+        set(name, any && !imap, !imap);
 }

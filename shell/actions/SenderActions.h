@@ -7,8 +7,11 @@
 class TfmBrisel;
 class TfmXEDialogSearchAdvanced;
 
+// The sender commands themselves, once per window (the mail actions make them for the list's popup).
+void CreateSenderActions(TfmBrisel *window);
+// Their submenu "Absender" and the search submenu of the main menu.
 void InstallSenderActions(TfmBrisel *window);
-// The enabled state of the sender commands for the selection (menus call it when they open).
+// The enabled and shown state of the sender commands for the selected folder and message.
 void UpdateSenderActions(TfmBrisel *window);
 
 // The sender texts ("name <address>" as the index holds them) of the selected messages, in list order.

@@ -216,7 +216,7 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
             m_startFailed = true;
             return StartResult::Failed;
         }
-        SettlePasswordChange();
+        SettlePasswordChangeBeforeUse();
         ReadStart();
         setAcceptDrops(true);
         QApplication::setStartDragDistance(15);

@@ -114,6 +114,9 @@ bool install(TfmBrisel *window)
         delete loaded.shareContext;
     }
     entry(window);
+    // Once the event loop runs again the parts are in place and the window's new surface is out to the
+    // display (the timing log's drivers wait for this).
+    QTimer::singleShot(0, window, [] { TimingLog::mark("web-installed"); });
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "core/Protocol.h"
+#include "core/Translation.h"
 #include "core/uToolsCompStyle.h"
 #include "platform/LateParts.h"
 #include "platform/MemoryTuning.h"
@@ -25,6 +26,7 @@
 #include "store/MailListModel.h"
 #include "shell/actions/SenderActions.h"
 #include "shell/frame/ViewOptions.h"
+#include "transport/SharpLibrary.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -88,7 +90,13 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     // signal meanwhile is served by the window. A window that does not paint (started into the tray) gets
     // them a little later all the same; a command line that needs an editor loads them first.
     w.setCommandLinePreparation([&w] { WebModule::install(&w); });
-    auto *engineStart = new TFirstPaintTrigger(&w, [&w] { WebModule::installSoon(&w); });
+    // The private keys' settle after a cut-short password change waits for the list's paint as well (its
+    // library's load alone takes longer than making the window); a command that needs the library first
+    // settles before its own call.
+    auto *engineStart = new TFirstPaintTrigger(&w, [&w] {
+        WebModule::installSoon(&w);
+        QTimer::singleShot(0, &w, [] { SMIMESettleOwedKeySecret(); });
+    });
     if (TMailListPane *list = w.listPane())
         engineStart->watch(list->view()->viewport(), 3000,
                            [list] { return list->view()->model() && !list->model().rows().empty(); });
@@ -98,6 +106,7 @@ int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList
     TimingProbe::install(&w);
     TimingProbe::mark("show");
     w.show();
+    TimingProbe::mark("shown");
     OfferAccountWizardAtStart(&w);
     QApplication::restoreOverrideCursor();
     const int result = QApplication::exec();
@@ -115,6 +124,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TimingProbe::mark("app");
     QApplication::setApplicationName(QStringLiteral("Tolvar"));
+    // Before any window exists: what a person typed is never translated.
+    RegisterTranslationIgnores();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
 
     // Before others can find this instance: an end signal from then on is served, never fatal.

@@ -55,6 +55,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -305,7 +306,7 @@ void TfmBrisel::buildActions()
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     addAction(QStringLiteral("cPrint"), QStringLiteral("Drucken"), 15);
     addAction(QStringLiteral("cPrintPreview"), QStringLiteral("Druckvorschau"), 229);
-    addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("Archivieren"), 260);
+    addAction(QStringLiteral("cInFolderArchiv9"), QStringLiteral("In Archivordner"), 260);
     addAction(QStringLiteral("cShowRaw"), QStringLiteral("Quelltext"), 266);
     addAction(QStringLiteral("aSaveMail"), QStringLiteral("Speichern unter ..."), 272);
     QAction *closeAction = addAction(QStringLiteral("cClose"), QStringLiteral("Beenden"), 5);
@@ -1111,6 +1112,17 @@ void TfmBrisel::startSearch()
 MessageResult TfmBrisel::handleMessage(const Message &message)
 {
     return m_dispatcher.dispatch(message);
+}
+
+bool TfmBrisel::event(QEvent *event)
+{
+    // A child that needs another kind of surface (the browser's views) makes Qt replace the window's
+    // platform window, and the new one would come up in the normal state: a minimised window (the start
+    // switch "-s") stays minimised.
+    if (event->type() == QEvent::WinIdChange && isWindow() && (windowState() & Qt::WindowMinimized))
+        if (QWindow *native = windowHandle(); native && !(native->windowStates() & Qt::WindowMinimized))
+            native->setWindowStates(windowState() & ~Qt::WindowActive);
+    return QMainWindow::event(event);
 }
 
 void TfmBrisel::showEvent(QShowEvent *event)

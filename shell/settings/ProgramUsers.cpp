@@ -314,6 +314,11 @@ void SettlePasswordChange()
     SMIMESettleKeySecret(MasterPassword);
 }
 
+void SettlePasswordChangeBeforeUse()
+{
+    SMIMESettleKeySecretBeforeUse(MasterPassword);
+}
+
 bool RemoveAccountsPassword(QString *notWritten)
 {
     const QString old = MasterPassword;

@@ -69,3 +69,5 @@ bool RemoveAccountsPassword(QString *notWritten = nullptr);
 // At the start, once the accounts are read under the password in force: private keys that a cut-short
 // change left under another secret are put under this one (reading the accounts settled their files).
 void SettlePasswordChange();
+// The same, put off until the private keys' library is first used (the start: after the first paint).
+void SettlePasswordChangeBeforeUse();

@@ -3,6 +3,7 @@
 
 #include "calendar/CalDM.h"
 #include "calendar/TfmXEDialogCalAddHolidays.h"
+#include "calendar/TfmXEDialogCalAlarm.h"
 #include "core/FileTools.h"
 #include "core/SystemTools.h"
 #include "core/TextHtml.h"
@@ -361,9 +362,10 @@ void TfmXESettingsOptions::buildExtras()
     }
     languageLine->addStretch(1);
     addRow(language, languageRow);
-    connect(AdvORGLanguage, &QButtonGroup::idClicked, this, [this](int) {
+    connect(AdvORGLanguage, &QButtonGroup::idClicked, this, [this](int index) {
         if (m_loading)
             return;
+        showInLanguage(index);
         m_languageChanged = true;
         markChanged();
     });
@@ -578,7 +580,8 @@ void TfmXESettingsOptions::LoadOptions()
         if (States.ThumbNails)
             findChild<QCheckBox *>(QStringLiteral("cbAutoShowImage"))->setChecked(false);
         m_backupIntervalAtLoad = States.BackupAfterDays;
-        m_languageAtLoad = LanguageIndex == 1 ? 1 : 0;
+        // The language in force, which a click here may have switched without saving.
+        m_languageAtLoad = Translated("german").toLower() == QLatin1String("english") ? 1 : 0;
         AdvORGLanguage->button(m_languageAtLoad)->setChecked(true);
         // xdg-mime may take a moment: the box follows its answer.
         QueryRegisteredMailClient(this, [this](bool registered) {
@@ -596,6 +599,16 @@ void TfmXESettingsOptions::LoadOptions()
     BtnU->setEnabled(false);
     if (m_loadError)
         NkDlg::Msg(QStringLiteral("Fehler, kann Optionen nicht einlesen "), MsgDlgType::Error, mbOK);
+}
+
+void TfmXESettingsOptions::showInLanguage(int index)
+{
+    ApplyLanguage(index);
+    TranslateForm(this);
+    // The texts built in code follow as well.
+    for (int i = 0; i < AdvPL->count() && i < OptionPages().size(); ++i)
+        AdvPL->item(i)->setText(ShownText(OptionPages().at(i)));
+    updateBackupLabel();
 }
 
 bool TfmXESettingsOptions::changed() const
@@ -656,6 +669,9 @@ void TfmXESettingsOptions::SaveOptions(bool byOkButton)
     }
     m_languageChanged = false;
     SaveCalendarSettings(OptionsIni);
+    // Reminders switched on: an open reminder window's "until the next start" tick no longer holds.
+    if (!StatesCal.NoAlarmWindow && fmXEDialogCalAlarm)
+        fmXEDialogCalAlarm->cbNoAlarmWindowTemp->setChecked(false);
     if (OptionsIni)
         OptionsIni->updateFile();
     m_touched.clear();

@@ -60,6 +60,8 @@ private:
     void addHolidays();
     void updateEnabling();
     void updateBackupLabel();
+    // Switches the language in force and shows this dialog in it at once.
+    void showInLanguage(int index);
     void updateFontSample();
     void resetAll();
     void resetMarks();

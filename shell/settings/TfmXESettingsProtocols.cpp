@@ -343,9 +343,17 @@ void TfmXESettingsProtocols::DeleteLog()
 void TfmXESettingsProtocols::SaveAs()
 {
     const int page = AdvOP->currentIndex();
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Speichern unter..."),
-                                                      QDir(States.PathInsertText).filePath(QStringLiteral("Tolvar-RAW.txt")),
-                                                      QStringLiteral("Textdatei (*.txt)"));
+    TMySaveDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Speichern unter..."));
+    dialog.setNameFilter(QStringLiteral("Textdatei (*.txt)"));
+    // A name typed without an extension is saved as a text file.
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOverwritePrompt(true);
+    dialog.setDirectory(States.PathInsertText);
+    dialog.selectFile(QStringLiteral("Tolvar-RAW"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString file = dialog.fileName();
     if (file.isEmpty())
         return;
     QString error;

@@ -408,6 +408,16 @@ void TFolderTreePane::SetSpecialFolderNames()
     for (TTreeNode *view : {NodeArchivedFolders, NodeBackupFolders})
         if (view)
             ShowCount(view, 0);
+    // The IMAP accounts' inboxes.
+    for (TTreeNode *node = m_tree ? m_tree->getFirstNode() : nullptr; node; node = node->getNext()) {
+        const TOrdnerData *data = node->data();
+        if (!data || !data->bImap || data->Mailbox.compare(QLatin1String("INBOX"), Qt::CaseInsensitive) != 0)
+            continue;
+        // The count it shows stays.
+        static const QRegularExpression shownCount(QStringLiteral("\\((\\d+)\\)$"));
+        const QRegularExpressionMatch m = shownCount.match(node->text());
+        ShowCount(node, m.hasMatch() ? m.captured(1).toInt() : 0);
+    }
 }
 
 void TFolderTreePane::ShowWindowTitle(TTreeNode *node)
@@ -439,8 +449,9 @@ QString TFolderTreePane::displayName(const TTreeNode *node) const
     // The program's own view folders are named in the interface language.
     if (data && node && (node == NodeArchivedFolders || node == NodeBackupFolders))
         return Translated(data->sOrgText);
+    // An IMAP account's INBOX bears the program's caption, in the interface language too.
     if (data && !data->sOrgText.isEmpty())
-        return data->sOrgText;
+        return ShownFolderName(data->sOrgText, data->sFileName, data->bImap ? data->Mailbox : QString());
     if (!node)
         return {};
     // A caption that shows a count: the name is what stands before it.

@@ -1,6 +1,7 @@
 #include "support/TestTime.h"
 #include "support/TestShots.h"
 #include "support/NextDialog.h"
+#include "calendar/CalendarCaptions.h"
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "calendar/CalExchangeDialogs.h"
 #include "calendar/editor/AppointmentEditing.h"
@@ -440,8 +441,11 @@ TEST_F(CalendarPage, SmallCalendarAndMonthViewCaptions)
                                             .arg(today.day(), 2, 10, QLatin1Char('0'))
                                             .arg(today.month(), 2, 10, QLatin1Char('0'))
                                             .arg(today.year()));
-    EXPECT_EQ(TSmallMonthCalendar::formatToday("\"Today\" DDD/mm, YYYY", QDate(2026, 3, 4), {"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}),
-              "Today We/03, 2026");
+    // In English the line names the whole date too.
+    const std::optional<MonthViewCaptions> english = MonthCaptions(1);
+    ASSERT_TRUE(english);
+    EXPECT_EQ(TSmallMonthCalendar::formatToday(english->todayFormat, QDate(2026, 3, 4), english->dayNames),
+              "Today We 04/03/2026");
 
     // The month view's week column has its heading; the small calendar's comes back with it.
     StatesCal.ShowWeeks = true;

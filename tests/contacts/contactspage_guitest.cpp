@@ -14,6 +14,7 @@
 #include "contacts/VCard.h"
 #include "core/AddressBookService.h"
 #include "core/CoreTestEnv.h"
+#include "core/Translation.h"
 #include "core/UnitStates.h"
 #include "core/uToolsCompStyle.h"
 #include "store/MailRootFixture.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QPrintPreviewWidget>
 #include <QPrintPreviewDialog>
@@ -287,6 +289,51 @@ TEST_F(ContactsPageGui, ACardClickedEnablesItsActions)
     for (QAction *action : {page->cProperty, page->cDelete, page->cNewMail, page->cGroups})
         EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
     EXPECT_EQ(page->selectedIds(), QList<qint32>{a});
+}
+
+// In English the page's own "(Alle)" reads "(All)" in the tree and the card list, at the switch and after
+// a refill; a group the person named "Privat" keeps its name, and choosing "(All)" still shows everyone.
+TEST_F(ContactsPageGui, InEnglishTheOwnEntryFollowsTheLanguageAndGroupsKeepTheirNames)
+{
+    addContact("Anna", "anna@x.de", "Privat");
+    addContact("Bernd", "bernd@x.de", "Verein");
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    const auto entries = [this] {
+        QStringList tree, cards;
+        for (int i = 0; i < page->tvGruppe->topLevelItemCount(); ++i)
+            tree << page->tvGruppe->topLevelItem(i)->text(0);
+        for (int i = 0; i < page->AdvPL->count(); ++i)
+            cards << page->AdvPL->item(i)->text();
+        return std::pair{tree, cards};
+    };
+    ASSERT_EQ(entries().first, (QStringList{"(Alle)", "Privat", "Verein"}));
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ApplyLanguage(1);
+    const auto german = qScopeGuard([] {
+        ApplyLanguage(0);
+        SetCatalogueFolder({});
+    });
+    ASSERT_EQ(Translated("Privat"), QStringLiteral("Home"));
+    QApplication::processEvents(); // the language change reaches the page
+    const QStringList english{"(All)", "Privat", "Verein"};
+    EXPECT_EQ(entries().first, english);
+    EXPECT_EQ(entries().second, english);
+    page->XML_ReadAddresses({}, true);
+    settle(page);
+    EXPECT_EQ(entries().first, english);
+    EXPECT_EQ(entries().second, english);
+
+    // The group "Privat" shows its contact; "(All)" everyone again.
+    page->setCardPage(false);
+    QTest::mouseClick(page->tvGruppe->viewport(), Qt::LeftButton, {},
+                      page->tvGruppe->visualItemRect(page->tvGruppe->topLevelItem(1)).center());
+    settle(page);
+    EXPECT_EQ(page->Model->rowCount(), 1);
+    QTest::mouseClick(page->tvGruppe->viewport(), Qt::LeftButton, {},
+                      page->tvGruppe->visualItemRect(page->tvGruppe->topLevelItem(0)).center());
+    settle(page);
+    EXPECT_EQ(page->Model->rowCount(), 2);
 }
 
 // "In Zwischenablage kopieren" hands on the name and the first address, from a card as from a list row.

@@ -135,8 +135,8 @@ TEST_F(AddrDialogs, ExportWithChosenFileAndSeparator)
     EXPECT_EQ(CaseInsensitiveFilter("CSV-Datei", {"csv"}), "CSV-Datei (*.[cC][sS][vV])");
 }
 
-// In English the chooser's groups read translated ("Geschäft" shows as "Business"); choosing one still
-// lists that group's contacts.
+// In English the chooser's groups read as the person named them ("Geschäft" stays, though the catalogue
+// knows the word), its own "(Alle)" reads "(All)"; choosing one lists that group's contacts.
 TEST_F(AddrDialogs, MemberChooserFiltersByTheBooksGroupInEnglish)
 {
     EnsureAddressBook();
@@ -155,8 +155,10 @@ TEST_F(AddrDialogs, MemberChooserFiltersByTheBooksGroupInEnglish)
         chooser.show();
         TranslateForm(&chooser);
         ASSERT_EQ(chooser.Source->rowCount(), 3);
-        const int business = chooser.cbGruppe->findText(QStringLiteral("Business"));
-        ASSERT_GE(business, 0) << "the group shows translated";
+        ASSERT_EQ(Translated("Geschäft"), QStringLiteral("Business"));
+        EXPECT_LT(chooser.cbGruppe->findText(QStringLiteral("Business")), 0) << "a group name is not translated";
+        const int business = chooser.cbGruppe->findText(QStringLiteral("Geschäft"));
+        ASSERT_GE(business, 0);
         chooser.cbGruppe->setCurrentIndex(business);
         emit chooser.cbGruppe->activated(business);
         EXPECT_EQ(chooser.Source->rowCount(), 2);

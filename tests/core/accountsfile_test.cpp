@@ -215,9 +215,8 @@ TEST(AccountsFile, MasterPasswordEnciphersAndGuards)
     EXPECT_TRUE(MasterPassword.isEmpty());
     EXPECT_EQ(bytesOf(cry), before);
     EXPECT_FALSE(QFileInfo::exists(GetAccountsFile()));
-    const auto boxes = env.services().callsOf(QStringLiteral("msg"));
-    ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_EQ(boxes.last().text, QStringLiteral("Incorrect passphrase"));
+    // The caller says it (in German): no box of the loader's own before it.
+    EXPECT_TRUE(env.services().callsOf(QStringLiteral("msg")).isEmpty());
 
     // Removing the master password: the enciphered form goes, so it is not read again.
     MasterPassword.clear();

@@ -38,21 +38,32 @@ TEST(ComposeTemplates, FilledInOnePassFromTheMessageHeader)
     EXPECT_EQ(FillTemplate(dir.filePath("keine.ini"), tpl, message).mid(2, 11), QStringLiteral("%TSubject% "));
 }
 
-// An answer's recipient placeholders name the one answered (Reply-To, else From), never the own address
-// the message was sent to; a new mail from a message keeps the message's recipients.
-TEST(ComposeTemplates, AnAnswerNamesItsRecipient)
+// The answer template reads the placeholders as every other template: "%TTo%", "%TToAddress%" and
+// "%TToName%" give the answered message's recipient list (never the one answered, whatever its Reply-To),
+// "%TFrom…%" the one answered.
+TEST(ComposeTemplates, AnAnswerTemplateReadsThePlaceholdersAsEveryTemplate)
 {
-    QTemporaryDir dir;
-    const QString ini = writeFile(dir.filePath("NkTemplate.ini"), "[DEFAULT]\r\nTToName=Name\r\nTToAddress=Adresse\r\nTTo=An\r\n");
-    const QString tpl = writeFile(dir.filePath("Antwort.txt"), "Hallo %TToName% (%TToAddress%) / %TTo%");
-    const QByteArray message = "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>\r\nTo: Ich <ich@example.org>\r\n"
-                               "Subject: Frage\r\n\r\nText\r\n";
-    EXPECT_EQ(FillTemplate(ini, tpl, message, nullptr, true),
-              QStringLiteral("\r\nHallo Jörg Müller (joerg@example.org) / \"Jörg Müller\" <joerg@example.org>"));
-    const QByteArray withReplyTo = "From: Bob <bob@example.org>\r\nReply-To: liste@example.org\r\nTo: ich@example.org\r\n\r\nx\r\n";
-    EXPECT_EQ(FillTemplate(ini, tpl, withReplyTo, nullptr, true),
-              QStringLiteral("\r\nHallo liste@example.org (liste@example.org) / liste@example.org"));
-    EXPECT_EQ(FillTemplate(ini, tpl, message), QStringLiteral("\r\nHallo Ich <ich@example.org> (Ich <ich@example.org>) / Ich <ich@example.org>"));
+    ScopedMailRoot root;
+    QTemporaryDir data;
+    qputenv("TOLVAR_DATA_DIR", data.path().toUtf8());
+    const QString folder = GetTemplateDir();
+    writeFile(folder + "NkTemplate.ini", "[DEFAULT]\r\nTToName=Name\r\nTToAddress=Adresse\r\nTTo=An\r\nTFromName=Von\r\n"
+                                         "TFrom=Absender\r\n");
+    writeFile(folder + "Nachricht antworten.txt", "Hallo %TFromName% (%TFrom%)\r\n%TTo% | %TToAddress% | %TToName%");
+    const struct { const char *name; QByteArray message; } rows[] = {
+        {"From", "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>\r\nTo: Ich <ich@example.org>, anna@example.org\r\n"
+                 "Subject: Frage\r\n\r\nText\r\n"},
+        {"Reply-To", "From: =?ISO-8859-1?Q?J=F6rg_M=FCller?= <joerg@example.org>\r\nReply-To: liste@example.org\r\n"
+                     "To: Ich <ich@example.org>, anna@example.org\r\nSubject: Frage\r\n\r\nText\r\n"},
+    };
+    const QString list = QStringLiteral("Ich &lt;ich@example.org&gt;, anna@example.org");
+    for (const auto &row : rows)
+        EXPECT_EQ(FillAnswerTemplate(row.message).toStdString(),
+                  (QStringLiteral("<BR>\r\nHallo Jörg Müller (Jörg Müller &lt;joerg@example.org&gt;)<BR>\r\n") + list + " | " + list
+                   + " | " + list)
+                      .toStdString())
+            << row.name;
+    qunsetenv("TOLVAR_DATA_DIR");
 }
 
 // Keys are found at a '%' whatever their number: a name may hold '%' itself, where two keys start at

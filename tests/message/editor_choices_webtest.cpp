@@ -203,6 +203,30 @@ protected:
         return e->MenuPager; // a harmless place to click
     }
     QAction *action(TfmMainWrite7 *e, const char *name) { return e->findChild<QAction *>(QString::fromLatin1(name)); }
+    // The last live message of a folder file, as stored.
+    QByteArray lastStored(TTreeNode *node)
+    {
+        QByteArray text;
+        for (const MailRecord &r : records(node))
+            if (r.deleted == 0)
+                text = r.text;
+        return text;
+    }
+    // "X-Priority|Importance" of a message as Python's email package reads them ("-" for a missing one).
+    static QString priorityHeaders(const QByteArray &message)
+    {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, email, email.policy\n"
+                                                       "m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)\n"
+                                                       "v = lambda k: '-' if m[k] is None else str(m[k])\n"
+                                                       "print(v('X-Priority') + '|' + v('Importance'))")});
+        py.write(message);
+        py.closeWriteChannel();
+        if (!py.waitForFinished(scaledMs(20000)))
+            return QStringLiteral("python did not finish");
+        return QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    }
     void writeHistory(const QStringList &entries)
     {
         TNkIniComboBox box;
@@ -318,7 +342,9 @@ TEST_F(EditorChoices, EncipheredMessageOpensDecipheredAndStaysEnciphered)
         QString password;
         bool opens;
         QString said;
-    } cases[] = {{QStringLiteral("falsch"), false, QStringLiteral("Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden.")},
+    } cases[] = {{QStringLiteral("falsch"), false,
+                  QStringLiteral("Mit diesem Passwort ergibt die verschlüsselte Nachricht keinen lesbaren Text; das Passwort ist "
+                                 "vermutlich falsch.\nDie Nachricht wird nicht geöffnet und bleibt unverändert gespeichert.")},
                  {QString(), false, QString()},
                  {QStringLiteral("geheim"), true, QString()}};
     for (const auto &c : cases) {
@@ -338,11 +364,19 @@ TEST_F(EditorChoices, EncipheredMessageOpensDecipheredAndStaysEnciphered)
         show(e);
         EXPECT_EQ(e->SendFormat(), 0);
         EXPECT_EQ(e->PlainEdit->toPlainText(), text);
-        EXPECT_FALSE(e->PlainEdit->toPlainText().contains(QLatin1String(kCipherFrameStart)));
         EXPECT_TRUE(action(e, "cEncrypt")->isChecked());
-        const TMailDocument doc = e->Snapshot();
-        EXPECT_TRUE(doc.encryptBody);
-        EXPECT_EQ(doc.bodyPassword, QStringLiteral("geheim"));
+        // Stored again ("Entwurf"): on the disk the cipher frame, and nowhere the text in clear.
+        const int drafts = int(records(NodeDrafts).size());
+        action(e, "cSaveEntWurf")->trigger();
+        ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+        ASSERT_EQ(int(records(NodeDrafts).size()), drafts + 1) << questions.join(QLatin1Char('|')).toStdString();
+        const QByteArray stored = lastStored(NodeDrafts);
+        EXPECT_TRUE(stored.contains(kCipherFrameStart)) << stored.constData();
+        EXPECT_TRUE(stored.contains(kCipherFrameEnd));
+        for (const char *clear : {"Geheimer Plan", "Dienstag", "Zweite Zeile"})
+            EXPECT_FALSE(stored.contains(clear)) << clear;
+        EXPECT_EQ(DecryptMarkedMessage(QString::fromLatin1(stored), QStringLiteral("geheim")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed(),
+                  text);
     }
 }
 
@@ -452,6 +486,20 @@ TEST_F(EditorChoices, RibbonFoldsAndKeepsItsState)
     person.click(tabs, tabs->tabRect(1).center());
     EXPECT_TRUE(next->RibbonExpanded());
     EXPECT_TRUE(waitScaled([&] { return next->MenuPager->height() >= whole - 2; }, 5000, QStringLiteral("the ribbon unfolded")));
+    // Unfolded by the tab: so the file says, and so the next editor opens, also after a new start (the
+    // options read again from the file).
+    QFile file(mailRoot.root + QStringLiteral("Options9.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("[ToolbarPagerExpanded]\r\nfmMainWrite7=1\r\n"));
+    QPointer<TfmMainWrite7> unfolded(next);
+    next->close();
+    ASSERT_TRUE(waitScaled([&] { return unfolded.isNull(); }, 10000, QStringLiteral("the editor to close")));
+    OptionsIni = nullptr;
+    options = std::make_unique<Platform::IniFile>(mailRoot.root + QStringLiteral("Options9.ini"));
+    OptionsIni = options.get();
+    TfmMainWrite7 *third = openEditor();
+    EXPECT_TRUE(third->RibbonExpanded());
+    EXPECT_GE(third->MenuPager->height(), whole - 2);
 }
 
 // In "Nur Text" the quote rule of an answer is its line of 62 hyphens, in an answer shown as text and in
@@ -657,14 +705,14 @@ TEST_F(EditorChoices, ABccLineWithAddressesStaysInSight)
 }
 
 // A stored message opened again keeps the priority it was stored with ("X-Priority" 2 or 4 as the
-// builder writes it, or "Importance" alone); the menu shows it and the message goes out with it again.
+// builder writes it, or "Importance" alone); the menu shows it and the message is stored with it again.
 TEST_F(EditorChoices, StoredPriorityComesBackWithTheMessage)
 {
-    const struct { const char *headers; int priority; const char *checked; int sent; } cases[] = {
-        {"Priority: urgent\r\nX-Priority: 2\r\nImportance: high\r\n", 2, "cPriorityHigh", 1},
-        {"Priority: non-urgent\r\nX-Priority: 4\r\nImportance: low\r\n", 0, "cPriorityLow", 5},
-        {"Importance: High\r\n", 2, "cPriorityHigh", 1},
-        {"", 1, "cPriorityNormal", 3},
+    const struct { const char *headers; int priority; const char *checked; const char *stored; } cases[] = {
+        {"Priority: urgent\r\nX-Priority: 2\r\nImportance: high\r\n", 2, "cPriorityHigh", "2|high"},
+        {"Priority: non-urgent\r\nX-Priority: 4\r\nImportance: low\r\n", 0, "cPriorityLow", "4|low"},
+        {"Importance: High\r\n", 2, "cPriorityHigh", "2|high"},
+        {"", 1, "cPriorityNormal", "-|-"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.headers);
@@ -676,10 +724,11 @@ TEST_F(EditorChoices, StoredPriorityComesBackWithTheMessage)
         EXPECT_EQ(e->Priority(), c.priority);
         for (const char *name : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
             EXPECT_EQ(action(e, name)->isChecked(), QLatin1String(name) == QLatin1String(c.checked)) << name;
-        EXPECT_EQ(e->Snapshot().priority, c.sent);
-        e->SetModified(false);
-        e->close();
+        const int drafts = int(records(NodeDrafts).size());
+        action(e, "cSaveEntWurf")->trigger();
         ASSERT_TRUE(waitScaled([&] { return e.isNull(); }, 10000, QStringLiteral("the editor to close")));
+        ASSERT_EQ(int(records(NodeDrafts).size()), drafts + 1) << questions.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(priorityHeaders(lastStored(NodeDrafts)), QLatin1String(c.stored));
     }
 }
 
@@ -704,12 +753,15 @@ TEST_F(EditorChoices, RedoWithAnotherControlInUseLeavesTheBodyAlone)
         person.key({"Control_L", "Shift_L", "z"}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     else
         QTest::keySequence(e->windowHandle(), QKeySequence(QKeySequence::Redo));
-    QTest::qWait(scaledMs(80));
+    // A later key, Tab out of the sender list: once the focus has left it, the redo before it was handled.
+    person.key({"Tab"}, Qt::Key_Tab);
+    ASSERT_TRUE(waitScaled([&] { return QApplication::focusWidget() != e->EdtFrom; }, 5000, QStringLiteral("the Tab after the redo")));
     EXPECT_EQ(e->PlainEdit->toPlainText(), QString());
 
     person.click(e->PlainEdit);
     person.key({"Control_L", "Shift_L", "z"}, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(e->PlainEdit->toPlainText(), QStringLiteral("Doch nicht"));
+    EXPECT_TRUE(waitScaled([&] { return e->PlainEdit->toPlainText() == QStringLiteral("Doch nicht"); }, 5000,
+                           QStringLiteral("the redo in the body")));
 }
 
 // Another sender chosen: the signature the editor put in automatically, untouched, gives way to the new

@@ -317,21 +317,28 @@ TEST_F(EditorInserts, TextFileKeepsItsLineBreaksAndItsFolder)
 }
 
 // "Durchsuchen..." and "HTML Datei" with a file too large to insert, or one that cannot be read: a
-// message names the file and why; the body and the send format stay as they were.
+// message names the file and why; the body and the send format stay as they were. The unreadable file
+// opens and then fails every read with an I/O error (the test's own memory from address 0), for root too.
 TEST_F(EditorInserts, TextFileTooLargeOrUnreadableIsNamed)
 {
     QTemporaryDir dir;
+    const QString failingReads = QStringLiteral("/proc/%1/mem").arg(QCoreApplication::applicationPid());
+    {
+        QFile probe(failingReads);
+        ASSERT_TRUE(probe.open(QIODevice::ReadOnly)) << "the failing file does not even open";
+        probe.read(16);
+        ASSERT_NE(probe.error(), QFileDevice::NoError) << "the failing file reads";
+    }
     const struct
     {
         const char *action;
-        const char *name;
-        bool locked;
+        const char *name; // empty: the file whose reads fail
         const char *why;
     } cases[] = {
-        {"cInsertFile", "riesig.txt", false, "zu groß"},
-        {"cInsertHTMLFile", "riesig.html", false, "zu groß"},
-        {"cInsertFile", "gesperrt.txt", true, "nicht gelesen"},
-        {"cInsertHTMLFile", "gesperrt.html", true, "nicht gelesen"},
+        {"cInsertFile", "riesig.txt", "zu groß"},
+        {"cInsertHTMLFile", "riesig.html", "zu groß"},
+        {"cInsertFile", "", "nicht gelesen"},
+        {"cInsertHTMLFile", "", "nicht gelesen"},
     };
     QPointer<TfmMainWrite7> e = openEditor();
     QWidget *target = typingTarget(e);
@@ -339,17 +346,11 @@ TEST_F(EditorInserts, TextFileTooLargeOrUnreadableIsNamed)
     ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Hallo")); }, 10000, QStringLiteral("the typed text")));
     const int format = e->SendFormat();
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QString::fromLatin1(c.name));
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (c.locked) {
-            ASSERT_EQ(f.write("x"), 1);
-            f.close();
-            ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
-            if (QFile(path).open(QIODevice::ReadOnly))
-                continue; // root reads it all the same
-        } else {
+        const QString path = *c.name ? dir.filePath(QString::fromLatin1(c.name)) : failingReads;
+        SCOPED_TRACE(path.toStdString());
+        if (*c.name) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             ASSERT_TRUE(f.resize(65 * 1024 * 1024)); // sparse, above the editor's 64 MB
             f.close();
         }

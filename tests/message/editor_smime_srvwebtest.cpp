@@ -394,3 +394,46 @@ TEST_F(EditorSmime, SigningFromTheMainMenu)
     EXPECT_EQ(ssl({"cms", "-verify", "-in", "menu-signed.eml", "-CAfile", "ca.pem"}, &content), 0);
     EXPECT_TRUE(content.contains("Signiert aus dem Menue")) << content.constData();
 }
+
+// The own certificate imported on the page that "Einstellungen" opens, whose "immer signieren" stood
+// ticked from the start: the page's OK keeps that tick, and a message then encrypted in the editor goes
+// out signed as well (decrypted with the recipient's key, the content verifies against the CA).
+TEST_F(EditorSmime, AlwaysSignTickedOnThePageSignsTheEncryptedMessage)
+{
+    SERVERS_OR_SKIP();
+    TfmMainWrite7 *e = openEditor(bob, QStringLiteral("Immer signiert"));
+    typeInto(e, QStringLiteral("Signiert und verschluesselt"));
+    bool tickedBefore = false, tickedAfter = false;
+    whenModal<TfmCertProperty>([&](TfmCertProperty *page) {
+        tickedBefore = page->cbSign->isChecked();
+        whenModal<TfmCertImport>([&](TfmCertImport *import) {
+            import->edFile->setText(pki.filePath("anna.p12"));
+            import->edPassword->setText(QStringLiteral("geheim"));
+            import->aImport->click();
+        });
+        page->aImport->click();
+        tickedAfter = page->cbSign->isChecked();
+        page->aOk->click();
+    });
+    action(e, "cCertProperty")->trigger();
+    EXPECT_TRUE(tickedBefore);
+    EXPECT_TRUE(tickedAfter) << "the person's tick taken back by the import";
+    whenModal<TfmCertImportPublic>([&](TfmCertImportPublic *d) {
+        d->edFile->setText(pki.filePath("bob.pem"));
+        d->aImport->click();
+        d->aClose->click();
+    });
+    action(e, "cCertImportPublic")->trigger();
+    action(e, "cCertEncrypt")->trigger();
+    ASSERT_TRUE(action(e, "cCertEncrypt")->isChecked());
+    sendAndWaitForClose(e);
+
+    const QList<TestServers::SentMail> got = TestServers::receivedMails(bob);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_FALSE(got[0].data.contains("Signiert und verschluesselt"));
+    writePki(QStringLiteral("always.eml"), got[0].data);
+    ASSERT_EQ(ssl({"cms", "-decrypt", "-in", "always.eml", "-recip", "bob.pem", "-inkey", "bob.key", "-out", "always-dec.eml"}), 0);
+    QByteArray plain;
+    EXPECT_EQ(ssl({"cms", "-verify", "-in", "always-dec.eml", "-CAfile", "ca.pem"}, &plain), 0) << "the encrypted message is not signed";
+    EXPECT_TRUE(plain.contains("Signiert und verschluesselt")) << plain.left(2000).constData();
+}

@@ -85,7 +85,7 @@ TEST_F(LocalActionTable, EachActionOnASelectionShowsInTheFolderFiles)
         {"Verschieben", {1}, [this] { pickNext(QStringLiteral("Projekt")); action("cMailMove")->trigger(); },
          "0=1 2=17", "0=1 1=16 3=1 4=1", "", ""},
         {"Löschen", {2}, trigger("cDelete"), "0=1", "0=1 1=16 3=1 4=1", "2=17", ""},
-        {"Archivieren", {0}, trigger("cInFolderArchiv9"), "", "0=1 1=16 3=1 4=1", "2=17", "0=1"},
+        {"In Archivordner", {0}, trigger("cInFolderArchiv9"), "", "0=1 1=16 3=1 4=1", "2=17", "0=1"},
     };
     for (const Case &c : cases) {
         ASSERT_TRUE(select(NodeInbox)) << c.name;

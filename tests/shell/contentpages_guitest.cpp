@@ -9,6 +9,10 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/pages/CalendarPage.h"
 #include "shell/pages/NotesPage.h"
+#include "shell/pages/ContactsPage.h"
+#include "shell/app/TrayIcon.h"
+#include "transport/OnlineState.h"
+#include "transport/receive/TfmMainReceiptWindow.h"
 #include "support/Eventually.h"
 #include "core/CoreTestEnv.h"
 #include "store/FollowUpReminders.h"
@@ -18,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +33,15 @@
 #include "support/NextDialog.h"
 
 #include <QTest>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The calendar and the notes page reached from the navigation bar, each with its own pager and left
 // panel in place of the mail page's, and the calendar's entry on the main ribbon.
@@ -287,4 +301,131 @@ TEST(ContentPages, ATaskFileMakesTheCalendarPageAtTheStartWithoutShowingIt)
         NkDlg::setTestHook({});
         leaveStartedProgram();
     }
+}
+
+// "Alle empfangen" from the tray menu or by "/Alle" while the contacts, the calendar or the notes are
+// shown: the run starts and the mail page comes to the front, where its mail arrives.
+TEST(ContentPages, ReceiveAllFromTheTrayOrTheCommandLineShowsTheMailPage)
+{
+    ShellTestEnv env;
+    SetSystemOnlineOverride(true);
+    NkDlg::setTestHook([](const DialogQuestion &) { return DialogAnswer{mrOk, false, {}}; });
+    const auto restore = qScopeGuard([] {
+        NkDlg::setTestHook({});
+        SetSystemOnlineOverride(std::nullopt);
+        Konten.clear();
+    });
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallContactsPage(w.get());
+    InstallCalendarPage(w.get());
+    InstallNotesPage(w.get());
+    InstallTrayIcon(w.get());
+    w->show();
+    // One account whose server takes no connection: the run ends soon with its error.
+    TKonto account;
+    account.AccountName = QStringLiteral("Arbeit");
+    account.Address = QStringLiteral("ich@example.org");
+    account.HostPop3 = QStringLiteral("127.0.0.1");
+    account.HostPop3Port = QStringLiteral("1");
+    account.Password = QStringLiteral("geheim");
+    account.Include = true;
+    Konten.push_back(account);
+    Platform::sendMessage(w->handle(), Platform::WM_MAINCOMMAND, 640, 1);
+    auto *tray = w->findChild<QMenu *>(QStringLiteral("PMMain"));
+    ASSERT_TRUE(tray);
+    QAction *fromTray = nullptr;
+    for (QAction *a : tray->actions())
+        if (a->text() == QStringLiteral("Alle empfangen"))
+            fromTray = a;
+    ASSERT_TRUE(fromTray);
+
+    const struct
+    {
+        const char *way;
+        std::function<void()> run;
+    } ways[] = {{"tray", [fromTray] { fromTray->trigger(); }}, {"/Alle", [&w] { w->SendMailToExecute(QStringLiteral("/Alle")); }}};
+    for (const auto &way : ways)
+        for (const int page : {1, 2, 3}) {
+            SCOPED_TRACE(::testing::Message() << way.way << " on page " << page);
+            w->SetContentPage(page);
+            ASSERT_EQ(w->PnlClient->currentWidget(), w->contentPage(page));
+            way.run();
+            EXPECT_EQ(w->PnlClient->currentWidget(), w->PnlMail);
+            EXPECT_EQ(w->AdvNavBar1->activePanel(), w->AdvNavBar1->positionOfPage(0));
+            ASSERT_NE(fmMainReceiptWindow, nullptr) << "no run started";
+            ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000, QStringLiteral("the run's end")));
+            ASSERT_TRUE(waitScaled([fromTray] { return fromTray->isEnabled(); }, 10000, QStringLiteral("\"Alle empfangen\" again")));
+            if (fmMainReceiptWindow->isVisible())
+                fmMainReceiptWindow->hide();
+        }
+    delete fmMainReceiptWindow;
+}
+
+// "Kalender ( vcs-Format )" offered a named pipe as its file, typed into the open dialog as a person
+// does: the dialog says that this is no file it can open and stays open; nothing is read from the pipe.
+TEST(ContentPages, TheCalendarImportTakesNoPipeForItsFile)
+{
+    ShellTestEnv env;
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    InstallCalendarPage(w.get());
+    w->show();
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("termine.vcs"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    States.PathInsertCal = dir.path();
+    // A reader that opens the pipe gets one appointment's worth of bytes, so a fault does not hang here.
+    std::thread writer([pipe] {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd >= 0) {
+            const char text[] = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:Aus der Leitung\r\nDTSTART:20261201T100000\r\n"
+                                "DTEND:20261201T110000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+            [[maybe_unused]] const auto n = ::write(fd, text, sizeof text - 1);
+            ::close(fd);
+        }
+    });
+    const auto release = qScopeGuard([&] {
+        // No reader came: the writer is let go by a reader of our own.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QStringList notes;
+    bool typed = false, cancelled = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (dialog && !typed) {
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return;
+            typed = true;
+            name->setText(QStringLiteral("termine.vcs"));
+            // From the event loop: the note it may bring waits in a loop of its own, where this poll
+            // must run again.
+            QMetaObject::invokeMethod(name, [name] { QTest::keyClick(name, Qt::Key_Return); }, Qt::QueuedConnection);
+        } else if (modal && !dialog) {
+            QStringList texts;
+            for (QLabel *label : modal->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            notes << texts.join(u'|');
+            modal->close();
+        } else if (dialog && !notes.isEmpty() && !cancelled) {
+            cancelled = true;
+            dialog->reject();
+        }
+    });
+    poll.start();
+    w->findChild<QAction *>(QStringLiteral("aCalImportFile"))->trigger();
+    poll.stop();
+    EXPECT_TRUE(typed);
+    ASSERT_EQ(notes.size(), 1) << notes.join(u'/').toStdString();
+    EXPECT_TRUE(notes.first().contains(QStringLiteral("\"%1\" ist keine Datei, die geöffnet werden kann.").arg(pipe)))
+        << notes.first().toStdString();
+    EXPECT_TRUE(cancelled);
 }

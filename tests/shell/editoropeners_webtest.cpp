@@ -50,6 +50,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -496,8 +498,14 @@ TEST_F(EditorOpeners, WithoutThePreviewOnlyADraftOpensOnOneClick)
         ASSERT_TRUE(at.isValid());
         view->scrollTo(at);
         const QRect rect = view->visualRect(at);
+        // The click is over once the view has said so (the openers hear it first) and the events it
+        // queued have run: a turn of the event loop after the view's signal.
+        QSignalSpy clicked(view, &QAbstractItemView::clicked);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
-        QTest::qWait(scaledMs(300));
+        ASSERT_TRUE(waitFor([&] { return clicked.count() == 1; })) << "the view took no click";
+        bool turned = false;
+        QTimer::singleShot(0, view, [&turned] { turned = true; });
+        ASSERT_TRUE(waitFor([&] { return turned; })) << "the event loop did not turn";
     };
     const QString inboxText = NodeInbox->text();
     TfmMainWrite7 *before = LastOpenedEditor();
@@ -656,16 +664,13 @@ TEST_F(EditorOpeners, TemplatesThroughThePicker)
     ASSERT_FALSE(questions.isEmpty());
     EXPECT_EQ(questions.last(), QStringLiteral("Es sind keine Vorlagen verfügbar."));
     QByteArray seen;
-    bool answering = false;
-    SetEditorTemplatePicker([&](QWidget *, const QByteArray &lines, bool forAnswer) {
+    SetEditorTemplatePicker([&](QWidget *, const QByteArray &lines) {
         seen = lines;
-        answering = forAnswer;
         return QStringLiteral("<p>Vorlage für Anna</p>");
     });
     action("cAnswerTemplate")->trigger();
     const TMailDocument doc = opened(before);
     EXPECT_TRUE(seen.contains("Quartalsbericht"));
-    EXPECT_TRUE(answering);
     EXPECT_EQ(doc.subject, QStringLiteral("Re: Quartalsbericht"));
     EXPECT_TRUE(doc.html.contains(QStringLiteral("Vorlage für Anna")));
     EXPECT_EQ(LastOpenedEditor()->SourceRef.mode, 4);
@@ -673,7 +678,6 @@ TEST_F(EditorOpeners, TemplatesThroughThePicker)
     action("cTemplateNewMail")->trigger();
     const TMailDocument fresh = opened(before);
     EXPECT_TRUE(seen.startsWith("From: ich@example.org"));
-    EXPECT_FALSE(answering);
     EXPECT_TRUE(fresh.html.contains(QStringLiteral("Vorlage für Anna")));
     SetEditorTemplatePicker({});
 }

@@ -14,6 +14,7 @@
 #include "shell/frame/ToolbarPager.h"
 #include "shell/app/AlertWindow.h"
 #include "shell/app/MainTimers.h"
+#include "shell/actions/SenderActions.h"
 #include "shell/tree/FolderTreeModel.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
@@ -34,6 +35,7 @@
 #include <QMimeData>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -296,6 +298,35 @@ TEST_F(ImapMoves, HeaderCacheFillsTheListedMessagesAfterAHeaderSync)
                 return false;
         return true;
     }, 5000));
+}
+
+// A message of a mailbox selected: the commands that write the local rule and list files are gone from
+// Menü → "Absender" and the list's popup; copying the address stays.
+TEST_F(ImapMoves, SenderRuleCommandsAreHiddenInAMailbox)
+{
+    SERVERS_OR_SKIP();
+    ASSERT_TRUE(TestServers::putMessage(user, mail("regel")));
+    OrdnerDataOf(inbox)->SyncStatus = 0; // headers only
+    OrdnerDataOf(inbox)->FirstSync = true;
+    IMAPWriteMailboxSettings(inbox);
+    InstallSenderActions(w.get());
+    ASSERT_TRUE(w->treePane()->selectNode(inbox));
+    ASSERT_TRUE(waitScaled([this] { return w->listPane()->list().count() == 1; }, 20000, QStringLiteral("the mailbox listed")));
+    ASSERT_TRUE(selectRows({"regel"}));
+    auto *sender = w->findChild<QMenu *>(QStringLiteral("PMAddr"));
+    auto *popup = w->findChild<QMenu *>(QStringLiteral("PMMails"));
+    ASSERT_TRUE(sender && popup);
+    emit sender->aboutToShow();
+    const auto shown = [](QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions())
+            if (a->isVisible() && !a->isSeparator())
+                out << a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (aus)"));
+        return out;
+    };
+    EXPECT_EQ(shown(sender), (QStringList{"Zum Adressbuch hinzufügen", "Adresse kopieren"}));
+    for (const char *gone : {"Zur Whiteliste", "Domain zur Junkliste", "Absender blockieren"})
+        EXPECT_FALSE(shown(popup).contains(QString::fromUtf8(gone))) << gone;
 }
 
 TEST_F(ImapMoves, ImapFolderViewShowsItsPageAndTheAccountRootNoList)

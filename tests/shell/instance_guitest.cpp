@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -61,6 +62,8 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         // Freed memory is overwritten at once: a use after its release fails where it happens.
         env.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("165"));
+        for (auto it = m_extraEnv.cbegin(); it != m_extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         if (wrapper.isEmpty())
@@ -73,6 +76,8 @@ public:
     }
 
     QString dataFolder() const { return m_dir.filePath(QStringLiteral("data")); }
+    // A variable for the next starts' environment.
+    void setEnv(const QString &name, const QString &value) { m_extraEnv.insert(name, value); }
 
     static bool instanceRunning() { return Platform::isInstanceRunning(QStringLiteral("TfmBrisel"), 500); }
 
@@ -92,6 +97,7 @@ public:
 private:
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
+    QMap<QString, QString> m_extraEnv;
 };
 
 // A hand-over is written to the log once the window has had its first idle call: the whole start of a
@@ -491,4 +497,93 @@ TEST(Instance, AReminderDueDuringTheCloseQuestionComesToTheFrontAfterNein)
                        << qPrintable(activeTitle()) << "; stack from the bottom: " << qPrintable(stackTitles());
     p->kill();
     finishProcess(*p, {}, 5000);
+}
+
+namespace {
+
+// The program's main window on the display, with or without a window manager: the window of the
+// program's class whose title begins with "Tolvar" (the manager's frames and the program's other windows
+// aside); its id, or an empty text.
+QString programMainWindow()
+{
+    // "     0x1a00007 "Tolvar 9": ("tolvar" "tolvar")  1100x720+10+10  +10+10"
+    const QString tree = runX(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (const QString &line : tree.split(u'\n')) {
+        const QString entry = line.trimmed();
+        if (!entry.contains(QLatin1String(": (\"tolvar\" ")) || !entry.section(u'"', 1, 1).startsWith(QLatin1String("Tolvar")))
+            continue;
+        const QString size = entry.section(u')', -1).trimmed().section(u'+', 0, 0);
+        if (size.section(u'x', 0, 0).toInt() >= 300 && size.section(u'x', 1, 1).toInt() >= 200)
+            return entry.section(u' ', 0, 0);
+    }
+    return {};
+}
+
+// Minimised as the display records it: with a window manager its ICCCM state Iconic and its hidden
+// mark; on bare X, where nobody iconifies, the state the program asked for when it mapped the window.
+bool minimisedOnDisplay(const QString &id, bool windowManager, QString *seen)
+{
+    const QString props = runX(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE"),
+                                                         QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_HINTS")});
+    *seen = props.simplified();
+    const bool hidden = props.section(QLatin1String("_NET_WM_STATE(ATOM)"), 1).section(u'\n', 0, 0).contains(QLatin1String("_NET_WM_STATE_HIDDEN"));
+    if (windowManager)
+        return hidden && props.contains(QLatin1String("window state: Iconic"));
+    return hidden && props.contains(QLatin1String("Initial state is Iconic"));
+}
+
+} // namespace
+
+// "-s" starts the program minimised, with and without an account, and it stays so once the browser
+// parts are in (they give the window a new surface): read from the X display, under a window manager
+// and on bare X.
+TEST(Instance, TheSwitchSStartsMinimisedAndItStaysSo)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "needs an X display (xvfb-run), xprop and xwininfo";
+    const bool windowManager = !qEnvironmentVariable("TOLVAR_WINDOW_MANAGER").isEmpty();
+    for (const bool withAccount : {false, true}) {
+        SCOPED_TRACE(withAccount ? "with an account" : "without an account");
+        Instances run;
+        QTemporaryDir timing;
+        const QString timingLog = timing.filePath(QStringLiteral("timing.log"));
+        run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), timingLog);
+        if (withAccount) {
+            // A first run makes the mail folder; a kill ends it.
+            QProcess *first = run.start({}, {}, QStringLiteral("xcb"));
+            ASSERT_TRUE(waitOnDisplay([] { return !programMainWindow().isEmpty(); }, 60000, QStringLiteral("the first run's window")));
+            first->kill();
+            ASSERT_TRUE(finishProcess(*first, {}, 5000));
+            QString mails;
+            for (QDirIterator it(run.dataFolder(), {QStringLiteral("Tolvar.lock")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+                mails = QFileInfo(it.next()).absolutePath();
+            ASSERT_FALSE(mails.isEmpty()) << "no mail folder under " << qPrintable(run.dataFolder());
+            QFile accounts(mails + QStringLiteral("/accounts.xml"));
+            ASSERT_TRUE(accounts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            accounts.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Accounts App=\"Tolvar\"><item AccountName=\"Arbeit\" "
+                           "Address=\"ich@example.org\" HostPop3=\"127.0.0.1\" HostPop3Port=\"1\" ServerType=\"0\"/></Accounts>\n");
+            accounts.close();
+            ASSERT_TRUE(waitOnDisplay([] { return programMainWindow().isEmpty(); }, 10000, QStringLiteral("the first run's window gone")));
+            QFile::remove(timingLog);
+        }
+        QProcess *p = run.start({QStringLiteral("-s")}, {}, QStringLiteral("xcb"));
+        const auto timingSays = [&timingLog](const QByteArray &event) {
+            QFile f(timingLog);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
+        };
+        // Past the browser parts' installation and the event loop after it.
+        ASSERT_TRUE(waitOnDisplay([&] { return timingSays("web-installed"); }, 90000, QStringLiteral("the browser parts installed")));
+        QString id, seen;
+        EXPECT_TRUE(waitOnDisplay(
+            [&] {
+                id = programMainWindow();
+                return !id.isEmpty() && minimisedOnDisplay(id, windowManager, &seen);
+            },
+            20000, QStringLiteral("the main window minimised")))
+            << "window " << qPrintable(id) << ": " << qPrintable(seen);
+        p->kill();
+        ASSERT_TRUE(finishProcess(*p, {}, 5000));
+        ASSERT_TRUE(waitOnDisplay([] { return programMainWindow().isEmpty(); }, 10000, QStringLiteral("the killed window gone")));
+    }
 }

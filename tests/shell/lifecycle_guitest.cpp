@@ -191,7 +191,8 @@ TEST(LifeCycle, TwoUsersAndTheMasterPassword)
         EXPECT_TRUE(w.startFailed());
         EXPECT_FALSE(w.isVisible());
     }
-    EXPECT_TRUE(env.messages.contains(QStringLiteral("Das Passwort ist falsch. Programmende.")));
+    // One box, in German.
+    EXPECT_EQ(env.messages, QStringList{QStringLiteral("Das Passwort ist falsch. Programmende.")});
     EXPECT_FALSE(QFile::exists(env.base() + QStringLiteral("/Zweiter/Folder7.xml")));
 }
 

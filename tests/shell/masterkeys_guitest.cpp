@@ -370,7 +370,8 @@ TEST_P(MasterKeysKill, AKillAtAnyStepOfAPasswordChangeLosesNoKey)
         }
         ASSERT_TRUE(loaded);
         ASSERT_EQ(Konten.size(), 1u);
-        SettlePasswordChange(); // as the start does
+        // As the start does: put off, then done by the first call into the library (keysOpen's decrypt).
+        SettlePasswordChangeBeforeUse();
         EXPECT_TRUE(keysOpen()) << "in force: " << inForce.toStdString();
         // The password not in force (replaced, or never committed) opens nothing.
         EXPECT_EQ(openingWith(inForce == after ? before : after), QStringList()) << "in force: " << inForce.toStdString();

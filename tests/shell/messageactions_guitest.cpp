@@ -33,6 +33,9 @@
 #include "core/UnitStates.h"
 #include <QPushButton>
 #include <QTreeWidget>
+#include "shell/frame/ToolbarPager.h"
+#include <QToolButton>
+#include <QToolBar>
 
 using namespace actions_test;
 
@@ -353,7 +356,17 @@ TEST_F(MessageActionsWindow, SenderListsProtocolAndTheListPopup)
     EXPECT_TRUE(popup->isVisible());
     for (const char *name : {"cMailCopy", "cMailMove", "cDelete", "cMarked", "aNotesMail", "aSaveMail", "cBlockAbsAdd"})
         EXPECT_TRUE(popup->actions().contains(action(name))) << name;
+    // The archive command bears its one name in the popup and on the ribbon's start page.
+    QStringList entries;
+    for (QAction *a : popup->actions())
+        entries << a->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("In Archivordner"))) << entries.join(u'|').toStdString();
     popup->hide();
+    QToolBar *start = w->MenuPager->page(w->MenuPager->pageIndex(QStringLiteral("PageStart")));
+    ASSERT_TRUE(start);
+    auto *archive = qobject_cast<QToolButton *>(start->widgetForAction(action("cInFolderArchiv9")));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(archive->text().simplified(), QStringLiteral("In Archivordner"));
 }
 
 // Before any receive run or rule window: "Absender blockieren" writes its rule, "Zur Whiteliste" its
@@ -459,6 +472,51 @@ TEST_F(MessageActionsWindow, NoAddressBookEntryFromTheUsersOwnFolders)
         EXPECT_EQ(action("cAddAddr")->isEnabled(), folder == NodeInbox);
         EXPECT_TRUE(action("cCopyAddress")->isEnabled());
     }
+}
+
+// Each sender command is one entry wherever it stands (Menü → "Absender", the list's popup), and that
+// entry follows the selection and the folder: off without a message, "Adresse kopieren" off in
+// "Postausgang", the address book not where the list shows recipients.
+TEST_F(MessageActionsWindow, SenderCommandsAreOneEntryEachThatFollowsTheSelection)
+{
+    InstallSenderActions(w.get());
+    AddMailToOrdner(OrdnerDataOf(NodeOutbox), datedMessage("Raus", 8), QStringLiteral("K"), 0, nullptr, 1);
+    QMenu *sender = menu("PMAddr");
+    QMenu *popup = menu("PMMails");
+    ASSERT_TRUE(sender && popup);
+    const QStringList captions = {"Zum Adressbuch hinzufügen", "Adresse kopieren", "Zur Whiteliste", "Domain zur Junkliste",
+                                  "Absender blockieren", "Filterregel für Adresse erstellen"};
+    // What the person sees in a menu: the entry of that caption, or null.
+    const auto entry = [](QMenu *m, const QString &caption) -> QAction * {
+        for (QAction *a : m->actions())
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    };
+    const auto states = [&] {
+        emit sender->aboutToShow();
+        QStringList on;
+        for (const QString &caption : captions)
+            if (QAction *a = entry(sender, caption); a && a->isVisible() && a->isEnabled())
+                on << caption;
+        return on;
+    };
+    for (const QString &caption : captions.mid(2, 3)) {
+        ASSERT_TRUE(entry(sender, caption)) << caption.toStdString();
+        EXPECT_EQ(entry(sender, caption), entry(popup, caption)) << caption.toStdString() << " stands twice";
+    }
+
+    list()->view()->clearSelection();
+    QApplication::processEvents();
+    EXPECT_EQ(states(), QStringList());
+    selectPositions({inboxPositions[1]});
+    EXPECT_EQ(states(), captions);
+    ASSERT_TRUE(select(NodeOutbox));
+    list()->SelectMailItem(0);
+    EXPECT_EQ(states(), captions.mid(2));
+    list()->view()->clearSelection();
+    QApplication::processEvents();
+    EXPECT_EQ(states(), QStringList());
 }
 
 // "Zum Adressbuch hinzufügen" with two senders: the book's group dialog lists them; both land in the

@@ -501,6 +501,61 @@ TEST_F(MessageWindowPages, PdfSavedThroughTheLibraryWithTheMessagesPicture)
         << told.first().toStdString();
 }
 
+// "PDF speichern" into a folder that takes no file (/proc): the person is told in German which file
+// could not be saved, and the next save starts where the last written PDF went, not there.
+TEST_F(MessageWindowPages, AFailedPdfSaveSaysSoAndKeepsTheStartFolder)
+{
+    TfmMainFormEML *eml = open(add(textMail("Rechnung April", "Betrag offen")));
+    ASSERT_TRUE(eml);
+    QAction *save = window->findChild<QAction *>(QStringLiteral("cPdfFile"));
+    ASSERT_TRUE(save);
+    QTemporaryDir dir;
+    States.PathInsertCal = dir.path();
+    NkDlg::setTestHook({}); // the real save dialog, answered below
+    auto *headless = dynamic_cast<HeadlessServices *>(&Services());
+    ASSERT_TRUE(headless);
+    headless->clear();
+    // Answers the next save dialog with the target (typed into its name field) or cancels it; the folder
+    // it showed first.
+    const auto answer = [](QString &shownIn, const QString &target) {
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, [timer, &shownIn, target] {
+            auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            shownIn = d->directory().absolutePath();
+            if (target.isEmpty()) {
+                d->reject();
+                return;
+            }
+            d->setDirectory(QFileInfo(target).absolutePath());
+            if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(QFileInfo(target).fileName());
+            static_cast<QDialog *>(d)->accept();
+        });
+        timer->start();
+    };
+    QString first;
+    answer(first, QStringLiteral("/proc/Rechnung"));
+    save->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return !headless->callsOf(QStringLiteral("msg")).isEmpty(); }, 60000))
+        << "nothing said after the save dialog (" << (first.isEmpty() ? "not shown" : "shown") << ")";
+    const QString told = headless->callsOf(QStringLiteral("msg")).first().text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden:\n/proc/Rechnung.pdf\n")))
+        << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/Rechnung.pdf")));
+    EXPECT_EQ(States.PathInsertCal, dir.path());
+
+    QString second;
+    answer(second, QString());
+    save->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return !second.isEmpty(); }, 60000)) << "waited for the second save dialog";
+    EXPECT_EQ(second, QDir(dir.path()).absolutePath());
+}
+
 TEST_F(MessageWindowPages, SearchResultsListTheStoreHitsAndOpenThem)
 {
     add(textMail("Rechnung Maerz", "Betrag offen"));
@@ -868,12 +923,22 @@ TEST_F(MessageWindowPages, UntickingPicturesHidesAPictureLoadedBefore)
     QAction *pictures = pane->findChild<QAction *>(QStringLiteral("cInsertImage"));
     ASSERT_TRUE(pictures->isChecked());
     const int asked = requests();
+    // The documents shown so far carry a mark that the ones loaded after the change do not.
+    for (Platform::WebView *view : {pane->EWBMSHTML, eml->EWBMSHTML})
+        scriptResult(view, QStringLiteral("window.tolvarBefore = true"));
     pictures->trigger();
     ASSERT_FALSE(States.HTMLImage);
     ASSERT_TRUE(idle());
     ASSERT_TRUE(pumpUntil([&] { return eml->documentsComplete(); }, 15000));
     ASSERT_TRUE(pumpUntil([&] { return text(pane->EWBMSHTML).contains(QStringLiteral("Urlaubsfoto")); }, 5000));
-    QTest::qWait(scaledMs(300)); // a picture from the engine's store would be in place by now
+    // The picture's fate is settled in both new documents (shown from the engine's store, or refused)
+    // before they are looked at: the document is whole and the picture no longer waits.
+    const QString settled = QStringLiteral("(function (i) { return !window.tolvarBefore && document.readyState === 'complete' "
+                                           "&& !!i && i.complete; })(document.getElementById('fern'))");
+    ASSERT_TRUE(pumpUntil([&] { return scriptResult(pane->EWBMSHTML, settled).toBool(); }, 10000))
+        << "the preview did not load the message again";
+    ASSERT_TRUE(pumpUntil([&] { return scriptResult(eml->EWBMSHTML, settled).toBool(); }, 10000))
+        << "the open page did not load the message again";
     EXPECT_FALSE(scriptResult(pane->EWBMSHTML, shownPicture).toBool()) << "the preview still shows the picture";
     EXPECT_TRUE(text(eml->EWBMSHTML).contains(QStringLiteral("Urlaubsfoto")));
     EXPECT_FALSE(scriptResult(eml->EWBMSHTML, shownPicture).toBool()) << "the open page still shows the picture";

@@ -6,6 +6,8 @@
 #include "support/Eventually.h"
 
 #include "calendar/CalDM.h"
+#include "calendar/TfmXEDialogCalAlarm.h"
+#include "core/Translation.h"
 #include "calendar/page/SmallMonthCalendar.h"
 #include "calendar/page/TfmMainCalendar.h"
 #include "shell/pages/CalendarPage.h"
@@ -39,6 +41,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,6 +58,8 @@
 #include <QTemporaryDir>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace Platform;
 
@@ -152,6 +157,22 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
     EXPECT_TRUE(w->MenuPager->isVisible());
 }
 
+namespace {
+
+// True once a marker posted now has been served: the event loop has gone past everything queued before
+// it (twice, so that what those events queued in turn has run too).
+bool hubLoopCameRound()
+{
+    int rounds = 0;
+    QTimer::singleShot(0, [&rounds] {
+        ++rounds;
+        QTimer::singleShot(0, [&rounds] { ++rounds; });
+    });
+    return waitScaled([&rounds] { return rounds == 2; }, 5000, QStringLiteral("the event loop to come round"));
+}
+
+} // namespace
+
 // The left list worked with the keyboard as with the mouse: the arrow keys move the mark and open
 // nothing (each entry opens a dialog of its own), Enter and Space open the marked entry's dialog, a
 // click opens the clicked one at once.
@@ -179,16 +200,20 @@ TEST(SettingsHub, TheListRunsAnEntryByEnterSpaceOrClickNotByTheArrowKeys)
     QTest::keyClick(list, Qt::Key_Home);
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
-    QTest::qWait(50);
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Textbausteine"));
+    // The keys' own effect, then the event loop past everything they queued: a dialog they opened has
+    // been seen by then.
+    ASSERT_TRUE(waitScaled([list] { return list->currentItem()->text() == QStringLiteral("Textbausteine"); }, 5000,
+                           QStringLiteral("the mark on \"Textbausteine\"")));
+    ASSERT_TRUE(hubLoopCameRound());
     EXPECT_TRUE(opened.isEmpty()) << opened.join(u'|').toStdString();
     w->grab().save(TestShots::path(QStringLiteral("tolvar-settings-hub-keys.png")));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(opened, QStringList{QStringLiteral("TfmXESettingsFreeText")});
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(list, Qt::Key_Down);
-    QTest::qWait(50);
-    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Vorlagen"));
+    ASSERT_TRUE(waitScaled([list] { return list->currentItem()->text() == QStringLiteral("Vorlagen"); }, 5000,
+                           QStringLiteral("the mark on \"Vorlagen\"")));
+    ASSERT_TRUE(hubLoopCameRound());
     EXPECT_EQ(opened.size(), 1) << opened.join(u'|').toStdString();
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(opened, QStringList({QStringLiteral("TfmXESettingsFreeText"), QStringLiteral("TfmXESettingsTemplates")}));
@@ -518,6 +543,90 @@ TEST(SettingsOptions, HolidayRegionsChosenAndStored)
     FreeCalDM();
 }
 
+// A click on "Englisch" shows the open dialog in English at once; "Abbrechen" and "Nein" leave the
+// language switched for the dialogs but tell the main window nothing, and the next dialog opens on the
+// language in force. "Deutsch" brings the German texts back at once.
+TEST(SettingsOptions, ALanguageClickSwitchesTheOpenDialogAtOnce)
+{
+    ShellTestEnv env;
+    env.writeOptions("", "");
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    const auto german = qScopeGuard([] {
+        ApplyLanguage(0);
+        SetCatalogueFolder({});
+    });
+    int switches = 0;
+    count(*w, 524, &switches);
+    Answers answers(mrNo);
+    auto shown = [](TfmXESettingsOptions &d) {
+        return QStringList{d.windowTitle(), d.AdvPL->item(0)->text(), d.AdvPL->item(5)->text(), d.BtnCancel->text(),
+                           d.AdvORGLanguage->button(1)->text()};
+    };
+    {
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        ASSERT_EQ(shown(dialog), (QStringList{"Optionen", "Allgemein", "Kalender", "Abbrechen", "Englisch"}));
+        QTest::mouseClick(dialog.AdvORGLanguage->button(1), Qt::LeftButton);
+        EXPECT_EQ(shown(dialog), (QStringList{"Options", "General", "Calendar", "Cancel", "English"}));
+        EXPECT_TRUE(dialog.BtnU->isEnabled());
+        dialog.BtnCancel->click();
+    }
+    ASSERT_EQ(answers.asked.size(), 1); // "Sie haben die Optionen geändert …": "Nein"
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(LanguageIndex, 0);
+
+    TfmXESettingsOptions again;
+    again.LoadOptions();
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(again.AdvORGLanguage->button(1)->isChecked());
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Options"));
+    QTest::mouseClick(again.AdvORGLanguage->button(0), Qt::LeftButton);
+    EXPECT_EQ(shown(again), (QStringList{"Optionen", "Allgemein", "Kalender", "Abbrechen", "Englisch"}));
+    again.BtnU->click();
+    EXPECT_EQ(switches, 1); // German differs from the English found at load
+}
+
+// Saving with "Fenster automatisch aktivieren" ticked unticks an open reminder window's "bis zum
+// nächsten Start nicht mehr anzeigen"; saving with it unticked leaves the person's tick.
+TEST(SettingsOptions, RemindersSwitchedOnUntickTheOpenReminderWindowsBox)
+{
+    ShellTestEnv env;
+    env.writeOptions("", "[Calendar]\r\nNoAlarmWindow=0\r\n");
+    env.openOptions();
+    LoadCalendarSettings(OptionsIni);
+    auto w = env.openWindow();
+    ASSERT_TRUE(w);
+    Answers answers(mrNo);
+    auto *reminders = new TfmXEDialogCalAlarm;
+    fmXEDialogCalAlarm = reminders;
+    const auto gone = qScopeGuard([] {
+        delete fmXEDialogCalAlarm;
+        fmXEDialogCalAlarm = nullptr;
+    });
+    reminders->show();
+    for (const bool on : {false, true}) {
+        reminders->cbNoAlarmWindowTemp->setChecked(true); // the person's tick
+        TfmXESettingsOptions dialog;
+        dialog.LoadOptions();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto *activate = dialog.findChild<QCheckBox *>(QStringLiteral("cbDoAlarmWindowCal"));
+        ASSERT_TRUE(activate);
+        ASSERT_NE(activate->isChecked(), on);
+        dialog.AdvPL->setCurrentRow(5);
+        activate->click();
+        ASSERT_TRUE(dialog.BtnU->isEnabled());
+        dialog.BtnU->click();
+        EXPECT_EQ(reminders->cbNoAlarmWindowTemp->isChecked(), !on) << "reminders switched " << (on ? "on" : "off");
+    }
+    EXPECT_TRUE(answers.asked.isEmpty());
+}
+
 // "Drucken" prints the page's text under its caption; the text's popup offers the commands of the tool
 // bar; the window keeps its size and place.
 TEST(SettingsLogViewer, PrintsOffersItsCommandsInThePopupAndKeepsItsPlace)
@@ -575,6 +684,49 @@ TEST(SettingsLogViewer, PrintsOffersItsCommandsInThePopupAndKeepsItsPlace)
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_EQ(again.size(), QSize(640, 420));
+}
+
+// "Speichern unter..." with a name typed into the dialog as a person does: without an extension the
+// text is saved as ".txt", a name with its own extension keeps it.
+TEST(SettingsLogViewer, SaveAsAddsTxtToANameTypedWithoutOne)
+{
+    ShellTestEnv env;
+    env.openOptions();
+    Konten.clear();
+    WriteLog(LogGeneral, QStringLiteral("Test"), QStringLiteral("Zeile zum Speichern"));
+    QTemporaryDir out;
+    States.PathInsertText = out.path();
+    TfmXESettingsProtocols viewer;
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    const struct
+    {
+        const char *typed, *saved;
+    } cases[] = {{"bericht", "bericht.txt"}, {"bericht.log", "bericht.log"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool typed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name || typed)
+                return;
+            typed = true;
+            name->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start();
+        viewer.findChild<QAction *>(QStringLiteral("aSaveAs"))->trigger();
+        poll.stop();
+        ASSERT_TRUE(typed) << "no save dialog";
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{QString::fromLatin1(c.saved)});
+        QFile saved(out.filePath(QString::fromLatin1(c.saved)));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("Zeile zum Speichern"));
+        saved.remove();
+    }
 }
 
 TEST(SettingsLogViewer, DeleteClearsUnderTheLogsLockAndTheNoticeForAccountsWithoutLogging)

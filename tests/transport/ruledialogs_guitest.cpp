@@ -5,6 +5,7 @@
 #include "support/TestShots.h"
 
 #include "core/Protocol.h"
+#include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -19,6 +20,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -102,7 +104,7 @@ protected:
     }
     // The wizard from its first page to "Fertigstellen", as a user clicks through it.
     void addRule(TfmXEDialogRuleAdd &w, const QStringList &lines, int kind, int action, const QString &folder = {},
-                 const QString &size = {})
+                 const QString &size = {}, const QString &fileBase = {})
     {
         w.show();
         for (const QString &line : lines) {
@@ -119,8 +121,10 @@ protected:
         w.bNext->click();
         w.rgAction->button(action)->click();
         if (!folder.isEmpty()) {
-            w.eOrdner->setText(folder); // what the folder picker puts there
-            w.FolderFile = folder + QStringLiteral("_datei");
+            // What the folder picker puts there.
+            w.FolderName = folder;
+            w.FolderFile = fileBase.isEmpty() ? folder + QStringLiteral("_datei") : fileBase;
+            w.eOrdner->setText(folder);
         }
         w.bNext->click();
         ASSERT_EQ(w.page(), TfmXEDialogRuleAdd::PageConfirm);
@@ -263,6 +267,50 @@ TEST_F(RuleDialogsGui, RuleEditsReachTheFileAndTheEngine)
     EXPECT_EQ(engine.FindMatchingRule(THRules::LocalPass, 100, THRules::HeaderBlock(other), other.Subject(), other.From(),
                                       other.Recipients()),
               -1);
+}
+
+// In English the program's own folders read in English in the rule list and the wizard, as the folder
+// picker names them, while the rule file keeps the stored name; a folder a person named "Urlaub" keeps
+// its name. The wizard's "Einfügen" adds a line: "Insert", not the clipboard's "Paste".
+TEST_F(RuleDialogsGui, InEnglishTheSpecialFoldersReadInEnglishAndTheFileKeepsTheirNames)
+{
+    {
+        TfmXEDialogRuleAdd w(-2, true);
+        addRule(w, {QStringLiteral("rechnung")}, 2, 1, QStringLiteral("Ablage"), {}, QStringLiteral("Ablage"));
+    }
+    {
+        TfmXEDialogRuleAdd w(-2, true);
+        addRule(w, {QStringLiteral("ferien")}, 2, 1, QStringLiteral("Urlaub"), {}, QStringLiteral("Urlaub"));
+    }
+    const QStringList stored = records();
+    ASSERT_EQ(stored, (QStringList{"1.0|rechnung|2|1|Ablage|Ablage||", "1.0|ferien|2|1|Urlaub|Urlaub||"}));
+
+    SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+    ApplyLanguage(1);
+    const auto german = qScopeGuard([] {
+        ApplyLanguage(0);
+        SetCatalogueFolder({});
+    });
+    ASSERT_EQ(Translated("Urlaub"), QStringLiteral("Holiday"));
+    {
+        TfmXESettingsRules page;
+        page.show();
+        ASSERT_EQ(page.lvRules->topLevelItemCount(), 2);
+        EXPECT_EQ(page.lvRules->headerItem()->text(4), QStringLiteral("to folder"));
+        EXPECT_EQ(page.lvRules->topLevelItem(0)->text(4), QStringLiteral("Archive"));
+        EXPECT_EQ(page.lvRules->topLevelItem(1)->text(4), QStringLiteral("Urlaub"));
+    }
+    // Opened and finished again in English: the field shows "Archive", the file keeps "Ablage".
+    {
+        TfmXEDialogRuleAdd w(1, true);
+        w.show();
+        EXPECT_EQ(w.bInsert->text(), QStringLiteral("Insert"));
+        EXPECT_EQ(w.eOrdner->text(), QStringLiteral("Archive"));
+        w.setPage(TfmXEDialogRuleAdd::PageConfirm);
+        w.bFinish->click();
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(records(), stored);
 }
 
 TEST_F(RuleDialogsGui, WizardRefusesWhatItCannotStore)

@@ -11,6 +11,8 @@
 #include "transport/imap/IMAPSettings.h"
 #include "transport/imap/IMAPThreads.h"
 
+#include <algorithm>
+#include <QFontMetrics>
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -616,6 +618,10 @@ TfmXEAdvNodeName::TfmXEAdvNodeName(QWidget *owner) : QDialog(owner)
     connect(aOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(aCancel, &QPushButton::clicked, this, &QDialog::reject);
     StyleForm(this);
+    // Wide enough for its title beside a title bar's icon and buttons: a window manager cuts it else.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    setMinimumWidth(std::max(minimumSizeHint().width(), QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 160));
 }
 
 void TfmXEAdvNodeName::accept()

@@ -3,6 +3,7 @@
 #include "core/Protocol.h"
 #include "core/FolderTree.h"
 #include "core/OnlineHelp.h"
+#include "core/FolderNodes.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -134,6 +135,7 @@ TfmXEDialogRuleAdd::TfmXEDialogRuleAdd(int recordNo, bool enabled, const QString
     listRow->addWidget(lbFilter, 1);
     auto *cmds = new QVBoxLayout;
     bInsert = new QPushButton(QStringLiteral("Einfügen"));
+    SetTranslationNote(bInsert, "insert-entry"); // adds the typed text, pastes nothing
     bChange = new QPushButton(QStringLiteral("Ändern"));
     bRemove = new QPushButton(QStringLiteral("Entfernen"));
     bImport = new QPushButton(QStringLiteral("Importieren"));
@@ -328,8 +330,9 @@ void TfmXEDialogRuleAdd::load()
         rgfilterEigene->setChecked(rule.Kind == 5);
         if (QAbstractButton *b = rgAction->button(rule.Action))
             b->setChecked(true);
-        eOrdner->setText(rule.FolderName);
+        FolderName = rule.FolderName;
         FolderFile = rule.FolderFile;
+        eOrdner->setText(ShownFolderName(FolderName, FolderFile));
         eSize->setText(rule.SizeKB > 0 ? QString::number(rule.SizeKB) : QString());
         return;
     }
@@ -396,8 +399,9 @@ void TfmXEDialogRuleAdd::pickFolder()
         warn(QStringLiteral("Verschlüsselte Ordner können für diese Operation nicht genutzt werden."));
         return;
     }
-    eOrdner->setText(data->sOrgText);
+    FolderName = data->sOrgText;
     FolderFile = data->sFileName;
+    eOrdner->setText(ShownFolderName(FolderName, FolderFile, data->Mailbox));
 }
 
 int TfmXEDialogRuleAdd::page() const
@@ -479,7 +483,7 @@ bool TfmXEDialogRuleAdd::finish()
     if (a == 2) {
         rule.FolderName = rule.FolderFile = QStringLiteral("gelöschte Mails");
     } else if (eOrdner->isEnabled()) {
-        rule.FolderName = eOrdner->text();
+        rule.FolderName = FolderName; // as stored, whatever language the field shows it in
         rule.FolderFile = FolderFile;
     }
     rule.SizeKB = eSize->isEnabled() ? eSize->text().toInt() : 0;
@@ -676,7 +680,7 @@ void TfmXESettingsRules::FillList()
             row->setText(1, ShownText(RuleKindText(record.Rule)));
             row->setText(2, RuleContentText(record.Rule));
             row->setText(3, ShownText(RuleActionText(record.Rule)));
-            row->setText(4, record.Rule.FolderName);
+            row->setText(4, ShownFolderName(record.Rule.FolderName, record.Rule.FolderFile));
         } else {
             row->setText(2, ShownText(RuleRecordDescription(record)));
         }

@@ -51,6 +51,7 @@ public:
     QPushButton *bNext;
     QPushButton *bFinish;
     QPushButton *bCancel;
+    QString FolderName; // the chosen folder's stored name; the field shows it in the interface language
     QString FolderFile;
 
 private:

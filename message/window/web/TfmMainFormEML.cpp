@@ -685,6 +685,7 @@ void TfmMainFormEML::BuildReceiversMenu()
     PMReceivers->clear();
     for (const QString &caption : ReceiversMenuCaptions(m_to)) {
         QAction *a = PMReceivers->addAction(QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        KeepUntranslated(a); // a recipient's name and address
         connect(a, &QAction::triggered, this, [this, caption] {
             sendMessage(m_main, WM_MAINCOMMAND, 119, ReceiverMailto(caption));
         });

@@ -1,5 +1,6 @@
 #include "message/write/web/TfmMainWrite7.h"
 
+#include "core/Translation.h"
 #include "core/AccountsFile.h"
 #include "core/AccountTable.h"
 #include "core/AddressBookService.h"
@@ -851,6 +852,7 @@ void TfmMainWrite7::buildHeader(QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Von:"), header), 0, 0);
     EdtFrom = new QComboBox(header);
     EdtFrom->setObjectName(QStringLiteral("EdtFrom"));
+    KeepUntranslated(EdtFrom, "itemText"); // the accounts' names and addresses
     // The S/MIME button beside the sender, shown while signing or encrypting.
     auto *fromRow = new QHBoxLayout;
     fromRow->setSpacing(4);
@@ -974,6 +976,7 @@ void TfmMainWrite7::buildContactPanel(QWidget *parent)
     top->setContentsMargins(0, 0, 0, 0);
     cbSendContactGroups = new QComboBox(PanelLeft);
     cbSendContactGroups->setObjectName(QStringLiteral("cbSendContactGroups"));
+    KeepUntranslated(cbSendContactGroups, "itemText"); // the person's group names; the first entry is ours
     top->addWidget(cbSendContactGroups, 1);
     auto *closePanel = new QToolButton(PanelLeft);
     closePanel->setObjectName(QStringLiteral("BtnCloseContacts"));
@@ -1240,6 +1243,7 @@ void TfmMainWrite7::LoadTextBlocks()
     const int max = qMax(0, States.MaxMenuItems) + 1;
     for (const QString &name : names.mid(0, max)) {
         QAction *a = menu->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        KeepUntranslated(a); // a text block's name the person gave
         connect(a, &QAction::triggered, this, [this, name] { InsertTextBlock(name); });
     }
     menu->menuAction()->setEnabled(!names.isEmpty());
@@ -1766,6 +1770,7 @@ void TfmMainWrite7::UpdateCaption()
 {
     const QString subject = edtSubject->text().trimmed();
     setWindowTitle(subject.isEmpty() ? QStringLiteral("Nachricht bearbeiten") : subject);
+    KeepUntranslated(this, "windowTitle", !subject.isEmpty()); // a subject is the writer's, in any language
 }
 
 // ---- attachments ----
@@ -1867,7 +1872,7 @@ void TfmMainWrite7::FillContacts()
     const QString group = States.ContactGroup;
     cbSendContactGroups->blockSignals(true);
     cbSendContactGroups->clear();
-    cbSendContactGroups->addItem(QStringLiteral("Alle Kontakte"));
+    cbSendContactGroups->addItem(ShownText(QStringLiteral("Alle Kontakte")));
     QStringList groups;
     for (const TBookEntry &e : entries)
         if (!e.group.isEmpty() && !groups.contains(e.group))

@@ -20,6 +20,7 @@ class QAction;
 class QColor;
 class TEditorStore;
 class THeadersData;
+struct TMailOrigin;
 enum class TSendReplyAction;
 class QComboBox;
 class QKeyEvent;
@@ -292,6 +293,10 @@ private:
     } m_nameSelection;
     QString m_syncPassword;
     QString m_keptBodyPassword; // of an enciphered message opened again: it stays enciphered
+    // That message's stored copy, opened with a password nothing can prove, is not yet known to be
+    // replaceable: the first store asks (settleEncipheredOriginal).
+    bool m_unprovenOriginal = false;
+    bool m_autosaving = false;
     QString m_inReplyTo, m_references; // of an answer, so that it threads with what it answers
     QString m_messageId; // of a stored draft or outbox message opened again
     bool m_bodyLoaded = false;
@@ -304,6 +309,8 @@ private:
     Platform::WindowHandle m_handle = 0;
     std::unique_ptr<TEditorStore> m_store;
     TEditorStore &store();
+    TMailOrigin sourceOrigin(bool replaced) const;
+    void settleEncipheredOriginal();
     bool storeThroughAssembly(TEditorTarget target, const TMailDocument &doc, bool askSubject);
 };
 

@@ -177,11 +177,15 @@ bool TfmMainWrite7::LoadMessageForEdit(const QByteArray &raw, bool stored, THead
             return false;
         const QString plain = DecryptMarkedMessage(fill.body, password);
         if (!LooksLikeDecipheredText(plain)) {
-            NkDlg::Msg(QStringLiteral("Das Passwort ist falsch. Die Nachricht kann nicht geöffnet werden."), MsgDlgType::Error, mbOK);
+            NkDlg::Msg(QStringLiteral("Mit diesem Passwort ergibt die verschlüsselte Nachricht keinen lesbaren Text; das Passwort ist "
+                                      "vermutlich falsch.\nDie Nachricht wird nicht geöffnet und bleibt unverändert gespeichert."),
+                       MsgDlgType::Error, mbOK);
             return false;
         }
         fill.body = plain;
         m_keptBodyPassword = password;
+        // The cipher carries no check value: a wrong password may still give text that looks like text.
+        m_unprovenOriginal = stored;
     }
     act("cCheckReturnReciept")->setChecked(fill.receipt);
     SetPriority(fill.priority);
@@ -446,19 +450,23 @@ bool TfmMainWrite7::StoreTo(TEditorTarget target, bool askSubject)
     return true;
 }
 
+TMailOrigin TfmMainWrite7::sourceOrigin(bool replaced) const
+{
+    // A folder gone since the editor opened has nothing left to mark or replace.
+    TTreeNode *folder = SourceRef.folder();
+    if (!OrdnerDataOf(folder) || SourceRef.recordPosition < 0)
+        return TMailOrigin();
+    const quint8 mode = SourceRef.mode == 4 ? 0 : quint8(SourceRef.mode); // template answers are not marked
+    return MakeMailOrigin(OrdnerDataOf(folder), SourceRef.recordPosition, replaced ? 0 : mode);
+}
+
 TEditorStore &TfmMainWrite7::store()
 {
     if (!m_store) {
         m_store = std::make_unique<TEditorStore>(m_handle, Platform::findWindow(QStringLiteral("TfmBrisel")));
-        TMailOrigin origin;
-        // A folder gone since the editor opened has nothing left to mark or replace.
-        TTreeNode *folder = SourceRef.folder();
-        if (OrdnerDataOf(folder) && SourceRef.recordPosition >= 0) {
-            const quint8 mode = SourceRef.mode == 4 ? 0 : quint8(SourceRef.mode); // template answers are not marked
-            origin = MakeMailOrigin(OrdnerDataOf(folder), SourceRef.recordPosition, SourceRef.stored ? 0 : mode);
-        }
-        m_store->SetOrigin(origin, SourceRef.stored);
-        if (SourceRef.stored && !m_messageId.isEmpty())
+        const bool replaced = SourceRef.stored && !m_unprovenOriginal;
+        m_store->SetOrigin(sourceOrigin(replaced), replaced);
+        if (replaced && !m_messageId.isEmpty())
             m_store->SetMessageId(m_messageId);
         m_store->onSendEnded = [self = QPointer<TfmMainWrite7>(this)](TSendReplyAction action) {
             if (self)
@@ -466,6 +474,32 @@ TEditorStore &TfmMainWrite7::store()
         };
     }
     return *m_store;
+}
+
+void TfmMainWrite7::settleEncipheredOriginal()
+{
+    if (!std::exchange(m_unprovenOriginal, false))
+        return;
+    // Asked once, before the first store or send would delete the stored cipher; the automatic store
+    // asks nothing and keeps it.
+    const bool replace =
+        !m_autosaving
+        && NkDlg::Msg(QStringLiteral("Soll diese Fassung die verschlüsselt gespeicherte Nachricht ersetzen?\nOb das Passwort stimmt, mit "
+                                     "dem die Nachricht geöffnet wurde, lässt sich nicht prüfen; mit einem falschen Passwort ist der "
+                                     "Text unlesbar. Bei \"Nein\" bleibt die verschlüsselte Nachricht unverändert erhalten, und diese "
+                                     "Fassung wird zusätzlich gespeichert oder gesendet."),
+                      MsgDlgType::Confirmation, mbYesNo)
+               == mrYes;
+    if (!replace) {
+        SourceRef.stored = false;
+        return;
+    }
+    if (m_store) {
+        // Made before (a refused store) while the copy was kept out of its reach.
+        m_store->SetOrigin(sourceOrigin(true), true);
+        if (!m_messageId.isEmpty())
+            m_store->SetMessageId(m_messageId);
+    }
 }
 
 bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocument &doc, bool askSubject)
@@ -479,6 +513,7 @@ bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocume
             return false;
         if (!CheckRecipients(askSubject, false) || !CheckOnline())
             return false;
+        settleEncipheredOriginal();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const TEditorStore::SendStart started = store().StartSend(doc);
         QApplication::restoreOverrideCursor();
@@ -502,6 +537,7 @@ bool TfmMainWrite7::storeThroughAssembly(TEditorTarget target, const TMailDocume
     }
     if (!CheckAttachmentsReadable())
         return false;
+    settleEncipheredOriginal();
     // Errors were shown by the assembly itself.
     const TStoreOutcome outcome = store().SaveToFolder(doc, target == TEditorTarget::Outbox ? TStoreTarget::Outbox : TStoreTarget::Drafts);
     if (!outcome.ok)
@@ -632,8 +668,11 @@ void TfmMainWrite7::autosave()
 {
     if (m_store && m_store->SendRunning())
         return;
-    if (IsModified())
-        StoreTo(TEditorTarget::Drafts);
+    if (!IsModified())
+        return;
+    m_autosaving = true;
+    StoreTo(TEditorTarget::Drafts);
+    m_autosaving = false;
 }
 
 bool TfmMainWrite7::FormCloseQuery()

@@ -107,9 +107,18 @@ void TfmMainWrite7::buildSmimePage()
 {
     auto *w = new QWidget(MenuPager);
     w->setObjectName(QStringLiteral("TabSMime"));
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(8);
+    // Two rows, as the start page has them: in one the account with its address and the long captions of
+    // "S/Mime diese Mail" do not fit a window 1024 pixels wide.
+    auto *rows = new QVBoxLayout(w);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(0);
+    auto *first = new QHBoxLayout;
+    auto *second = new QHBoxLayout;
+    for (QHBoxLayout *line : {first, second}) {
+        line->setSpacing(8);
+        rows->addLayout(line);
+    }
+    QHBoxLayout *row = first;
     auto bar = [&](const QString &caption, const char *name, const QList<const char *> &actions) {
         auto *tb = new QToolBar(caption, w);
         tb->setObjectName(QLatin1String(name));
@@ -127,8 +136,10 @@ void TfmMainWrite7::buildSmimePage()
     account->addAction(act("cCertificateInfo"));
     account->addAction(act("cCertProperty"));
     bar(QStringLiteral("Zertfikate Empfänger"), "BarSMimeRecipients", {"cCertImportPublic"});
+    first->addStretch(1);
+    row = second;
     bar(QStringLiteral("S/Mime diese Mail"), "BarSMimeMail", {"cCertSign", "cCertSignPermanent", "cCertEncrypt"});
-    row->addStretch(1);
+    second->addStretch(1);
     MenuPager->addTab(w, QStringLiteral("S/MIME"));
 }
 

@@ -652,16 +652,18 @@ void TfmMainWrite7::buildMainMenu()
     toggle->setAutoRaise(true);
     if (auto *row = qobject_cast<QHBoxLayout *>(MainMenuButton->parentWidget()->layout()))
         row->addWidget(toggle);
-    connect(toggle, &QToolButton::clicked, this, [this] {
-        SetRibbonExpanded(!m_ribbonExpanded);
+    // Folded or unfolded, by the toggle or by a click on a tab: the next editor opens as this one was left.
+    const auto keep = [this](bool expanded) {
+        SetRibbonExpanded(expanded);
         if (OptionsIni) {
             OptionsIni->writeBool(QStringLiteral("ToolbarPagerExpanded"), QStringLiteral("fmMainWrite7"), m_ribbonExpanded);
             OptionsIni->updateFile();
         }
-    });
-    connect(MenuPager, &QTabWidget::tabBarClicked, this, [this] {
+    };
+    connect(toggle, &QToolButton::clicked, this, [this, keep] { keep(!m_ribbonExpanded); });
+    connect(MenuPager, &QTabWidget::tabBarClicked, this, [this, keep] {
         if (!m_ribbonExpanded)
-            SetRibbonExpanded(true);
+            keep(true);
     });
 }
 

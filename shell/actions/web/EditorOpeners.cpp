@@ -194,7 +194,7 @@ TfmMainWrite7 *OpenAnswer(TfmBrisel *w, int kind)
             NkDlg::Msg(QStringLiteral("Es sind keine Vorlagen verfügbar."), MsgDlgType::Information, mbOK);
             return nullptr;
         }
-        templateText = picker(w, raw, true);
+        templateText = picker(w, raw);
         if (templateText.isEmpty())
             return nullptr;
     }
@@ -385,7 +385,7 @@ void InstallEditorOpeners(TfmBrisel *w)
             NkDlg::Msg(QStringLiteral("Es sind keine Vorlagen verfügbar."), MsgDlgType::Information, mbOK);
             return;
         }
-        const QString html = picker(w, QByteArray("From: ") + StandardKontoAddress(true).toUtf8() + "\r\n\r\n", false);
+        const QString html = picker(w, QByteArray("From: ") + StandardKontoAddress(true).toUtf8() + "\r\n\r\n");
         if (!html.isEmpty())
             OpenEditorWithText(w, 3, html);
     });
