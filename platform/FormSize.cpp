@@ -74,17 +74,29 @@ public:
         window->installEventFilter(this);
     }
 
+    // The stored size and place, given once before the window is first placed on the screen.
+    void restoreOnce()
+    {
+        if (m_restored)
+            return;
+        m_restored = true;
+        if (m_restore)
+            restore();
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched != m_window)
             return false;
-        if (event->type() == QEvent::Show && !m_restored) {
-            m_restored = true;
-            if (m_restore)
-                restore();
+        if (event->type() == QEvent::Show) {
+            restoreOnce();
         } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_restored) {
             save();
+            // Shown again, the window keeps the size and place it was left with: without these marks Qt
+            // gives it its first size again (and a dialog its centre), which the next hide would store.
+            m_window->setAttribute(Qt::WA_Resized);
+            m_window->setAttribute(Qt::WA_Moved);
         }
         return false;
     }
@@ -141,6 +153,18 @@ private:
 };
 
 } // namespace
+
+bool RestoreFormSize(QWidget *window)
+{
+    if (!window)
+        return false;
+    for (QObject *child : window->children())
+        if (auto *keeper = dynamic_cast<FormSizeKeeper *>(child)) {
+            keeper->restoreOnce();
+            return true;
+        }
+    return false;
+}
 
 void KeepFormSize(QWidget *window, const QString &section, std::function<QString()> iniFile, const QSize &minimum,
                   bool restore)

@@ -29,3 +29,7 @@ QRect BoundedGeometry(const QRect &stored, const QList<QRect> &screens, const QS
 // and only its last place is stored.
 void KeepFormSize(QWidget *window, const QString &section, std::function<QString()> iniFile,
                   const QSize &minimum = QSize(200, 150), bool restore = true);
+// Gives a window kept so its stored size and place now, when they were not given yet; the keeper of
+// the screen calls it before it places a window it shows, so that a stored place is not taken for none.
+// False for a window not kept so.
+bool RestoreFormSize(QWidget *window);

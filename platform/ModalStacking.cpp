@@ -1,6 +1,8 @@
 #include "platform/ModalStacking.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
@@ -11,6 +13,9 @@
 #include <QWindow>
 
 #include <utility>
+
+#include <dlfcn.h>
+#include <xcb/xcb.h>
 
 namespace Platform {
 
@@ -61,6 +66,109 @@ void stackOnWindowKeptOnTop(QWidget *modal)
     if (QWindow *own = modal->windowHandle(); own && onTop->windowHandle())
         own->setTransientParent(onTop->windowHandle());
 }
+
+// Keys a person types while a modal window is open belong to it. Under X the input focus can still lie
+// on a window the modal blocks (a window manager that gave a click's focus to the window clicked before
+// the question took it back, a race under load): Qt drops keys sent there, while it still names the
+// question the active window. Such keys are handed to the question, and the focus moved to it. libxcb is
+// loaded at run time; without it (or off X) nothing is done.
+class ModalKeys : public QAbstractNativeEventFilter
+{
+public:
+    static void install()
+    {
+        static ModalKeys *keys = nullptr;
+        if (keys || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        void *library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!x11 || !x11->connection() || !library)
+            return;
+        keys = new ModalKeys;
+        keys->m_connection = x11->connection();
+        keys->m_setFocus = reinterpret_cast<decltype(m_setFocus)>(dlsym(library, "xcb_set_input_focus"));
+        keys->m_sendEvent = reinterpret_cast<decltype(m_sendEvent)>(dlsym(library, "xcb_send_event"));
+        keys->m_flush = reinterpret_cast<decltype(m_flush)>(dlsym(library, "xcb_flush"));
+        if (!keys->m_setFocus || !keys->m_sendEvent || !keys->m_flush)
+            return;
+        qApp->installNativeEventFilter(keys);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_FOCUS_IN) {
+            // The focus came to a blocked window: Qt asks the window manager to give it to the modal,
+            // which it may refuse or do late; the modal takes it at once.
+            const auto *focus = reinterpret_cast<xcb_focus_in_event_t *>(event);
+            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && focus->detail != XCB_NOTIFY_DETAIL_POINTER_ROOT
+                && focus->detail != XCB_NOTIFY_DETAIL_NONE) {
+                if (QWidget *modal = modalOver(focus->event))
+                    takeFocus(modal, XCB_CURRENT_TIME);
+            }
+            return false;
+        }
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+        QWidget *modal = modalOver(key->event);
+        if (!modal)
+            return false;
+        // The key goes on to the modal, behind the focus change, so that Qt has the modal as its focus
+        // window when the key arrives; the key sent to the blocked window is dropped here.
+        if (type == XCB_KEY_PRESS)
+            takeFocus(modal, key->time);
+        xcb_key_press_event_t moved = *key;
+        moved.event = xcb_window_t(modal->internalWinId());
+        moved.child = XCB_NONE;
+        moved.event_x = 0;
+        moved.event_y = 0;
+        moved.same_screen = 1;
+        m_sendEvent(m_connection, 0, moved.event,
+                    type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                    reinterpret_cast<const char *>(&moved));
+        m_flush(m_connection);
+        return true;
+    }
+
+private:
+    // The open modal window when the X window is another window of the program that the modal blocks.
+    static QWidget *modalOver(xcb_window_t window)
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !modal->internalWinId() || xcb_window_t(modal->internalWinId()) == window)
+            return nullptr;
+        // The window itself or a native window inside it (keys go to the one under the pointer).
+        const QWidget *found = QWidget::find(WId(window));
+        QWidget *top = found ? found->window() : nullptr;
+        if (!top || top == modal)
+            return nullptr;
+        const Qt::WindowType kind = top->windowType();
+        if (kind == Qt::Popup || kind == Qt::ToolTip || !blocks(modal, top))
+            return nullptr;
+        for (QWidget *p = top->parentWidget(); p; p = p->parentWidget())
+            if (p->window() == modal)
+                return nullptr; // a window the modal opened takes its own keys
+        return modal;
+    }
+
+    void takeFocus(QWidget *modal, xcb_timestamp_t time)
+    {
+        const QWindow *native = modal->windowHandle();
+        if (!native || !native->isExposed())
+            return; // not mapped yet: the focus cannot go there
+        m_setFocus(m_connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(modal->internalWinId()), time ? time : XCB_CURRENT_TIME);
+        m_flush(m_connection);
+    }
+
+    xcb_connection_t *m_connection = nullptr;
+    xcb_void_cookie_t (*m_setFocus)(xcb_connection_t *, uint8_t, xcb_window_t, xcb_timestamp_t) = nullptr;
+    xcb_void_cookie_t (*m_sendEvent)(xcb_connection_t *, uint8_t, xcb_window_t, uint32_t, const char *) = nullptr;
+    int (*m_flush)(xcb_connection_t *) = nullptr;
+};
 
 class ModalKeeper : public QObject
 {
@@ -241,6 +349,7 @@ void keepModalWindowsOnTop()
         return;
     keeper = new ModalKeeper(qApp);
     qApp->installEventFilter(keeper);
+    ModalKeys::install();
 }
 
 void stackOnOpenModal(QWidget *dialog)
@@ -278,6 +387,20 @@ QWidget *dialogOwner()
         if (qobject_cast<QMainWindow *>(top) && top->isVisible() && !top->isMinimized())
             return top;
     return nullptr;
+}
+
+void belongToOpener(QWidget *window)
+{
+    if (!window || window->isVisible())
+        return;
+    if (QWidget *parent = window->parentWidget(); parent && parent->window()->isVisible())
+        return;
+    QWidget *owner = dialogOwner();
+    if (!owner || owner == window)
+        return;
+    window->winId();
+    if (QWindow *native = window->windowHandle(); native && owner->windowHandle())
+        native->setTransientParent(owner->windowHandle());
 }
 
 } // namespace Platform

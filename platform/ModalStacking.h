@@ -31,5 +31,9 @@ void stackOnOpenModal(QWidget *dialog);
 // The window a question without an owner belongs to: the active window, else the program's visible
 // main window. Null when there is none.
 QWidget *dialogOwner();
+// A window made without an owner, about to be shown, is given to the window it is opened from (the
+// dialogOwner()): the window manager keeps it with that one, and it opens centred on it. A window
+// with a shown owner, or shown already, is left as it is.
+void belongToOpener(QWidget *window);
 
 } // namespace Platform

@@ -1,5 +1,8 @@
 #include "platform/WindowPlacement.h"
 
+#include "platform/FormSize.h"
+#include "platform/ModalStacking.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -10,6 +13,7 @@
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -50,6 +54,8 @@ protected:
             || window->testAttribute(Qt::WA_DontShowOnScreen))
             return false;
         if (type == QEvent::Show) {
+            // A stored size and place first: a window that has one is not one the program placed nowhere.
+            RestoreFormSize(window);
             if (const std::optional<QPoint> centre = placeAtShow(window))
                 m_centred.insert(window, *centre);
             else
@@ -66,11 +72,37 @@ protected:
     }
 
 private:
-    // The window a window belongs to, shown.
+    static bool shown(const QWidget *window) { return window && window->isVisible() && !window->isMinimized(); }
+
+    // The window a window belongs to, shown: its parent's, else the one its native window was given to.
     static QWidget *ownerOf(QWidget *window)
     {
         QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-        return owner && owner->isVisible() && !owner->isMinimized() ? owner : nullptr;
+        if (shown(owner))
+            return owner;
+        const QWindow *native = window->windowHandle();
+        const QWindow *given = native ? native->transientParent() : nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (given && top != window && top->windowHandle() == given)
+                return shown(top) ? top : nullptr;
+        return nullptr;
+    }
+
+    // A question without a shown owner (made without one, or for a window that is hidden) belongs to the
+    // window the person works in: the window manager keeps it above that one, and it opens centred on it.
+    static QWidget *adoptOwner(QWidget *window)
+    {
+        if (window->windowModality() == Qt::NonModal || ownerOf(window))
+            return nullptr;
+        QWidget *owner = dialogOwner();
+        if (!owner || owner == window || !shown(owner))
+            return nullptr;
+        window->winId();
+        if (QWindow *native = window->windowHandle(); native && owner->windowHandle()) {
+            native->setTransientParent(owner->windowHandle());
+            return owner;
+        }
+        return nullptr;
     }
 
     // A window the program placed nowhere opens centred on its owner (a window manager would put it in
@@ -81,7 +113,8 @@ private:
     {
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return std::nullopt;
-        QWidget *owner = ownerOf(window);
+        QWidget *adopted = adoptOwner(window);
+        QWidget *owner = adopted ? adopted : ownerOf(window);
         const bool placed = window->testAttribute(Qt::WA_Moved);
         QRect frame = window->frameGeometry();
         QScreen *screen = owner ? owner->screen() : QGuiApplication::screenAt(frame.center());
@@ -90,7 +123,10 @@ private:
         if (!screen)
             return std::nullopt;
         const QRect room = screen->availableGeometry();
-        if ((!placed && owner && !qobject_cast<QDialog *>(window)) || (placed && !room.contains(frame))) {
+        // A dialog is centred by Qt on its parent; on an owner other than its parent (none, or hidden) here.
+        const bool centredByQt = qobject_cast<QDialog *>(window) && window->parentWidget() && owner
+                                 && window->parentWidget()->window() == owner;
+        if ((!placed && owner && !centredByQt) || (placed && !room.contains(frame))) {
             frame.moveCenter(owner ? owner->frameGeometry().center() : room.center());
             frame.moveTopLeft(FramePlaceInside(frame, room));
             window->move(frame.topLeft());

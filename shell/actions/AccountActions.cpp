@@ -6,6 +6,7 @@
 #include "core/FolderTree.h"
 #include "core/unitGlobal.h"
 #include "platform/MessageNumbers.h"
+#include "platform/ModalStacking.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/actions/FolderActions.h"
 #include "shell/actions/ImapActions.h"
@@ -98,6 +99,7 @@ TAccountActions::~TAccountActions()
 void TAccountActions::ShowAccountList()
 {
     TfmXESettingsAccount7 *w = AccountListWindow();
+    Platform::belongToOpener(w);
     w->show();
     w->raise();
     w->activateWindow();

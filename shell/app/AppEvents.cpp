@@ -18,10 +18,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include <memory>
+#include <utility>
 
 TAppEvents::TAppEvents(TfmBrisel *window) : QObject(window), m_window(window)
 {
@@ -67,8 +69,13 @@ void TAppEvents::Minimize()
 
 bool TAppEvents::CheckRestore()
 {
+    // One question: the one open already answers for every caller.
+    if (m_checking)
+        return false;
     bool unlocked = false;
     if (m_lock) {
+        m_checking = true;
+        const auto asked = qScopeGuard([this] { m_checking = false; });
         MasterPassword.clear();
         // The task bar may have brought the window back already: its mail stays covered until the
         // password is right.
@@ -84,6 +91,7 @@ bool TAppEvents::CheckRestore()
         const bool right = m_check();
         cover.reset();
         if (!right) {
+            m_afterCheck.clear();
             m_dialog(QStringLiteral("Sie haben das falsche Passwort eingegeben.\nDas Programm wird nicht geöffnet."));
             return false;
         }
@@ -99,7 +107,18 @@ bool TAppEvents::CheckRestore()
     m_restoring = false;
     if (unlocked)
         Platform::setProgramLocked(false); // the reminders that fell due meanwhile, in front of the window
+    // What waited for this answer (a hand-over that came while the password was asked), in its order.
+    for (const std::function<void()> &work : std::exchange(m_afterCheck, {}))
+        work();
     return true;
+}
+
+void TAppEvents::WhenOpen(std::function<void()> work)
+{
+    // In order behind what waits already; run by the answer (this call's or the open question's).
+    m_afterCheck << std::move(work);
+    if (!m_checking)
+        CheckRestore();
 }
 
 void TAppEvents::HandleException(const QString &className, const QString &message)
@@ -139,6 +158,8 @@ bool TAppEvents::eventFilter(QObject *watched, QEvent *event)
         } else if (wasMinimized && !m_window->isMinimized() && m_lock) {
             // Brought back by the task bar or the tray: only with the password.
             QTimer::singleShot(0, this, [this] {
+                if (m_checking)
+                    return; // the password is being asked already
                 if (!CheckRestore() && m_window->isVisible())
                     m_window->showMinimized();
             });
@@ -156,6 +177,14 @@ TAppEvents *InstallAppEvents(TfmBrisel *window)
             return guard->CheckRestore();
         window->RestoreWindow();
         return true;
+    });
+    window->setWhenOpen([guard, window](std::function<void()> work) {
+        if (guard) {
+            guard->WhenOpen(std::move(work));
+            return;
+        }
+        window->RestoreWindow();
+        work();
     });
     TMessageHub::setExceptionHook([guard](const QString &className, const QString &message) {
         if (guard)

@@ -316,9 +316,7 @@ void TfmBrisel::HandOver(const QStringList &parameters)
         return;
     }
     // "Öffnen" first: a locked program asks its password, and a refusal stops the hand-over.
-    if (!CheckRestore())
-        return;
-    RunCommandLine(parameters.join(QStringLiteral("\r\n")));
+    WhenOpen([this, parameters] { RunCommandLine(parameters.join(QStringLiteral("\r\n"))); });
 }
 
 void TfmBrisel::RunCommandLine(const QString &text)
@@ -370,9 +368,7 @@ void TfmBrisel::SendMailToExecute(const QString &raw)
         if (item.contains(QStringLiteral("Anchor9")))
             break;
         WriteLog(LogGeneral, QStringLiteral("mailto"), item);
-        if (!CheckRestore())
-            break;
-        sendMessage(m_handle, WM_MAINCOMMAND, 119, item);
+        WhenOpen([this, item] { sendMessage(m_handle, WM_MAINCOMMAND, 119, item); });
         break;
     case CommandItemKind::Attach:
         WriteLog(LogGeneral, QStringLiteral("attach"), item);

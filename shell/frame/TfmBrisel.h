@@ -208,6 +208,16 @@ public:
     // keeps the window hidden (false).
     bool CheckRestore() { return m_restoreCheck ? m_restoreCheck() : (RestoreWindow(), true); }
     void setRestoreCheck(std::function<bool()> check) { m_restoreCheck = std::move(check); }
+    // Runs the work once the window is open through the user lock: a refusal drops it, and while the
+    // password is being asked the work waits for that one answer (no second question).
+    void WhenOpen(std::function<void()> work)
+    {
+        if (m_whenOpen)
+            m_whenOpen(std::move(work));
+        else if (CheckRestore())
+            work();
+    }
+    void setWhenOpen(std::function<void(std::function<void()>)> run) { m_whenOpen = std::move(run); }
 
     // Widgets by their design names.
     TToolbarPager *MenuPager = nullptr;
@@ -290,6 +300,7 @@ private:
     QString m_ownCommandLine;
     QList<QStringList> m_handOvers;
     std::function<bool()> m_restoreCheck;
+    std::function<void(std::function<void()>)> m_whenOpen;
     bool m_firstIdleDone = false;
     bool m_idleQueued = false;
     std::unique_ptr<Platform::IniFile> m_options;

@@ -29,6 +29,8 @@ QCheckBox *plainBox(QWidget *parent, const QList<QLineEdit *> &fields)
 {
     auto *box = new QCheckBox(QStringLiteral("Klartext anzeigen"), parent);
     box->setObjectName(QStringLiteral("cbShowPlain"));
+    // A click shows the password and leaves the keyboard in its field: the keys typed next go there.
+    box->setFocusPolicy(Qt::TabFocus);
     QObject::connect(box, &QCheckBox::toggled, parent, [fields](bool plain) {
         for (QLineEdit *f : fields)
             f->setEchoMode(plain ? QLineEdit::Normal : QLineEdit::Password);

@@ -6,6 +6,7 @@
 #include "support/WebScript.h"
 #include "support/FakeBrowser.h"
 #include "support/TestTime.h"
+#include "support/XFrame.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
@@ -176,22 +177,47 @@ protected:
 } // namespace
 
 // The print dialog (and the preview) stands over the editor it was asked from, not over the hidden view
-// that prints.
+// that prints. Under a window manager the frames and the owner are read from the X server.
 TEST_F(EditorTools, ThePrintDialogStandsOverTheEditor)
 {
+    const bool managed = QGuiApplication::platformName() == QLatin1String("xcb") && qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
     TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
     e->edtSubject->setText(QStringLiteral("Druckbetreff"));
+    if (managed) {
+        ASSERT_TRUE(waitScaled([&] { return XFrame::managedFrame(QString::number(e->winId())).isValid(); }, 10000,
+                               QStringLiteral("the editor's frame")));
+    }
     QPointer<QWidget> owner;
-    QRect dialog;
+    QRect dialog, editor;
+    QString transientFor;
+    bool above = true;
     whenModal<QPrintDialog>([&](QPrintDialog *d) {
         owner = d->parentWidget();
-        dialog = d->frameGeometry();
+        if (managed) {
+            const QString id = QString::number(d->winId());
+            waitScaled([&] { return XFrame::managedFrame(id).isValid(); }, 10000, QStringLiteral("the print dialog's frame"));
+            dialog = XFrame::managedFrame(id);
+            editor = XFrame::managedFrame(QString::number(e->winId()));
+            transientFor = XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_TRANSIENT_FOR")});
+            above = waitScaled([&] { return XFrame::stackedAbove(d, e); }, 5000);
+        } else {
+            dialog = d->frameGeometry();
+            editor = e->frameGeometry();
+        }
         d->reject();
     });
     action(e, "aPrint")->trigger();
     EXPECT_EQ(owner.data(), static_cast<QWidget *>(e));
-    EXPECT_TRUE(e->frameGeometry().contains(dialog.center()))
-        << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height() << " over " << e->x() << "," << e->y();
+    EXPECT_TRUE(editor.contains(dialog.center())) << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x"
+                                                  << dialog.height() << " over " << editor.x() << "," << editor.y() << " "
+                                                  << editor.width() << "x" << editor.height();
+    if (managed) {
+        EXPECT_TRUE(transientFor.trimmed().endsWith(QStringLiteral("0x") + QString::number(e->winId(), 16)))
+            << "the print dialog does not belong to the editor: " << transientFor.toStdString();
+        EXPECT_TRUE(above) << "the print dialog lies under the editor";
+        const QRect room = e->screen()->availableGeometry();
+        EXPECT_TRUE(room.contains(dialog)) << "the print dialog runs off the screen";
+    }
 }
 
 TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)

@@ -1,5 +1,6 @@
 // The user lock while minimised and the report of errors that reached a message handler.
 #include "ShellTestEnv.h"
+#include "support/TestTime.h"
 #include "core/unitGlobal.h"
 #include "platform/MessageNumbers.h"
 #include "platform/WindowMessages.h"
@@ -165,6 +166,42 @@ TEST_F(AppEventsLock, AHandOverAsksThePasswordFirstAndARefusalStopsIt)
             EXPECT_TRUE(events->userLock());
         }
     }
+}
+
+// A second start hands over a mail link while the program is locked, and while the password is asked the
+// person's other ways back come in too (the task bar restores the window, the second start's "show", a
+// second link): one question, and after it each link opens its editor, in the order they came.
+TEST_F(AppEventsLock, OneQuestionServesEveryHandOverThatCameWhileItWasOpen)
+{
+    ASSERT_TRUE(waitScaled([&] { return w->firstIdleDone(); }, 10000, QStringLiteral("the first idle call")));
+    QStringList steps;
+    w->hub()->replace(WM_MAINCOMMAND, 119, [&](const Message &m) -> MessageResult {
+        steps << QStringLiteral("Editor ") + m.text();
+        return 0;
+    });
+    TTrayIcon::setTrayAvailableForTest([] { return false; });
+    MasterPassword = QStringLiteral("geheim");
+    w->showMinimized();
+    ASSERT_TRUE(waitScaled([&] { return events->userLock(); }, 5000, QStringLiteral("the lock")));
+    events->setPasswordCheck([&] {
+        steps << QStringLiteral("Passwort");
+        if (steps.count(QStringLiteral("Passwort")) == 1) {
+            // The question is open (its own event loop runs) while the rest comes in.
+            w->showNormal();
+            sendMessage(w->handle(), WM_MAINCOMMAND, 114);
+            EXPECT_EQ(sendCopyData(w->handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("mailto:b@y.de")})), 1);
+            sendMessage(w->handle(), WM_MAILTOTEXT, 700, QStringLiteral("mailto:c@y.de"));
+            waitEventLoopIdle(5000, QStringLiteral("what came meanwhile to be handled"));
+        }
+        return true;
+    });
+    EXPECT_EQ(sendCopyData(w->handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("mailto:a@y.de")})), 1);
+    ASSERT_TRUE(waitScaled([&] { return !events->userLock(); }, 5000, QStringLiteral("the unlock")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("Passwort"), QStringLiteral("Editor mailto:a@y.de"),
+                                  QStringLiteral("Editor mailto:b@y.de"), QStringLiteral("Editor mailto:c@y.de")}));
+    EXPECT_FALSE(w->isMinimized());
+    EXPECT_TRUE(other->isVisible());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "support/TestTime.h"
 #include "support/NextDialog.h"
 #include "support/TestShots.h"
+#include "support/XFrame.h"
 #include "support/Eventually.h"
 #include "support/FileSizeLimit.h"
 #include "ShellRoadFixture.h"
@@ -710,7 +711,9 @@ TEST(MessageList, AClickOnAnEmptyFolderMarksAblageInTheTree)
 }
 
 // A click on a locked folder asks its password once: the look at the list that follows a selection does
-// not start a second question while the first is open.
+// not start a second question while the first is open. Under X each question is counted once the server
+// shows it (mapped); the count is read when the folder's list is shown and the program has nothing left
+// to do.
 TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
 {
     TreeEnv t;
@@ -721,28 +724,46 @@ TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
     ASSERT_TRUE(WritePasswordCheckFile(GetMailRootFolder() + QStringLiteral("Geheim.msc"), QStringLiteral("geheim")));
     QTreeView *view = t.pane()->view();
     view->expandAll();
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    auto mapped = [](QWidget *window) {
+        return XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
+            .contains(QLatin1String("IsViewable"));
+    };
     int asked = 0;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, [&] {
+    QStringList titles;
+    auto lookOnce = [&] {
         auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!question || question->objectName() != QStringLiteral("TfmXEPwOrdner") || question->property("seen").toBool())
+        if (!question || question->property("seen").toBool() || !question->isVisible())
             return;
+        if (onX && !mapped(question))
+            return; // not on the screen yet: looked at again
         question->setProperty("seen", true);
         ++asked;
-        // The person reads it a moment before typing.
-        QTimer::singleShot(200, question, [question] {
+        titles << question->windowTitle();
+        if (question->objectName() != QStringLiteral("TfmXEPwOrdner")) {
+            question->reject();
+            return;
+        }
+        // The person reads it a moment before typing: the program runs on meanwhile.
+        QTimer::singleShot(scaledMs(200), question, [question] {
             question->findChild<QLineEdit *>(QStringLiteral("editPassword"))->setText(QStringLiteral("geheim"));
             question->accept();
         });
-    });
+    };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, lookOnce);
     look.start(10);
     const QModelIndex row = t.pane()->model()->indexOf(locked);
     view->scrollTo(row);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
-    waitScaled([&] { return !QApplication::activeModalWidget() && asked > 0; }, 5000);
-    QTest::qWait(100); // a second question would come now
+    ASSERT_TRUE(waitScaled([&] { return asked > 0 && !QApplication::activeModalWidget(); }, 10000,
+                           QStringLiteral("the password question to come and go")));
+    // Whatever the selection set going has run; a second question would be open (or its window mapped) now.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
     look.stop();
-    EXPECT_EQ(asked, 1) << "the password was asked " << asked << " times";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a second question is open";
+    EXPECT_EQ(asked, 1) << "asked " << asked << " times: " << titles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(titles.value(0), QStringLiteral("Passwort eingeben"));
 }
 
 TEST(MessageList, NewMessagesAreAddedKeepingTheSelection)

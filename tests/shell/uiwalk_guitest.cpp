@@ -14,6 +14,8 @@
 #include "store/FollowUpReminders.h"
 #include "store/DueFollowUp.h"
 #include "store/TfmXEDialogMarkRememb.h"
+#include "store/TfmXEDialogSearchAdvanced.h"
+#include "core/ToolsDeps.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "store/MailList.h"
@@ -30,6 +32,10 @@
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
+#include "store/TfmXEDialogFolderSelect.h"
+#include "platform/MessageNumbers.h"
+#include "shell/settings/PasswordDialogs.h"
+#include "platform/WindowMessages.h"
 
 #include <QLayout>
 #include <QAbstractButton>
@@ -43,6 +49,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QImage>
 #include <QMap>
 #include <QDesktopServices>
@@ -1444,12 +1451,72 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
     framed(w.get());
 
-    TfmXESettingsAccount7 accounts(w.get());
-    accounts.show();
-    framed(&accounts);
-    EXPECT_TRUE(waitScaled([&] { return centredOn(&accounts, w.get()); }, 3000))
-        << "\"Konteneinstellungen\" at " << where(&accounts) << ", the main window at " << where(w.get());
-    accounts.close();
+    // The frame as the X server has it (under a window manager its frame, else the window itself).
+    auto xFrame = [&](QWidget *window) {
+        if (!managed)
+            return window->frameGeometry();
+        const QString id = QString::number(window->winId());
+        waitScaled([&] { return XFrame::managedFrame(id).isValid(); }, 10000, QStringLiteral("the window manager's frame"));
+        return XFrame::managedFrame(id);
+    };
+    auto belongsTo = [](QWidget *window, QWidget *owner) {
+        return xProperty(window->winId(), "WM_TRANSIENT_FOR").endsWith(QStringLiteral("0x") + QString::number(owner->winId(), 16));
+    };
+    auto nearCentre = [](const QRect &frame, const QRect &ownerFrame) {
+        return (frame.center() - ownerFrame.center()).manhattanLength() <= 40;
+    };
+    auto text = [](const QRect &f) { return QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString(); };
+
+    // "Konteneinstellungen" as the settings page opens it (a window of its own, made without an owner).
+    Platform::sendMessage(w->handle(), Platform::WM_SHOWPAGE, 152);
+    QPointer<TfmXESettingsAccount7> accounts = fmXESettingsAccount7;
+    ASSERT_TRUE(accounts && accounts->isVisible()) << "no account list";
+    framed(accounts);
+    EXPECT_TRUE(waitScaled([&] { return nearCentre(xFrame(accounts), xFrame(w.get())) && room.contains(xFrame(accounts)); }, 3000))
+        << "\"Konteneinstellungen\" at " << text(xFrame(accounts)) << ", the main window at " << text(xFrame(w.get()));
+
+    // The questions opened from it and from the main window: each over the window it was opened from.
+    struct Opened {
+        const char *what;
+        QWidget *from;
+        std::function<void()> open;
+    };
+    const Opened questions[] = {
+        {"Konto bearbeiten (from the account list)", accounts.data(),
+         [&] { accounts->findChild<QAction *>(QStringLiteral("aNewDetailed"))->trigger(); }},
+        {"the folder picker (from the main window)", w.get(), [] { PickFolder(QStringLiteral("Wählen Sie den Ordner aus:")); }},
+    };
+    for (const Opened &q : questions) {
+        SCOPED_TRACE(q.what);
+        q.from->activateWindow();
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == q.from; }, 5000, QStringLiteral("the opener to be active")));
+        bool seen = false, owned = false, centred = false, whole = false;
+        QString place;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (seen || !m || !m->isVisible())
+                return;
+            seen = true;
+            look.stop();
+            QTimer::singleShot(0, m, [&, m] {
+                framed(m);
+                owned = belongsTo(m, q.from);
+                centred = waitScaled([&] { return nearCentre(xFrame(m), xFrame(q.from)); }, 3000);
+                whole = room.contains(xFrame(m));
+                place = QString::fromStdString(text(xFrame(m)) + " over " + text(xFrame(q.from)));
+                static_cast<QDialog *>(m)->reject();
+            });
+        });
+        look.start(20);
+        q.open();
+        look.stop();
+        ASSERT_TRUE(seen) << "nothing opened";
+        EXPECT_TRUE(owned) << "it does not belong to the window it was opened from";
+        EXPECT_TRUE(centred) << place.toStdString();
+        EXPECT_TRUE(whole) << place.toStdString();
+    }
+    accounts->close();
 
     // A place kept from a larger screen: its lower right part off this one.
     QWidget kept(w.get(), Qt::Window);
@@ -1466,6 +1533,65 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     kept.resize(kept.width(), room.height() - 40);
     EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
+}
+
+// Every question that asks for typing takes the keys a person types into it, also when the X focus still
+// lies on a window it blocks, behind it (the main window, a reminder): the keys are typed at once after
+// the focus went there, before the program has seen either.
+TEST_F(UiWalk, QuestionsThatAskForTypingTakeTheKeysWhileTheFocusLiesBehind)
+{
+    XTestInput input;
+    if (!input.ok() || !qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs X input (XTEST) and a window manager";
+    NkDlg::setTestHook({}); // the questions as a user gets them
+    w->showNormal();
+    w->activateWindow();
+    ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000, QStringLiteral("the main window's keyboard")));
+    DueToDoWithCloseQuestion due("{F}", "Steuer abgeben");
+    CheckAlarms(*CalDM, due.now);
+    due.reminder = fmXEDialogCalAlarm;
+    QPointer<QWidget> reminder = fmXEDialogCalAlarm;
+    ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+    struct Question {
+        const char *what;
+        std::function<QString()> ask;
+        QList<const char *> keys;
+    };
+    const Question questions[] = {
+        {"Passwort eingeben", [] { return AskPassword(); }, {"g", "e", "h", "e", "i", "m", "Return"}},
+        {"Passworteingabe", [] { return AskNewPassword().value_or(QString()); },
+         {"g", "e", "h", "e", "i", "m", "Tab", "g", "e", "h", "e", "i", "m", "Return"}},
+    };
+    for (QWidget *behind : {static_cast<QWidget *>(w.get()), reminder.data()}) {
+        for (const Question &q : questions) {
+            SCOPED_TRACE(std::string(q.what) + " over " + behind->windowTitle().toStdString());
+            QPointer<QWidget> prompt;
+            bool typed = false;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                QWidget *m = QApplication::activeModalWidget();
+                if (prompt || !m || !m->isVisible())
+                    return;
+                prompt = m;
+                look.stop();
+                QTimer::singleShot(0, m, [&] {
+                    if (!waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 10000))
+                        ADD_FAILURE() << "the question did not get the keyboard";
+                    input.focus(behind->winId());
+                    for (const char *key : q.keys)
+                        input.keys({key});
+                    typed = true;
+                    if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 10000) && prompt)
+                        static_cast<QDialog *>(prompt.data())->reject(); // the check below says so
+                });
+            });
+            look.start(20);
+            const QString answer = q.ask();
+            look.stop();
+            ASSERT_TRUE(typed) << "no question came";
+            EXPECT_EQ(answer, QStringLiteral("geheim")) << "the keys went elsewhere";
+        }
+    }
 }
 
 namespace {
@@ -1601,7 +1727,12 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
         return window && XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window->winId())})
                              .contains(QLatin1String("IsViewable"));
     };
-    QTest::qWait(200); // a window that maps itself would be mapped by now
+    // What the reminders set going has run and the X server has every request of the program: a window
+    // shown now would be asked to map (Qt's own word) and, unmanaged, be mapped.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the program to have nothing left to do")));
+    QGuiApplication::sync();
+    EXPECT_FALSE(toDo->isVisible()) << "the to-do's reminder was shown while the program is locked";
+    EXPECT_FALSE(followUp->isVisible()) << "the follow-up reminder was shown while the program is locked";
     EXPECT_FALSE(mapped(toDo)) << "the to-do's reminder shows while the program is locked";
     EXPECT_FALSE(mapped(followUp)) << "the follow-up reminder shows while the program is locked";
 

@@ -209,7 +209,10 @@ TEST_F(UiWalkEditor, SignatureDialogShowsEveryCommandAtItsFirstSize)
 }
 
 // The person writes a mail when an automatic receive asks for an account's password: the prompt comes
-// over the editor, belongs to it, and stays above it when the person clicks into the editor again.
+// over the editor, belongs to it, and stays above it when the person clicks into the editor again. The
+// keys typed then reach its field, also when the X focus still lies on the editor the prompt blocks (a
+// window manager gives a click's focus to the window clicked before the prompt takes it back; under load
+// the person types in between).
 TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
 {
     XTestInput input;
@@ -238,11 +241,18 @@ TEST_F(UiWalkEditor, TheAccountPasswordPromptWhileWritingStaysAboveTheEditor)
             waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 10000);
             transientFor = prompt ? XFrame::runX(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(prompt->winId()),
                                                                            QStringLiteral("WM_TRANSIENT_FOR")}) : QString();
-            // The person clicks into the text, where the writing was.
-            input.click(editor->EWB->mapToGlobal(editor->EWB->rect().center()));
+            // The person clicks into the text, where the writing was, beside the prompt.
+            QRect body(editor->EWB->mapToGlobal(QPoint(0, 0)), editor->EWB->size());
+            const QRect over = prompt ? prompt->frameGeometry() : QRect();
+            QPoint at = body.topLeft() + QPoint(20, 20);
+            if (over.contains(at))
+                at = body.bottomLeft() + QPoint(20, -20);
+            input.click(at);
             QTest::qWait(scaledMs(500)); // nothing of the program shows the manager's restack; it has its moment
             aboveAfterClick = prompt && waitScaled([&] { return XFrame::stackedAbove(prompt, editor); }, 5000);
             keyboardAfterClick = prompt && waitScaled([&] { return QApplication::activeWindow() == prompt.data(); }, 5000);
+            // The focus on the editor and the keys typed at once, before the program has seen either.
+            input.focus(editor->winId());
             for (const char *key : {"g", "e", "h", "e", "i", "m", "Return"})
                 input.keys({key});
             if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 10000) && prompt)

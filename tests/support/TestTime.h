@@ -5,6 +5,7 @@
 // for; it never hands back a value (an oracle that did not answer is not an empty answer).
 #include "platform/WindowMessages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,6 +52,23 @@ inline bool waitScaled(const std::function<bool()> &check, int ms, const QString
         ceiling);
     if (!ok && !what.isEmpty())
         ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
+    return ok;
+}
+
+// Waits until the event loop has nothing left to do (it is about to sleep): what the events handled so far
+// set going has run. A time-out fails the test with what it waited for.
+inline bool waitEventLoopIdle(int ms, const QString &what)
+{
+    bool idle = false;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        ADD_FAILURE() << "no event loop to wait for: " << qPrintable(what);
+        return false;
+    }
+    const QMetaObject::Connection watch =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&idle] { idle = true; });
+    const bool ok = waitScaled([&] { return idle; }, ms, what);
+    QObject::disconnect(watch);
     return ok;
 }
 

@@ -32,8 +32,9 @@ public:
         fakeKey = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeKeyEvent"));
         fakeButton = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
         fakeMotion = reinterpret_cast<int (*)(void *, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
+        setInputFocus = reinterpret_cast<int (*)(void *, unsigned long, int, unsigned long)>(dlsym(m_x11, "XSetInputFocus"));
         if (!openDisplay || !closeDisplay || !flush || !stringToKeysym || !keysymToKeycode || !fakeKey || !fakeButton
-            || !fakeMotion)
+            || !fakeMotion || !setInputFocus)
             return;
         // A connection of its own: the program's reads its events as from any other client.
         m_display = openDisplay(qgetenv("DISPLAY").constData());
@@ -84,6 +85,17 @@ public:
         return true;
     }
 
+    // Puts the X input focus on a window, as a window manager does when it gives a click's focus to the
+    // window clicked.
+    bool focus(unsigned long window)
+    {
+        if (!m_display)
+            return false;
+        setInputFocus(m_display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+        flush(m_display, 0);
+        return true;
+    }
+
 private:
     void *m_x11 = nullptr;
     void *m_xtst = nullptr;
@@ -96,4 +108,5 @@ private:
     int (*fakeKey)(void *, unsigned, int, unsigned long) = nullptr;
     int (*fakeButton)(void *, unsigned, int, unsigned long) = nullptr;
     int (*fakeMotion)(void *, int, int, int, unsigned long) = nullptr;
+    int (*setInputFocus)(void *, unsigned long, int, unsigned long) = nullptr;
 };
