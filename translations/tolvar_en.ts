@@ -864,22 +864,22 @@ delegated</translation>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>zweite</source>
-        <translation type="obsolete">second</translation>
+        <translation>second</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>dritte</source>
-        <translation type="obsolete">third</translation>
+        <translation>third</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>vierte</source>
-        <translation type="obsolete">fourth</translation>
+        <translation>fourth</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
         <source>letzte</source>
-        <translation type="obsolete">last</translation>
+        <translation>last</translation>
     </message>
     <message>
         <location filename="calendar/editor/RecurrenceDialog.cpp"/>
@@ -1121,12 +1121,12 @@ delegated</translation>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Ausrichtung</source>
-        <translation type="obsolete">Alignment</translation>
+        <translation>Alignment</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Schriftart...</source>
-        <translation type="obsolete">Font...</translation>
+        <translation>Font...</translation>
     </message>
     <message>
         <location filename="calendar/online/OnlineCalendar.cpp"/>
@@ -11277,7 +11277,7 @@ Receiving and sending will be logged from now on for the selected account</trans
         <source>Empfangs- und Versandprotokoll
 Soll das Protokoll deaktiviert werden?
 Für das markierte Konto wird zukünftig der Empfang und Versand nicht protokolliert</source>
-        <translation type="obsolete">Receive and send log
+        <translation>Receive and send log
 Deactivate the log?
 Receiving and sending will no longer be logged for the selected account</translation>
     </message>
@@ -11552,7 +11552,7 @@ Do you want to continue?</translation>
         <location filename="store/CDArchive.cpp"/>
         <source>Archivierung beendet
 </source>
-        <translation type="obsolete">Archiving finished
+        <translation>Archiving finished
 </translation>
     </message>
     <message>

@@ -97,8 +97,9 @@ TProbeResult TServerDetection::Probe(TServerKind kind, const QString &host, quin
     if (!r.found && !FCancel && r.certificate.isEmpty() && r.reachable) {
         const TProbeResult implicit = r;
         r = ProbeMode(kind, host, port, kTlsModeStartTls);
-        // Silent to both kinds, or gone by the second try: the time-out is what is known of it.
-        if (!r.found && implicit.timedOut && (r.timedOut || !r.reachable))
+        // Silent to the first kind (a plain server would have greeted into the handshake): whatever the
+        // second try meets (silence, a host gone, a connection reset), the time-out is what is known of it.
+        if (!r.found && implicit.timedOut && r.certificate.isEmpty())
             r = implicit;
     }
     return r;
