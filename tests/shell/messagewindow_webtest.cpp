@@ -551,8 +551,14 @@ TEST_F(MessageWindowPages, AFailedPdfSaveSaysSoAndKeepsTheStartFolder)
 
     QString second;
     answer(second, QString());
+    headless->clear();
     save->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return !second.isEmpty(); }, 60000)) << "waited for the second save dialog";
+    // The PDF is made again first (the engine's render, within its own ceiling of 60 s): waited for longer
+    // than that, so that a render that failed is seen by what it said.
+    ASSERT_TRUE(pumpUntil([&] { return !second.isEmpty() || !headless->callsOf(QStringLiteral("msg")).isEmpty(); }, 150000))
+        << "waited for the second save dialog";
+    ASSERT_TRUE(headless->callsOf(QStringLiteral("msg")).isEmpty())
+        << headless->callsOf(QStringLiteral("msg")).first().text.toStdString();
     EXPECT_EQ(second, QDir(dir.path()).absolutePath());
 }
 
