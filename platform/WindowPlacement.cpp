@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QHash>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -61,12 +62,18 @@ protected:
             else
                 m_centred.remove(window);
             awaitFrame(window);
+        } else if (m_adjusting.contains(window)) {
+            return false; // our own move below: placing it again would chase its own tail
         } else if (m_framing.contains(window) && m_framing.value(window)) {
             // The program or the window manager moves or grows a window just shown.
+            m_adjusting.insert(window);
             keepCentred(window);
             place(window);
+            m_adjusting.remove(window);
         } else if (type == QEvent::Resize) {
+            m_adjusting.insert(window);
             place(window); // a window that grows later (a wizard's next page) stays on the screen too
+            m_adjusting.remove(window);
         }
         return false;
     }
@@ -147,6 +154,9 @@ private:
         if ((frame.center() - *it).manhattanLength() <= 64)
             return;
         frame.moveCenter(*it);
+        // Centred, yet whole on the screen: a centre that would push it off is given up for the edge.
+        if (QScreen *screen = QGuiApplication::screenAt(*it) ? QGuiApplication::screenAt(*it) : window->screen())
+            frame.moveTopLeft(FramePlaceInside(frame, screen->availableGeometry()));
         window->move(frame.topLeft());
     }
 
@@ -192,6 +202,7 @@ private:
     }
 
     QHash<QWidget *, QPointer<QWidget>> m_framing; // shown a moment ago
+    QSet<QWidget *> m_adjusting;                    // being moved by the keeper itself
     QHash<QWidget *, QPoint> m_centred;              // of those, centred at their show: the centre
 };
 
