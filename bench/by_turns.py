@@ -32,6 +32,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchx import start_xvfb  # noqa: E402
+
 ap = argparse.ArgumentParser()
 ap.add_argument("a", help="the first build folder (the reference)")
 ap.add_argument("b", help="the second build folder")
@@ -65,22 +68,6 @@ def binary(build, name):
 
 private = tempfile.mkdtemp(prefix="by-turns-")
 atexit.register(lambda: shutil.rmtree(private, ignore_errors=True))
-
-
-def start_xvfb():
-    r, w = os.pipe()
-    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    num = b""
-    while not num.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        num += chunk
-    os.close(r)
-    atexit.register(lambda: (x.terminate(), x.wait()))
-    return ":" + num.decode().strip()
 
 
 display = start_xvfb()

@@ -32,6 +32,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from benchx import start_xvfb  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = [os.path.join(HERE, *[".."] * up, "shared", "tools") for up in (2, 3)]
 ap = argparse.ArgumentParser()
@@ -64,22 +67,6 @@ def log(msg):
 
 
 # ---- the X server ----
-def start_xvfb():
-    r, w = os.pipe()
-    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(w)
-    num = b""
-    while not num.endswith(b"\n"):
-        chunk = os.read(r, 16)
-        if not chunk:
-            break
-        num += chunk
-    os.close(r)
-    atexit.register(lambda: (x.terminate(), x.wait()))
-    return ":" + num.decode().strip()
-
-
 display = start_xvfb()
 
 # ---- the servers and the IMAP mailbox ----
