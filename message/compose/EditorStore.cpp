@@ -155,7 +155,7 @@ protected:
         {
             QFile f(messageFile);
             if (f.open(QIODevice::ReadOnly) && f.size() < qint64(INT_MAX)) {
-                bytes = f.readAll();
+                bytes = Platform::readAllBlocks(f);
                 f.close();
             }
         }
@@ -206,6 +206,8 @@ protected:
 
     void execute() override
     {
+        // Two builds, the draft's write and its barriers: the editor's window comes first.
+        Platform::runBehindWindowThread();
         if (drafts && !storeDraft()) {
             QFile::remove(FConnectionFile);
             return;
@@ -258,6 +260,7 @@ public:
 protected:
     void execute() override
     {
+        Platform::runBehindWindowThread();
         if (!file.isEmpty() && fileCopy())
             return;
         // Not filed: the journal's marks, which the library left to the filing's barrier, get one of their own.
@@ -280,7 +283,7 @@ protected:
         QByteArray data;
         data.resize(received.size() + f.size());
         memcpy(data.data(), received.constData(), size_t(received.size()));
-        const qint64 n = f.read(data.data() + received.size(), f.size());
+        const qint64 n = Platform::readBlocks(f, data.data() + received.size(), f.size());
         if (n != f.size()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 unlesbar").arg(file));
             return false;
