@@ -6,14 +6,6 @@
 #include <exception>
 #include <mutex>
 
-#ifdef __linux__
-#include <algorithm>
-#include <cerrno>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace Platform {
 
 namespace Detail {
@@ -131,18 +123,6 @@ void WorkerThread::threadMain(WorkerThread *self, std::shared_ptr<Detail::Worker
     if (self->m_freeOnTerminate)
         delete self;
     state->finish();
-}
-
-void runBehindWindowThread()
-{
-#ifdef __linux__
-    // Linux keeps the nice value per thread; PRIO_PROCESS with a thread id sets that thread's alone.
-    const id_t thread = id_t(::syscall(SYS_gettid));
-    errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0 && now < 19)
-        ::setpriority(PRIO_PROCESS, thread, std::min(19, now + 10));
-#endif
 }
 
 } // namespace Platform

@@ -82,10 +82,4 @@ private:
     bool m_freeOnTerminate = true;
 };
 
-// Lowers the calling thread's scheduling priority (its nice value, by 10 up to 19): bulk work such as
-// building, storing and filing a large message then gives way to the window's thread on a busy machine.
-// A thread can never raise it again, so only for a thread of its own that ends with its work; threads it
-// starts inherit it.
-void runBehindWindowThread();
-
 } // namespace Platform

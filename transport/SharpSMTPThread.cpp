@@ -343,8 +343,6 @@ public:
 protected:
     void execute() override
     {
-        // The send and its filing's barriers give way to the window's thread.
-        Platform::runBehindWindowThread();
         // Listed before the wait for the library: a run cut short while an earlier message is being sent
         // names this one at the next start too. The library writes it itself when this fails.
         if (!journal.isEmpty())

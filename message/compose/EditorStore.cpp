@@ -206,8 +206,6 @@ protected:
 
     void execute() override
     {
-        // Two builds, the draft's write and its barriers: the editor's window comes first.
-        Platform::runBehindWindowThread();
         if (drafts && !storeDraft()) {
             QFile::remove(FConnectionFile);
             return;
@@ -260,7 +258,6 @@ public:
 protected:
     void execute() override
     {
-        Platform::runBehindWindowThread();
         if (!file.isEmpty() && fileCopy())
             return;
         // Not filed: the journal's marks, which the library left to the filing's barrier, get one of their own.

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QObject>
 #include <QThread>
 
-#include <algorithm>
 #include <atomic>
-#include <climits>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -145,35 +142,3 @@ TEST(WorkerThread, SynchronizeRunsOnTheMainThread)
     ASSERT_TRUE(worker.waitFor(5000));
     EXPECT_EQ(worker.ranOn, QThread::currentThread());
 }
-
-#ifdef __linux__
-namespace {
-// The calling thread's nice value as the kernel reports it (the 19th field of its stat line).
-int kernelNiceOfThisThread()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/stat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return INT_MIN;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 16 ? fields.at(16).toInt() : INT_MIN; // from the 3rd field on
-}
-} // namespace
-
-TEST(WorkerThread, RunBehindWindowThreadLowersThatThreadAndWhatItStartsOnly)
-{
-    const int mainBefore = kernelNiceOfThisThread();
-    ASSERT_NE(mainBefore, INT_MIN);
-    int before = INT_MIN, after = INT_MIN, started = INT_MIN;
-    std::thread([&] {
-        before = kernelNiceOfThisThread();
-        runBehindWindowThread();
-        after = kernelNiceOfThisThread();
-        std::thread([&] { started = kernelNiceOfThisThread(); }).join();
-    }).join();
-    EXPECT_EQ(before, mainBefore);
-    EXPECT_EQ(after, std::min(19, mainBefore + 10));
-    EXPECT_EQ(started, after);
-    EXPECT_EQ(kernelNiceOfThisThread(), mainBefore);
-}
-#endif
