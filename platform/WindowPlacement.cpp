@@ -41,6 +41,8 @@ class ScreenKeeper : public QObject
 public:
     using QObject::QObject;
 
+    bool placing(const QWidget *window) const { return m_framing.contains(const_cast<QWidget *>(window)); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -67,6 +69,7 @@ protected:
         } else if (m_framing.contains(window) && m_framing.value(window)) {
             // The program or the window manager moves or grows a window just shown.
             m_adjusting.insert(window);
+            FrameAtStoredPlace(window);
             keepCentred(window);
             place(window);
             m_adjusting.remove(window);
@@ -189,6 +192,7 @@ private:
         connect(timer, &QTimer::timeout, this, [this, timer, tries, key = window, guarded = QPointer<QWidget>(window)] {
             const bool done = !guarded || !guarded->isVisible() || ++*tries >= 60;
             if (guarded && guarded->isVisible()) {
+                FrameAtStoredPlace(guarded);
                 keepCentred(guarded);
                 place(guarded);
             }
@@ -208,13 +212,21 @@ private:
 
 } // namespace
 
+namespace {
+QPointer<ScreenKeeper> g_keeper;
+} // namespace
+
 void keepWindowsOnScreen()
 {
-    static ScreenKeeper *keeper = nullptr;
-    if (keeper || !qApp)
+    if (g_keeper || !qApp)
         return;
-    keeper = new ScreenKeeper(qApp);
-    qApp->installEventFilter(keeper);
+    g_keeper = new ScreenKeeper(qApp);
+    qApp->installEventFilter(g_keeper);
+}
+
+bool isBeingPlaced(const QWidget *window)
+{
+    return g_keeper && window && g_keeper->placing(window);
 }
 
 } // namespace Platform
