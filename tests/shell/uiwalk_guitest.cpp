@@ -1956,7 +1956,7 @@ TEST_F(UiWalk, NoteAndSearchWindowsOpenWhereThePersonLeftThem)
         window = kinds[k].open();
         ASSERT_TRUE(window && settled(window)) << "it did not open again";
         EXPECT_EQ(rectText(xScreenFrame(window)), rectText(frames[k])) << "shown again, it does not stand where it was left";
-        EXPECT_EQ(window->size(), left[k].size());
+        EXPECT_EQ(rectText(QRect(QPoint(), window->size())), rectText(QRect(QPoint(), left[k].size())));
         window->close();
         EXPECT_EQ(storedFormSize(sizes, kinds[k].section).section(u' ', 2),
                   QStringLiteral("%1 %2").arg(left[k].width()).arg(left[k].height()))
@@ -1972,7 +1972,7 @@ TEST_F(UiWalk, NoteAndSearchWindowsOpenWhereThePersonLeftThem)
         ASSERT_TRUE(window && settled(window)) << "it did not open after the start";
         EXPECT_EQ(rectText(xScreenFrame(window)), rectText(frames[k]))
             << "after a new start, it does not stand where it was left (stored: " << storedFormSize(sizes, kinds[k].section).toStdString() << ")";
-        EXPECT_EQ(window->size(), left[k].size());
+        EXPECT_EQ(rectText(QRect(QPoint(), window->size())), rectText(QRect(QPoint(), left[k].size())));
         window->close();
     }
 }
