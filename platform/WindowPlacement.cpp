@@ -4,7 +4,6 @@
 #include "platform/ModalStacking.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -133,10 +132,9 @@ private:
         if (!screen)
             return std::nullopt;
         const QRect room = screen->availableGeometry();
-        // A dialog is centred by Qt on its parent; on an owner other than its parent (none, or hidden) here.
-        const bool centredByQt = qobject_cast<QDialog *>(window) && window->parentWidget() && owner
-                                 && window->parentWidget()->window() == owner;
-        if ((!placed && owner && !centredByQt) || (placed && !room.contains(frame))) {
+        // A dialog Qt centred on its parent is centred here again: without a window manager Qt guesses a
+        // title bar of 40 pixels for it, and it stood that much above the middle.
+        if ((!placed && owner) || (placed && !room.contains(frame))) {
             frame.moveCenter(owner ? owner->frameGeometry().center() : room.center());
             frame.moveTopLeft(FramePlaceInside(frame, room));
             window->move(frame.topLeft());

@@ -1452,8 +1452,10 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
     auto framed = [&](QWidget *window) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << qPrintable(window->windowTitle()) << " was not shown";
+        // The frame as the X server has it (Qt learns it late, for a question at times never).
         if (managed) {
-            EXPECT_TRUE(waitScaled([&] { return window->frameGeometry() != window->geometry(); }, 5000))
+            const QString id = QString::number(window->winId());
+            EXPECT_TRUE(waitScaled([&] { return XFrame::managedFrame(id).isValid(); }, 5000))
                 << "timed out waiting for the window manager's frame";
         }
     };
@@ -1493,6 +1495,8 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     framed(accounts);
     EXPECT_TRUE(waitScaled([&] { return nearCentre(xFrame(accounts), xFrame(w.get())) && room.contains(xFrame(accounts)); }, 3000))
         << "\"Konteneinstellungen\" at " << text(xFrame(accounts)) << ", the main window at " << text(xFrame(w.get()));
+    EXPECT_TRUE(belongsTo(accounts, w.get())) << "\"Konteneinstellungen\" does not belong to the main window: "
+                                              << xProperty(accounts->winId(), "WM_TRANSIENT_FOR").toStdString();
 
     // The questions opened from it and from the main window: each over the window it was opened from.
     struct Opened {
@@ -1504,6 +1508,12 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
         {"Konto bearbeiten (from the account list)", accounts.data(),
          [&] { accounts->findChild<QAction *>(QStringLiteral("aNewDetailed"))->trigger(); }},
         {"the folder picker (from the main window)", w.get(), [] { PickFolder(QStringLiteral("Wählen Sie den Ordner aus:")); }},
+        // As a person meets it: no account yet, the question asked over the main window.
+        {"the first-start question (from the main window)", w.get(), [] {
+             NkDlg::setTestHook({});
+             ResetAccountsHint();
+             CheckAccountsExist();
+         }},
     };
     for (const Opened &q : questions) {
         SCOPED_TRACE(q.what);
@@ -1524,7 +1534,11 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
                 centred = waitScaled([&] { return nearCentre(xFrame(m), xFrame(q.from)); }, 3000);
                 whole = room.contains(xFrame(m));
                 place = QString::fromStdString(text(xFrame(m)) + " over " + text(xFrame(q.from)));
-                static_cast<QDialog *>(m)->reject();
+                // A yes-or-no question is not cancelled: it is answered "Nein".
+                auto *d = static_cast<QDialog *>(m);
+                d->reject();
+                if (d->isVisible())
+                    d->done(mrNo);
             });
         });
         look.start(20);
@@ -1548,7 +1562,7 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
 
     // Long after it came (the keeper's watch of a new window has ended), the window grows past the
     // screen's foot.
-    QTest::qWait(scaledMs(3500));
+    ASSERT_TRUE(waitScaled([&] { return !Platform::isBeingPlaced(&kept); }, 10000, QStringLiteral("the keeper's watch to end")));
     kept.resize(kept.width(), room.height() - 40);
     EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
