@@ -35,6 +35,7 @@
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
+#include "transport/accounts/TfmAccountAddExpress7.h"
 #include "store/TfmXEDialogFolderSelect.h"
 #include "platform/MessageNumbers.h"
 #include "shell/settings/PasswordDialogs.h"
@@ -1548,6 +1549,56 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
         EXPECT_TRUE(owned) << "it does not belong to the window it was opened from";
         EXPECT_TRUE(centred) << place.toStdString();
         EXPECT_TRUE(whole) << place.toStdString();
+    }
+    // "Konto Verbindungstest" from the express wizard: over the wizard, and belonging to it.
+    {
+        accounts->activateWindow();
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == accounts.data(); }, 5000,
+                               QStringLiteral("the account list to be active")));
+        // The test's own question ("Wollen Sie den Test durchführen?") is answered "Ja".
+        NkDlg::setTestHook([](const DialogQuestion &q) {
+            return DialogAnswer{q.buttons & mbYes ? int(mrYes) : int(mrCancel), false, {}};
+        });
+        QPointer<TfmAccountAddExpress7> wizard;
+        QPointer<QDialog> check;
+        bool wizardSeen = false, checkSeen = false, owned = false, centred = false, whole = false;
+        QString place;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible())
+                return;
+            if (!wizardSeen && qobject_cast<TfmAccountAddExpress7 *>(m)) {
+                wizardSeen = true;
+                wizard = static_cast<TfmAccountAddExpress7 *>(m);
+                QTimer::singleShot(0, wizard, [&] {
+                    framed(wizard);
+                    wizard->eCreateAddress->setText(QStringLiteral("anna@example.org"));
+                    wizard->eCreatePassword->setText(QStringLiteral("geheim"));
+                    wizard->btnTest->click();
+                    wizard->reject();
+                });
+            } else if (wizard && m != wizard.data() && !checkSeen && m->windowTitle() == QStringLiteral("Konto Verbindungstest")) {
+                checkSeen = true;
+                check = static_cast<QDialog *>(m);
+                QTimer::singleShot(0, check, [&] {
+                    framed(check);
+                    owned = belongsTo(check, wizard);
+                    centred = waitScaled([&] { return nearCentre(xFrame(check), xFrame(wizard)); }, 3000);
+                    whole = room.contains(xFrame(check));
+                    place = QString::fromStdString(text(xFrame(check)) + " over " + text(xFrame(wizard)));
+                    check->reject();
+                });
+            }
+        });
+        look.start(20);
+        accounts->NewExpress();
+        look.stop();
+        ASSERT_TRUE(wizardSeen) << "no express wizard";
+        ASSERT_TRUE(checkSeen) << "no \"Konto Verbindungstest\"";
+        EXPECT_TRUE(owned) << "\"Konto Verbindungstest\" does not belong to the express wizard";
+        EXPECT_TRUE(centred) << "\"Konto Verbindungstest\" at " << place.toStdString();
+        EXPECT_TRUE(whole) << "\"Konto Verbindungstest\" at " << place.toStdString();
     }
     accounts->close();
 
