@@ -61,10 +61,6 @@ bool renderPdf(const QString &html, const QString &pdfFile)
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     s->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    // A page without a view counts as hidden, and the engine runs the renderer of a hidden page at a
-    // lower priority (a nice value of 5 where it may): on a busy machine every other process came first.
-    // The render is what the person is waiting for.
-    page.setVisible(true);
     QEventLoop loop;
     bool loaded = false, printed = false;
     bool started = false;
