@@ -17,6 +17,7 @@
 #include "store/TfmXEDialogMarkRememb.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
 #include "core/ToolsDeps.h"
+#include "core/Translation.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "store/MailList.h"
@@ -388,8 +389,10 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
     // TOLVAR_WALK_ENGLISH: the cuts looked for in the English interface (its English words are then no
     // fault).
     const bool english = qEnvironmentVariableIsSet("TOLVAR_WALK_ENGLISH");
-    if (english)
+    if (english) {
+        SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
         w->findChild<QAction *>(QStringLiteral("aLanguageEnglish"))->trigger();
+    }
     auto check = [&](QPointer<QAction> a, const QString &where, const std::function<void()> &place) {
         if (!a || a->isSeparator() || !a->isVisible() || done.count(a))
             return;

@@ -122,6 +122,7 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
         }
     });
     if (english) {
+        SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
         LanguageIndex = 1;
         ApplyLanguage(1);
         RetranslateAllForms();
