@@ -721,6 +721,8 @@ void TfmMainWrite7::buildRibbon()
     MenuPager = new QTabWidget(this);
     MenuPager->setObjectName(QStringLiteral("MenuPager"));
     MenuPager->setDocumentMode(true);
+    // Its page "Einfügen" inserts (a picture, a file, a signature): it pastes nothing.
+    SetTranslationNote(MenuPager, "insert-entry");
     // A page is one or more rows of tool bars; a tool bar keeps its full width (no hidden actions), and a
     // row too wide for the window goes on in a further line (RibbonRows).
     auto page = [this](const QString &caption, const QList<QList<QPair<QString, QList<const char *>>>> &rows) {

@@ -7,6 +7,7 @@
 #include "core/AccountTable.h"
 #include "core/AddressBookService.h"
 #include "core/OnlineHelp.h"
+#include "core/Translation.h"
 #include "core/TextHtml.h"
 #include "core/TextHtmlEnvironment.h"
 #include "platform/MessageNumbers.h"
@@ -622,6 +623,7 @@ void TfmMainWrite7::buildMainMenu()
         toolsCollectBars(page ? page->layout() : nullptr, bars);
         QMenu *sub = PMMainMenu->addMenu(MenuPager->tabText(i));
         sub->setObjectName(QStringLiteral("PMMain") + MenuPager->tabText(i));
+        SetTranslationNote(sub, "insert-entry"); // as the page's tab: "Einfügen" inserts
         for (QWidget *w : bars) {
             if (!sub->isEmpty() && !sub->actions().constLast()->isSeparator())
                 sub->addSeparator();
@@ -677,7 +679,12 @@ void TfmMainWrite7::SetRibbonExpanded(bool expanded)
     }
     if (auto *stack = MenuPager->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
         stack->setVisible(expanded);
-    const int high = expanded ? m_ribbonHeight : MenuPager->tabBar()->sizeHint().height() + 2;
+    ApplyRibbonHeight();
+}
+
+void TfmMainWrite7::ApplyRibbonHeight()
+{
+    const int high = m_ribbonExpanded ? m_ribbonHeight : MenuPager->tabBar()->sizeHint().height() + 2;
     MenuPager->setMinimumHeight(high);
     MenuPager->setMaximumHeight(high);
 }
@@ -700,7 +707,7 @@ void TfmMainWrite7::FitRibbonHeight(int width)
     if (ribbon == m_ribbonHeight)
         return;
     m_ribbonHeight = ribbon;
-    SetRibbonExpanded(m_ribbonExpanded);
+    ApplyRibbonHeight();
 }
 
 void TfmMainWrite7::buildToolBars()
