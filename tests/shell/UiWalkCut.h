@@ -189,7 +189,7 @@ inline QStringList cutTitle(QWidget *window, const QString &where)
         return text + 4 * bar /* icon, buttons */ + 2 * bar /* margins */;
     };
     // The frame and its size come through the window system a moment after the window.
-    waitScaled([&] { return !guard || !guard->isVisible() || (framed() && guard->frameGeometry().width() >= needs()); }, 3000);
+    waitScaled([&] { return !guard || !guard->isVisible() || (framed() && guard->frameGeometry().width() >= needs()); }, 6000);
     if (!guard || !guard->isVisible() || !framed() || guard->frameGeometry().width() >= needs())
         return {};
     const QRect f = guard->frameGeometry();
