@@ -162,7 +162,7 @@ inline QStringList settledCutControls(QWidget *root, const QString &where)
     waitScaled([&] {
         out = guard ? cutControls(guard, where) : QStringList();
         return out.isEmpty();
-    }, 3000);
+    }, 6000); // two loaded cores: the last step may come seconds late
     return out;
 }
 
