@@ -248,6 +248,11 @@ private:
 public:
     // The ribbon folded to its tab row or shown whole ("ToolbarPagerExpanded", key "fmMainWrite7").
     void SetRibbonExpanded(bool expanded);
+    // The ribbon's height for the lines its pages take at the given width (before the first show: each
+    // row in one line).
+    void FitRibbonHeight(int width);
+    // The ribbon's height, unfolded or folded to its tab row.
+    void ApplyRibbonHeight();
     bool RibbonExpanded() const { return m_ribbonExpanded; }
 
 private:
