@@ -1,6 +1,7 @@
 #include "platform/FormSize.h"
 
 #include "platform/IniFile.h"
+#include "platform/WindowPlacement.h"
 
 #include <QDir>
 #include <QEvent>
@@ -123,7 +124,7 @@ private:
                 screens << s->availableGeometry();
         const QRect bounded = BoundedGeometry(stored.geometry, screens, m_minimum);
         m_window->resize(bounded.size().expandedTo(m_window->minimumSize()));
-        m_window->move(bounded.topLeft());
+        Platform::moveWindow(m_window, bounded.topLeft());
         // Before its first showing the window has no frame yet, and the place went to the window itself.
         m_storedPlace = bounded.topLeft();
         m_framePending = !m_window->isVisible() || m_window->frameGeometry() == m_window->geometry();
@@ -147,7 +148,8 @@ private:
         m_framePending = false;
         if (m_window->geometry().topLeft() == m_storedPlace
             && !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-            native->setPosition(m_storedPlace + QPoint(frame.left(), frame.top()));
+            // The native window's size goes along with its place: the widget's, not an older one.
+            native->setGeometry(QRect(m_storedPlace + QPoint(frame.left(), frame.top()), m_window->size()));
     }
 
     void save()

@@ -33,6 +33,16 @@ QPoint FramePlaceInside(const QRect &frame, const QRect &room)
             along(frame.top(), frame.height(), room.top(), room.bottom())};
 }
 
+void moveWindow(QWidget *window, const QPoint &framePlace)
+{
+    // From a window's show event until it is mapped, the native window still has the size it was made
+    // with (often the layout's minimum): Qt hands over the layout's size only when it maps it, and a move
+    // sends the native size along. A window manager that grants that request keeps the window too small.
+    if (QWindow *native = window->windowHandle(); native && window->isWindow() && native->size() != window->size())
+        native->resize(window->size());
+    window->move(framePlace);
+}
+
 namespace {
 
 class ScreenKeeper : public QObject
@@ -137,7 +147,7 @@ private:
         if ((!placed && owner) || (placed && !room.contains(frame))) {
             frame.moveCenter(owner ? owner->frameGeometry().center() : room.center());
             frame.moveTopLeft(FramePlaceInside(frame, room));
-            window->move(frame.topLeft());
+            moveWindow(window, frame.topLeft());
             return frame.center();
         }
         place(window);
@@ -158,7 +168,7 @@ private:
         // Centred, yet whole on the screen: a centre that would push it off is given up for the edge.
         if (QScreen *screen = QGuiApplication::screenAt(*it) ? QGuiApplication::screenAt(*it) : window->screen())
             frame.moveTopLeft(FramePlaceInside(frame, screen->availableGeometry()));
-        window->move(frame.topLeft());
+        moveWindow(window, frame.topLeft());
     }
 
     static void place(QWidget *window)
@@ -173,7 +183,7 @@ private:
             return;
         const QPoint to = FramePlaceInside(frame, screen->availableGeometry());
         if (to != frame.topLeft())
-            window->move(to);
+            moveWindow(window, to);
     }
 
     // The frame comes without an event of the window's own (the window keeps its place inside it), and a

@@ -18,6 +18,10 @@ QPoint FramePlaceInside(const QRect &frame, const QRect &room);
 // that stays where the user put it.
 void keepWindowsOnScreen();
 
+// Moves a window (its frame) to a place with the size the window has, also in the moment between its show
+// event and its mapping, when the native window still has an older size.
+void moveWindow(QWidget *window, const QPoint &framePlace);
+
 // True while the keeper still places a window just shown (its frame and the size a window manager grants
 // are on their way): a move then is taken for the program's or the manager's; one after it is the user's.
 bool isBeingPlaced(const QWidget *window);

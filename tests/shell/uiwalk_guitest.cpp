@@ -17,6 +17,7 @@
 #include "store/TfmXEDialogMarkRememb.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
 #include "store/TfmXEDialogNotes.h"
+#include "store/TfmXEDialogStorage.h"
 #include "store/MailFolder.h"
 #include "platform/WindowPlacement.h"
 #include "core/ToolsDeps.h"
@@ -1795,6 +1796,70 @@ QString storedFormSize(const QString &file, const QString &section)
 }
 
 } // namespace
+
+// A dialog the keeper centres on its owner as it is shown keeps the size its layout gave it: the move at
+// its show may not hand the window system the smaller size the native window was made with (a window
+// manager granting that one kept "Nachrichten archivieren" at 203x125 for good).
+TEST_F(UiWalk, ADialogCentredOnItsOwnerAtItsShowKeepsItsLayoutsSize)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X screen";
+    const QRect room = w->screen()->availableGeometry();
+    w->showNormal();
+    w->setGeometry(QRect(room.topLeft() + QPoint(100, 80), QSize(800, 560)));
+    ASSERT_TRUE(settled(w.get()));
+
+    TfmXEDialogStorage dialog(w.get(), nullptr, {});
+    // Every size the dialog is given from its show on, as its widgets are laid out in it.
+    struct Sizes : QObject {
+        QSize atShow;
+        QList<QSize> given;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            auto *dialog = static_cast<QWidget *>(parent());
+            if (event->type() == QEvent::Show && !atShow.isValid()) {
+                atShow = dialog->size();
+                // A loaded machine: what the X server answers to the keeper's placing reaches the window
+                // before Qt maps it.
+                const QString id = QString::number(dialog->winId());
+                const QPoint place = dialog->geometry().topLeft();
+                waitScaled([&] {
+                    const QString info = XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+                    return QRect(XFrame::xwininfoValue(info, QStringLiteral("Absolute upper-left X")),
+                                 XFrame::xwininfoValue(info, QStringLiteral("Absolute upper-left Y")),
+                                 XFrame::xwininfoValue(info, QStringLiteral("Width")),
+                                 XFrame::xwininfoValue(info, QStringLiteral("Height")))
+                           == QRect(place, dialog->size());
+                }, 5000, QStringLiteral("the window as the X server has it after the keeper placed it"));
+            } else if (event->type() == QEvent::Resize && atShow.isValid()) {
+                given << static_cast<QResizeEvent *>(event)->size();
+            }
+            return false;
+        }
+    } sizes;
+    sizes.setParent(&dialog);
+    dialog.installEventFilter(&sizes);
+    dialog.show();
+    ASSERT_TRUE(settled(&dialog));
+    const QSize wanted = sizes.atShow;
+    ASSERT_TRUE(wanted.isValid());
+    const QSize hint = dialog.sizeHint();
+    EXPECT_GE(wanted.width(), hint.width());
+    EXPECT_GE(wanted.height(), hint.height());
+    for (const QSize &given : sizes.given)
+        EXPECT_TRUE(given.width() >= wanted.width() && given.height() >= wanted.height())
+            << "given " << given.width() << "x" << given.height() << " after its show at " << wanted.width() << "x"
+            << wanted.height();
+    // The size the X server has for it, as it stays.
+    const QString info = XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(dialog.winId())});
+    const QSize onServer(XFrame::xwininfoValue(info, QStringLiteral("Width")), XFrame::xwininfoValue(info, QStringLiteral("Height")));
+    EXPECT_TRUE(onServer.width() >= wanted.width() && onServer.height() >= wanted.height())
+        << "the X server has it at " << onServer.width() << "x" << onServer.height() << ", its layout "
+        << wanted.width() << "x" << wanted.height();
+    EXPECT_GE(dialog.width(), wanted.width());
+    EXPECT_GE(dialog.height(), wanted.height());
+    dialog.close();
+}
 
 // The note window and the search window, moved and sized as a person does (through the X server, after
 // the keeper's first placement), come back where they were left: when shown again, and after the
