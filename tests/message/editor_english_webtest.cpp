@@ -66,6 +66,10 @@ TEST(EditorEnglish, TheEditorShowsNoGermanText)
             if (a->menu())
                 menus << a->text();
     EXPECT_EQ(menus.join(u'|').toStdString(), pages.join(u'|').toStdString());
+    // "Wiederherstellen" in the editor takes back an undo: "Redo", not the store windows' "Restore".
+    auto *redo = e->findChild<QAction *>(QStringLiteral("cRedo"));
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(plain(redo->text()).toStdString(), "Redo");
     if (QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots"))))
         e->grab().save(TestShots::path(QStringLiteral("tolvar_shots/english_editor.png")));
 

@@ -496,6 +496,7 @@ bool TfmMainWrite7::dropOnField(QObject *watched, QEvent *event)
 void TfmMainWrite7::buildToolActions()
 {
     QAction *redo = makeAction("cRedo", QStringLiteral("Wiederherstellen"), [this] { RedoFocused(); });
+    SetTranslationNote(redo, "redo-entry"); // undoes an undo; the store windows' "Wiederherstellen" restores
     redo->setShortcut(QKeySequence::Redo);
     redo->setShortcutContext(Qt::WindowShortcut);
     addAction(redo);
