@@ -33,13 +33,15 @@ QPoint FramePlaceInside(const QRect &frame, const QRect &room)
             along(frame.top(), frame.height(), room.top(), room.bottom())};
 }
 
-void moveWindow(QWidget *window, const QPoint &framePlace)
+void moveWindow(QWidget *window, const QPoint &framePlace, QSize size)
 {
     // From a window's show event until it is mapped, the native window still has the size it was made
     // with (often the layout's minimum): Qt hands over the layout's size only when it maps it, and a move
     // sends the native size along. A window manager that grants that request keeps the window too small.
-    if (QWindow *native = window->windowHandle(); native && window->isWindow() && native->size() != window->size())
-        native->resize(window->size());
+    if (!size.isValid())
+        size = window->size();
+    if (QWindow *native = window->windowHandle(); native && window->isWindow() && native->size() != size)
+        native->resize(size);
     window->move(framePlace);
 }
 
@@ -73,9 +75,12 @@ protected:
             else
                 m_centred.remove(window);
             awaitFrame(window);
+            m_wanted.insert(window, window->size());
         } else if (m_adjusting.contains(window)) {
             return false; // our own move below: placing it again would chase its own tail
         } else if (m_framing.contains(window) && m_framing.value(window)) {
+            if (type == QEvent::Resize && !event->spontaneous())
+                m_wanted.insert(window, window->size()); // the program's own (its layout's) size
             // The program or the window manager moves or grows a window just shown.
             m_adjusting.insert(window);
             FrameAtStoredPlace(window);
@@ -128,7 +133,7 @@ private:
     // a free corner of the screen); a place kept from another screen that does not lie on this one gives
     // way to the middle of the owner or of the screen, not to the nearest corner. The answer is the
     // centre it was given, when it was placed so.
-    static std::optional<QPoint> placeAtShow(QWidget *window)
+    std::optional<QPoint> placeAtShow(QWidget *window) const
     {
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return std::nullopt;
@@ -168,10 +173,27 @@ private:
         // Centred, yet whole on the screen: a centre that would push it off is given up for the edge.
         if (QScreen *screen = QGuiApplication::screenAt(*it) ? QGuiApplication::screenAt(*it) : window->screen())
             frame.moveTopLeft(FramePlaceInside(frame, screen->availableGeometry()));
-        moveWindow(window, frame.topLeft());
+        moveWindow(window, frame.topLeft(), wantedSize(window));
     }
 
-    static void place(QWidget *window)
+    // While a window is being framed, the X server's answer to an earlier request can hand it an older,
+    // smaller size for a moment (a loaded machine reads the answers one by one): a move then must not send
+    // that size along, or the window manager grants it for good. The size the program last gave the window
+    // goes instead, where it fits on the screen.
+    QSize wantedSize(QWidget *window) const
+    {
+        const auto it = m_wanted.constFind(window);
+        if (it == m_wanted.cend() || !m_framing.contains(window))
+            return window->size();
+        const QSize wanted = window->size().expandedTo(*it);
+        const QScreen *screen = window->screen();
+        const QSize frame = window->frameGeometry().size() - window->size();
+        if (!screen || !QRect(QPoint(), screen->availableGeometry().size() - frame).contains(QRect(QPoint(), wanted)))
+            return window->size();
+        return wanted;
+    }
+
+    void place(QWidget *window) const
     {
         if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
             return;
@@ -183,7 +205,7 @@ private:
             return;
         const QPoint to = FramePlaceInside(frame, screen->availableGeometry());
         if (to != frame.topLeft())
-            moveWindow(window, to);
+            moveWindow(window, to, wantedSize(window));
     }
 
     // The frame comes without an event of the window's own (the window keeps its place inside it), and a
@@ -207,6 +229,7 @@ private:
             if (done) {
                 m_framing.remove(key);
                 m_centred.remove(key);
+                m_wanted.remove(key);
                 timer->deleteLater();
             }
         });
@@ -216,6 +239,7 @@ private:
     QHash<QWidget *, QPointer<QWidget>> m_framing; // shown a moment ago
     QSet<QWidget *> m_adjusting;                    // being moved by the keeper itself
     QHash<QWidget *, QPoint> m_centred;              // of those, centred at their show: the centre
+    QHash<QWidget *, QSize> m_wanted;                // of those, the size the program gave them last
 };
 
 } // namespace

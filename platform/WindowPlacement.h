@@ -4,6 +4,7 @@
 // around a window placed at the screen's top would otherwise leave a title bar or an edge outside.
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -18,9 +19,9 @@ QPoint FramePlaceInside(const QRect &frame, const QRect &room);
 // that stays where the user put it.
 void keepWindowsOnScreen();
 
-// Moves a window (its frame) to a place with the size the window has, also in the moment between its show
-// event and its mapping, when the native window still has an older size.
-void moveWindow(QWidget *window, const QPoint &framePlace);
+// Moves a window (its frame) to a place with the size the window has (or the given one), also in the moment
+// between its show event and its mapping, when the native window still has an older size.
+void moveWindow(QWidget *window, const QPoint &framePlace, QSize size = QSize());
 
 // True while the keeper still places a window just shown (its frame and the size a window manager grants
 // are on their way): a move then is taken for the program's or the manager's; one after it is the user's.
