@@ -680,7 +680,7 @@ TEST(Instance, TheSmallDiskBoxAtTheFirstStartLiesAboveTheWindowItBlocks)
     QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
     const auto killed = qScopeGuard([p] {
         p->kill();
-        finishProcess(*p, {}, 5000);
+        finishProcess(*p, {}, 30000); // its browser engine's processes end with it, slowly on a busy machine
     });
     QList<ProgramWindow> stack;
     // Both open, and the browser parts in: the main window has been mapped anew meanwhile.
