@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 TFormSize ReadFormSize(const QString &iniFile, const QString &section)
 {
@@ -74,6 +75,9 @@ public:
         window->installEventFilter(this);
     }
 
+    // Called while the window is new on the screen, until it has a frame.
+    void settleFrame() { frameToStoredPlace(); }
+
     // The stored size and place, given once before the window is first placed on the screen.
     void restoreOnce()
     {
@@ -92,6 +96,7 @@ protected:
         if (event->type() == QEvent::Show) {
             restoreOnce();
         } else if (event->type() == QEvent::Hide && !event->spontaneous() && m_restored) {
+            m_framePending = false;
             save();
             // Shown again, the window keeps the size and place it was left with: without these marks Qt
             // gives it its first size again (and a dialog its centre), which the next hide would store.
@@ -119,10 +124,30 @@ private:
         const QRect bounded = BoundedGeometry(stored.geometry, screens, m_minimum);
         m_window->resize(bounded.size().expandedTo(m_window->minimumSize()));
         m_window->move(bounded.topLeft());
+        // Before its first showing the window has no frame yet, and the place went to the window itself.
+        m_storedPlace = bounded.topLeft();
+        m_framePending = !m_window->isVisible() || m_window->frameGeometry() == m_window->geometry();
         m_shownSize = m_window->size();
         m_storedSize = stored.geometry.size();
         if (stored.maximized)
             m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    }
+
+    // The stored place is the frame's: once a window manager has framed the window, a window still where
+    // the restore put it is moved so that its frame stands there (else every start would set it lower by
+    // the title bar, and the next close would store that).
+    void frameToStoredPlace()
+    {
+        QWindow *native = m_window->windowHandle();
+        if (!m_framePending || !native || !m_window->isVisible())
+            return;
+        const QMargins frame = native->frameMargins();
+        if (frame.isNull())
+            return; // no frame yet (or none at all, without a window manager)
+        m_framePending = false;
+        if (m_window->geometry().topLeft() == m_storedPlace
+            && !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+            native->setPosition(m_storedPlace + QPoint(frame.left(), frame.top()));
     }
 
     void save()
@@ -148,6 +173,8 @@ private:
     QSize m_minimum;
     bool m_restore;
     bool m_restored = false;
+    bool m_framePending = false; // the frame's place not yet set to the stored one
+    QPoint m_storedPlace;
     QSize m_shownSize;  // the size restore gave the window
     QSize m_storedSize; // the size the file held then
 };
@@ -164,6 +191,17 @@ bool RestoreFormSize(QWidget *window)
             return true;
         }
     return false;
+}
+
+void FrameAtStoredPlace(QWidget *window)
+{
+    if (!window)
+        return;
+    for (QObject *child : window->children())
+        if (auto *keeper = dynamic_cast<FormSizeKeeper *>(child)) {
+            keeper->settleFrame();
+            return;
+        }
 }
 
 void KeepFormSize(QWidget *window, const QString &section, std::function<QString()> iniFile, const QSize &minimum,

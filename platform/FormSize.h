@@ -33,3 +33,7 @@ void KeepFormSize(QWidget *window, const QString &section, std::function<QString
 // the screen calls it before it places a window it shows, so that a stored place is not taken for none.
 // False for a window not kept so.
 bool RestoreFormSize(QWidget *window);
+// A window kept so and restored before it had a frame stands with the window itself at the stored place:
+// once a window manager has framed it, its frame is put there (the place the file keeps is the frame's).
+// The keeper of the screen calls it while it watches a window just shown.
+void FrameAtStoredPlace(QWidget *window);

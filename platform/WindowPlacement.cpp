@@ -4,7 +4,6 @@
 #include "platform/ModalStacking.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -41,6 +40,8 @@ class ScreenKeeper : public QObject
 public:
     using QObject::QObject;
 
+    bool placing(const QWidget *window) const { return m_framing.contains(const_cast<QWidget *>(window)); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -67,6 +68,7 @@ protected:
         } else if (m_framing.contains(window) && m_framing.value(window)) {
             // The program or the window manager moves or grows a window just shown.
             m_adjusting.insert(window);
+            FrameAtStoredPlace(window);
             keepCentred(window);
             place(window);
             m_adjusting.remove(window);
@@ -130,10 +132,9 @@ private:
         if (!screen)
             return std::nullopt;
         const QRect room = screen->availableGeometry();
-        // A dialog is centred by Qt on its parent; on an owner other than its parent (none, or hidden) here.
-        const bool centredByQt = qobject_cast<QDialog *>(window) && window->parentWidget() && owner
-                                 && window->parentWidget()->window() == owner;
-        if ((!placed && owner && !centredByQt) || (placed && !room.contains(frame))) {
+        // A dialog Qt centred on its parent is centred here again: without a window manager Qt guesses a
+        // title bar of 40 pixels for it, and it stood that much above the middle.
+        if ((!placed && owner) || (placed && !room.contains(frame))) {
             frame.moveCenter(owner ? owner->frameGeometry().center() : room.center());
             frame.moveTopLeft(FramePlaceInside(frame, room));
             window->move(frame.topLeft());
@@ -189,6 +190,7 @@ private:
         connect(timer, &QTimer::timeout, this, [this, timer, tries, key = window, guarded = QPointer<QWidget>(window)] {
             const bool done = !guarded || !guarded->isVisible() || ++*tries >= 60;
             if (guarded && guarded->isVisible()) {
+                FrameAtStoredPlace(guarded);
                 keepCentred(guarded);
                 place(guarded);
             }
@@ -208,13 +210,21 @@ private:
 
 } // namespace
 
+namespace {
+QPointer<ScreenKeeper> g_keeper;
+} // namespace
+
 void keepWindowsOnScreen()
 {
-    static ScreenKeeper *keeper = nullptr;
-    if (keeper || !qApp)
+    if (g_keeper || !qApp)
         return;
-    keeper = new ScreenKeeper(qApp);
-    qApp->installEventFilter(keeper);
+    g_keeper = new ScreenKeeper(qApp);
+    qApp->installEventFilter(g_keeper);
+}
+
+bool isBeingPlaced(const QWidget *window)
+{
+    return g_keeper && window && g_keeper->placing(window);
 }
 
 } // namespace Platform

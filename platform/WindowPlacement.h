@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QRect>
 
+class QWidget;
+
 namespace Platform {
 
 // Where a frame goes in room: unmoved when it lies inside; else the nearest place inside. Along a side
@@ -15,5 +17,9 @@ QPoint FramePlaceInside(const QRect &frame, const QRect &room);
 // shown and during the short while a window manager frames and sizes it; a window a user moves after
 // that stays where the user put it.
 void keepWindowsOnScreen();
+
+// True while the keeper still places a window just shown (its frame and the size a window manager grants
+// are on their way): a move then is taken for the program's or the manager's; one after it is the user's.
+bool isBeingPlaced(const QWidget *window);
 
 } // namespace Platform

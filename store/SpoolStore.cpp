@@ -296,15 +296,20 @@ QString SpoolBatchKey(const QString &batchPath, int index)
     return batchPath + u'#' + QString::number(index);
 }
 
-QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &spoolFolder)
+QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &spoolFolder, QString *why)
 {
     const QString folder = spoolFolder.isEmpty() ? GetSpoolFolder() : spoolFolder;
     if (folder.isEmpty() || messages.isEmpty())
         return {};
+    const auto failed = [why](int error) {
+        if (why)
+            *why = Platform::writeErrorText(error);
+        return QString();
+    };
     QByteArray temp;
     const int fd = createTempFile(folder, temp);
     if (fd < 0)
-        return {};
+        return failed(errno);
     std::vector<QByteArray> keep; // the frames' lines and names, alive until written
     keep.reserve(size_t(messages.size()) * 2);
     std::vector<iovec> vectors;
@@ -326,7 +331,11 @@ QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &sp
         add(m.bytes);
     }
     bool written = Platform::writeWholeVectors(fd, vectors);
-    written = ::close(fd) == 0 && written;
+    int error = written ? 0 : errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     if (written) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString target = folder + kBatchPrefix
@@ -343,9 +352,10 @@ QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &sp
             if (errno != EEXIST)
                 break;
         }
+        error = errno;
     }
     ::unlink(temp.constData());
-    return {};
+    return failed(error);
 }
 
 bool ReadSpoolBatch(const QString &path, QList<SpooledMessage> &messages)

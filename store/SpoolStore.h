@@ -83,8 +83,9 @@ struct SpooledMessage
 // Writes the messages of a receive batch as one spool file in the spool folder ("~batch-*.spl"), under
 // a temporary name first, so no reader meets half a batch. No flush: the filing's barrier makes what
 // depends on it durable, and a killed run never deleted on the server what the file holds. Returns the
-// path, or empty when nothing could be written.
-QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &spoolFolder = QString());
+// path, or empty when nothing could be written (then why, when given, says why in German).
+QString WriteSpoolBatch(const QList<SpooledMessage> &messages, const QString &spoolFolder = QString(),
+                        QString *why = nullptr);
 // The messages of a batch spool file; false when it is damaged (messages then holds what was read).
 bool ReadSpoolBatch(const QString &path, QList<SpooledMessage> &messages);
 // How the filer names message index of a batch file in what it reports stored.

@@ -5,6 +5,7 @@
 #include "VistHost.h"
 
 #include "platform/Folders.h"
+#include "platform/NetStream.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -63,6 +64,12 @@ bool renderPdf(const QString &html, const QString &pdfFile)
     QEventLoop loop;
     bool loaded = false, printed = false;
     bool started = false;
+    // The ceiling is for a render that has stopped: each step of it (the load moving on, the print)
+    // has its own, so a busy machine that is slow at every step does not fail the render.
+    const int ceiling = Platform::NetStream::scaledCeiling(60000);
+    QTimer stalled;
+    stalled.setSingleShot(true);
+    QObject::connect(&stalled, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool ok) {
         started = true;
         loaded = ok;
@@ -70,6 +77,7 @@ bool renderPdf(const QString &html, const QString &pdfFile)
             loop.quit();
             return;
         }
+        stalled.start(ceiling);
         page.printToPdf(pdfFile, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
     });
     QObject::connect(&page, &QWebEnginePage::pdfPrintingFinished, &loop, [&](const QString &, bool ok) {
@@ -87,18 +95,25 @@ bool renderPdf(const QString &html, const QString &pdfFile)
         else // a base in the private folder lets the message's own pictures (file addresses there) load
             page.setHtml(html, QUrl::fromLocalFile(folder + QLatin1Char('/')));
     };
-    // On a busy machine a fresh page was seen to drop its first load without a signal: one that has not
-    // started after a while is asked again, within the overall ceiling.
-    QObject::connect(&page, &QWebEnginePage::loadStarted, &loop, [&] { started = true; });
-    QObject::connect(&page, &QWebEnginePage::loadProgress, &loop, [&] { started = true; });
+    // A fresh page was seen to drop its first load without a signal: one that has not started after a
+    // while is asked again. A load that has started is never begun anew.
+    const auto moving = [&] {
+        started = true;
+        if (!loaded)
+            stalled.start(ceiling);
+    };
+    QObject::connect(&page, &QWebEnginePage::loadStarted, &loop, moving);
+    QObject::connect(&page, &QWebEnginePage::loadProgress, &loop, moving);
     QTimer retry;
     QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
         if (!started)
             startLoad();
+        else
+            retry.stop();
     });
     startLoad();
-    retry.start(10000);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    retry.start(Platform::NetStream::scaledCeiling(10000));
+    stalled.start(ceiling);
     loop.exec();
     return loaded && printed && QFileInfo(pdfFile).size() > 0;
 }

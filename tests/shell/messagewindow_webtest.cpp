@@ -541,7 +541,10 @@ TEST_F(MessageWindowPages, AFailedPdfSaveSaysSoAndKeepsTheStartFolder)
     QString first;
     answer(first, QStringLiteral("/proc/Rechnung"));
     save->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return !headless->callsOf(QStringLiteral("msg")).isEmpty(); }, 60000))
+    // Each "PDF speichern" makes the PDF first: the shown page's copy (its ceiling 30 s) and the engine's
+    // render (60 s for a step that does not move on), both scaled as these waits are. Waited for longer,
+    // so that a render that failed is seen by what it said.
+    ASSERT_TRUE(pumpUntil([&] { return !headless->callsOf(QStringLiteral("msg")).isEmpty(); }, 150000))
         << "nothing said after the save dialog (" << (first.isEmpty() ? "not shown" : "shown") << ")";
     const QString told = headless->callsOf(QStringLiteral("msg")).first().text;
     EXPECT_TRUE(told.startsWith(QStringLiteral("Die PDF-Datei konnte nicht gespeichert werden:\n/proc/Rechnung.pdf\n")))
@@ -553,8 +556,7 @@ TEST_F(MessageWindowPages, AFailedPdfSaveSaysSoAndKeepsTheStartFolder)
     answer(second, QString());
     headless->clear();
     save->trigger();
-    // The PDF is made again first (the engine's render, within its own ceiling of 60 s): waited for longer
-    // than that, so that a render that failed is seen by what it said.
+    // The PDF is made again first.
     ASSERT_TRUE(pumpUntil([&] { return !second.isEmpty() || !headless->callsOf(QStringLiteral("msg")).isEmpty(); }, 150000))
         << "waited for the second save dialog";
     ASSERT_TRUE(headless->callsOf(QStringLiteral("msg")).isEmpty())

@@ -3,6 +3,7 @@
 // appear in the inbox list in bold; "Alle senden" sends the outbox through the sending library and the
 // window's own reply handling files the copies in "gesendete Mails"; closing while an IMAP
 // synchronisation runs ends cleanly.
+#include "support/SmallDisk.h"
 #include "support/TestTime.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
@@ -41,7 +42,10 @@
 #include <QAction>
 #include <QItemSelectionModel>
 #include <QFont>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QHelpEvent>
 #include <QLabel>
@@ -334,36 +338,87 @@ TEST_F(Road, RenamedMailboxTakesTheNewNameInTheTree)
     IMAPXMLConfig = nullptr;
 }
 
-// A receive run that fails (the server refuses the login) ends with its receive window kept open for
-// the error; the status bar's progress goes with the run, and a status text too long for its field is
-// read whole in the field's tooltip.
+// A receive run into a full disk: nothing of the mail can be stored, so nothing is deleted on the
+// server. The receive window stays open on its error page and says it whole (the row's text, its tooltip
+// and the error page); the status bar's progress bar is seen while the run goes on and gone after it.
+// With room again the next run brings the mail.
 TEST_F(Road, AFailedReceiveTakesItsProgressAlongAndItsTextCanBeReadWhole)
 {
     SERVERS_OR_SKIP();
     const QString user = TestServers::reserveUser();
     ASSERT_FALSE(user.isEmpty());
-    TKonto k = testPopKonto(srv, user, QStringLiteral("anna@tolvar.test"));
-    k.Password = QStringLiteral("falsch");
-    Konten = {k};
+    for (int i = 1; i <= 2; ++i)
+        ASSERT_TRUE(TestServers::putMessage(user, mail(QStringLiteral("anna@tolvar.test"), user + "@tolvar.test",
+                                                       "Neu " + QByteArray::number(i), user.toUtf8() + "voll" + QByteArray::number(i))));
+    const auto onServer = [&] {
+        return imapPython(srv->addressNoTls, user, srv->password, QStringLiteral("print(m.select('INBOX')[1][0].decode())\n"));
+    };
+    ASSERT_EQ(onServer(), QStringLiteral("2"));
+    Konten = {testPopKonto(srv, user, QStringLiteral("anna@tolvar.test"))};
+    SmallDisk disk(GetMailRootFolder() + QStringLiteral("temp"), 256 * 1024); // where a run puts its mail first
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString() << "; needs root)";
+    ASSERT_TRUE(disk.fillLeaving(0));
+
+    // Whether the bar came on screen while the run had not ended.
+    struct BarWatch : QObject
+    {
+        bool seenInRun = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && fmMainReceiptWindow && !fmMainReceiptWindow->state().Ended())
+                seenInRun = true;
+            return false;
+        }
+    } watch;
+    w->ProgressBar1->installEventFilter(&watch);
+    ASSERT_TRUE(w->ProgressBar1->isHidden());
     ASSERT_TRUE(action("cPopThread")->isEnabled());
     action("cPopThread")->trigger();
     ASSERT_NE(fmMainReceiptWindow, nullptr);
-    ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000));
-    EXPECT_TRUE(fmMainReceiptWindow->isVisible()) << "the receive window did not stay for the error";
-    EXPECT_TRUE(waitScaled([this] { return !w->ProgressBar1->isVisible(); }, 5000))
-        << "the progress bar stayed after the run";
+    // The run's end, and its worker's (the server applies deletions at the worker's QUIT).
+    const auto ended = [] {
+        return fmMainReceiptWindow->state().Ended() && ReceiveThreadsRunning.load() == 0 && SpoolThreadRunning.load() == 0;
+    };
+    ASSERT_TRUE(waitScaled(ended, 60000)) << "waited for the run's end";
+    EXPECT_TRUE(watch.seenInRun) << "no progress bar during the run";
+    EXPECT_TRUE(waitScaled([this] { return w->ProgressBar1->isHidden(); }, 5000)) << "the progress bar stayed after the run";
+    w->ProgressBar1->removeEventFilter(&watch);
 
-    const QString text = QStringLiteral("Fehler beim Speichern der Nachricht: Auf dem Datenträger ist nicht genug "
-                                        "Speicherplatz frei. Geben Sie Platz frei und empfangen Sie die Nachrichten noch einmal.");
-    w->resize(600, w->height());
-    w->StatusLabel2->setText(text);
-    ASSERT_TRUE(waitScaled([this, &text] {
-        return w->StatusLabel2->fontMetrics().horizontalAdvance(text) > w->StatusLabel2->contentsRect().width();
-    }, 5000)) << "the text fits its field";
-    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), w->StatusLabel2->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(w->StatusLabel2, &help);
-    EXPECT_EQ(QToolTip::text(), text);
+    const QString said = QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server. "
+                                        "Auf dem Datenträger ist nicht genug Platz frei.");
+    TfmMainReceiptWindow *r = fmMainReceiptWindow;
+    EXPECT_TRUE(r->isVisible()) << "the receive window did not stay for the error";
+    EXPECT_TRUE(r->AOP->tabBar()->isVisible());
+    EXPECT_EQ(r->AOP->currentWidget(), r->AOPError);
+    EXPECT_EQ(r->MemoError->toPlainText(), said);
+    ASSERT_EQ(r->AdvLVReceipt->topLevelItemCount(), 1);
+    QTreeWidgetItem *row = r->AdvLVReceipt->topLevelItem(0);
+    EXPECT_EQ(row->text(2), said);
+    EXPECT_EQ(r->AdvLVReceipt->currentItem(), row);
+    // The row's text is longer than its column; its tooltip is read where the pointer rests on it.
+    r->AOP->setCurrentWidget(r->AOPInfo);
+    const QRect cell = r->AdvLVReceipt->visualItemRect(row).intersected(r->AdvLVReceipt->visualRect(
+        r->AdvLVReceipt->model()->index(0, 2)));
+    ASSERT_TRUE(cell.isValid());
+    QHelpEvent help(QEvent::ToolTip, cell.center(), r->AdvLVReceipt->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(r->AdvLVReceipt->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), said);
     QToolTip::hideText();
+    // Nothing was stored, so nothing went from the server.
+    EXPECT_EQ(liveRecords(NodeInbox), 0);
+    EXPECT_EQ(onServer(), QStringLiteral("2"));
+
+    // With room again, the window closed as a person closes it (while it shows a run, a click starts none).
+    disk.release();
+    r->close();
+    ASSERT_TRUE(r->isHidden());
+    action("cPopThread")->trigger();
+    ASSERT_FALSE(fmMainReceiptWindow->state().Ended()) << "no second run started";
+    ASSERT_TRUE(waitScaled(ended, 60000)) << "waited for the second run's end";
+    EXPECT_EQ(r->AdvLVReceipt->topLevelItem(0)->text(2), QStringLiteral("Empfang beendet"));
+    EXPECT_EQ(liveRecords(NodeInbox), 2);
+    EXPECT_EQ(onServer(), QStringLiteral("0"));
 }
 
 // Sending with "gesendete Mails" on screen, for an account whose sent copies also go to a server mailbox

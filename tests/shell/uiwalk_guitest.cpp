@@ -15,6 +15,9 @@
 #include "store/DueFollowUp.h"
 #include "store/TfmXEDialogMarkRememb.h"
 #include "store/TfmXEDialogSearchAdvanced.h"
+#include "store/TfmXEDialogNotes.h"
+#include "store/MailFolder.h"
+#include "platform/WindowPlacement.h"
 #include "core/ToolsDeps.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
@@ -32,6 +35,7 @@
 #include "shell/pages/ContactsPage.h"
 #include "shell/pages/NotesPage.h"
 #include "transport/accounts/TfmXESettingsAccount7.h"
+#include "transport/accounts/TfmAccountAddExpress7.h"
 #include "store/TfmXEDialogFolderSelect.h"
 #include "platform/MessageNumbers.h"
 #include "shell/settings/PasswordDialogs.h"
@@ -56,6 +60,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -374,6 +380,10 @@ protected:
         });
         for (const char *scheme : {"http", "https", "mailto", "file"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+        ASSERT_NO_FATAL_FAILURE(start());
+    }
+    void start()
+    {
         ShuttingDown = false;
         w = std::make_unique<TfmBrisel>();
         ASSERT_TRUE(startProgram(*w, {1280, 760}));
@@ -390,6 +400,16 @@ protected:
         if (!QTest::qWaitForWindowActive(w.get()))
             std::fprintf(stderr, "the window did not become active\n");
         QTest::qWait(50);
+    }
+    // Ends the program as a person does ("Beenden") and starts it again on the same files.
+    void restart()
+    {
+        w->findChild<QAction *>(QStringLiteral("cClose"))->trigger();
+        w.reset();
+        ShuttingDown = false;
+        Konten.clear();
+        FolderTree = nullptr;
+        ASSERT_NO_FATAL_FAILURE(start());
     }
     void TearDown() override
     {
@@ -1433,8 +1453,10 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
     auto framed = [&](QWidget *window) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window)) << qPrintable(window->windowTitle()) << " was not shown";
+        // The frame as the X server has it (Qt learns it late, for a question at times never).
         if (managed) {
-            EXPECT_TRUE(waitScaled([&] { return window->frameGeometry() != window->geometry(); }, 5000))
+            const QString id = QString::number(window->winId());
+            EXPECT_TRUE(waitScaled([&] { return XFrame::managedFrame(id).isValid(); }, 5000))
                 << "timed out waiting for the window manager's frame";
         }
     };
@@ -1474,6 +1496,8 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
     framed(accounts);
     EXPECT_TRUE(waitScaled([&] { return nearCentre(xFrame(accounts), xFrame(w.get())) && room.contains(xFrame(accounts)); }, 3000))
         << "\"Konteneinstellungen\" at " << text(xFrame(accounts)) << ", the main window at " << text(xFrame(w.get()));
+    EXPECT_TRUE(belongsTo(accounts, w.get())) << "\"Konteneinstellungen\" does not belong to the main window: "
+                                              << xProperty(accounts->winId(), "WM_TRANSIENT_FOR").toStdString();
 
     // The questions opened from it and from the main window: each over the window it was opened from.
     struct Opened {
@@ -1485,6 +1509,12 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
         {"Konto bearbeiten (from the account list)", accounts.data(),
          [&] { accounts->findChild<QAction *>(QStringLiteral("aNewDetailed"))->trigger(); }},
         {"the folder picker (from the main window)", w.get(), [] { PickFolder(QStringLiteral("Wählen Sie den Ordner aus:")); }},
+        // As a person meets it: no account yet, the question asked over the main window.
+        {"the first-start question (from the main window)", w.get(), [] {
+             NkDlg::setTestHook({});
+             ResetAccountsHint();
+             CheckAccountsExist();
+         }},
     };
     for (const Opened &q : questions) {
         SCOPED_TRACE(q.what);
@@ -1505,7 +1535,11 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
                 centred = waitScaled([&] { return nearCentre(xFrame(m), xFrame(q.from)); }, 3000);
                 whole = room.contains(xFrame(m));
                 place = QString::fromStdString(text(xFrame(m)) + " over " + text(xFrame(q.from)));
-                static_cast<QDialog *>(m)->reject();
+                // A yes-or-no question is not cancelled: it is answered "Nein".
+                auto *d = static_cast<QDialog *>(m);
+                d->reject();
+                if (d->isVisible())
+                    d->done(mrNo);
             });
         });
         look.start(20);
@@ -1515,6 +1549,56 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
         EXPECT_TRUE(owned) << "it does not belong to the window it was opened from";
         EXPECT_TRUE(centred) << place.toStdString();
         EXPECT_TRUE(whole) << place.toStdString();
+    }
+    // "Konto Verbindungstest" from the express wizard: over the wizard, and belonging to it.
+    {
+        accounts->activateWindow();
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == accounts.data(); }, 5000,
+                               QStringLiteral("the account list to be active")));
+        // The test's own question ("Wollen Sie den Test durchführen?") is answered "Ja".
+        NkDlg::setTestHook([](const DialogQuestion &q) {
+            return DialogAnswer{q.buttons & mbYes ? int(mrYes) : int(mrCancel), false, {}};
+        });
+        QPointer<TfmAccountAddExpress7> wizard;
+        QPointer<QDialog> check;
+        bool wizardSeen = false, checkSeen = false, owned = false, centred = false, whole = false;
+        QString place;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget *m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible())
+                return;
+            if (!wizardSeen && qobject_cast<TfmAccountAddExpress7 *>(m)) {
+                wizardSeen = true;
+                wizard = static_cast<TfmAccountAddExpress7 *>(m);
+                QTimer::singleShot(0, wizard, [&] {
+                    framed(wizard);
+                    wizard->eCreateAddress->setText(QStringLiteral("anna@example.org"));
+                    wizard->eCreatePassword->setText(QStringLiteral("geheim"));
+                    wizard->btnTest->click();
+                    wizard->reject();
+                });
+            } else if (wizard && m != wizard.data() && !checkSeen && m->windowTitle() == QStringLiteral("Konto Verbindungstest")) {
+                checkSeen = true;
+                check = static_cast<QDialog *>(m);
+                QTimer::singleShot(0, check, [&] {
+                    framed(check);
+                    owned = belongsTo(check, wizard);
+                    centred = waitScaled([&] { return nearCentre(xFrame(check), xFrame(wizard)); }, 3000);
+                    whole = room.contains(xFrame(check));
+                    place = QString::fromStdString(text(xFrame(check)) + " over " + text(xFrame(wizard)));
+                    check->reject();
+                });
+            }
+        });
+        look.start(20);
+        accounts->NewExpress();
+        look.stop();
+        ASSERT_TRUE(wizardSeen) << "no express wizard";
+        ASSERT_TRUE(checkSeen) << "no \"Konto Verbindungstest\"";
+        EXPECT_TRUE(owned) << "\"Konto Verbindungstest\" does not belong to the express wizard";
+        EXPECT_TRUE(centred) << "\"Konto Verbindungstest\" at " << place.toStdString();
+        EXPECT_TRUE(whole) << "\"Konto Verbindungstest\" at " << place.toStdString();
     }
     accounts->close();
 
@@ -1529,7 +1613,7 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
 
     // Long after it came (the keeper's watch of a new window has ended), the window grows past the
     // screen's foot.
-    QTest::qWait(scaledMs(3500));
+    ASSERT_TRUE(waitScaled([&] { return !Platform::isBeingPlaced(&kept); }, 10000, QStringLiteral("the keeper's watch to end")));
     kept.resize(kept.width(), room.height() - 40);
     EXPECT_TRUE(waitScaled([&] { return room.contains(kept.frameGeometry()); }, 3000))
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
@@ -1785,3 +1869,214 @@ TEST_F(UiWalk, TheMasterPasswordAfterMinimisingComesAboveTheWindowWithTheKeyboar
     EXPECT_TRUE(waitScaled([&] { return toDo && XFrame::stackedAbove(toDo, w.get()); }, 5000)) << "the to-do's reminder lies below the window";
 }
 
+
+namespace {
+
+// The outer place of a shown window as the X server has it: under a window manager its frame, on bare X
+// the window itself. Waited for until viewable (and framed); empty when it never was.
+QRect xScreenFrame(QWidget *window)
+{
+    const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+    const QString id = QString::number(window->winId());
+    auto read = [&] {
+        if (managed)
+            return XFrame::managedFrame(id);
+        const QString info = XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        if (!info.contains(QLatin1String("IsViewable")))
+            return QRect();
+        return QRect(XFrame::xwininfoValue(info, QStringLiteral("Absolute upper-left X")),
+                     XFrame::xwininfoValue(info, QStringLiteral("Absolute upper-left Y")),
+                     XFrame::xwininfoValue(info, QStringLiteral("Width")), XFrame::xwininfoValue(info, QStringLiteral("Height")));
+    };
+    QRect frame;
+    waitScaled([&] { return (frame = read()).isValid(); }, 10000, QStringLiteral("the window's frame on the X server"));
+    return frame;
+}
+
+std::string rectText(const QRect &f)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+}
+
+// Shown, and the screen keeper done with its first placement: what moves it now is the person.
+bool settled(QWidget *window)
+{
+    return window && QTest::qWaitForWindowExposed(window)
+           && waitScaled([&] { return !Platform::isBeingPlaced(window); }, 10000,
+                         QStringLiteral("the screen keeper to have placed the window"));
+}
+
+// The values of a section of FormSize9.ini as Python's configparser reads them: "Left Top Width Height".
+QString storedFormSize(const QString &file, const QString &section)
+{
+    return ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser()\nc.read(sys.argv[1])\n"
+                                               "s=c['%1'] if c.has_section('%1') else None\n"
+                                               "print(s['Left'],s['Top'],s['Width'],s['Height']) if s else print('none')")
+                                    .arg(section),
+                                file);
+}
+
+} // namespace
+
+// The note window and the search window, moved and sized as a person does (through the X server, after
+// the keeper's first placement), come back where they were left: when shown again, and after the
+// program was ended and started again. Without a stored place they open centred on the main window; a
+// size given in a run that began without one is what the file keeps, not the window's first size.
+TEST_F(UiWalk, NoteAndSearchWindowsOpenWhereThePersonLeftThem)
+{
+    XTestInput input;
+    if (!input.ok())
+        GTEST_SKIP() << "needs a real X screen";
+    const QString sizes = ToolsDeps::formSizeFile();
+    ASSERT_FALSE(sizes.isEmpty());
+    QFile::remove(sizes);
+    const QByteArray mail = "From: Anna Beispiel <anna@example.org>\r\nTo: ich@example.org\r\n"
+                            "Subject: =?UTF-8?Q?Pr=C3=BCfung_der_Notiz?=\r\nMessage-ID: <notiz-1@example.org>\r\n"
+                            "Date: Mon, 14 Dec 2026 09:30:00 +0100\r\n\r\nText\r\n";
+    ASSERT_TRUE(NodeInbox);
+    AddMailToOrdner(OrdnerDataOf(NodeInbox), mail, QStringLiteral("K"), 0, nullptr, 1);
+    const QRect room = w->screen()->availableGeometry();
+
+    auto placeMain = [&] {
+        w->showNormal();
+        w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
+        return settled(w.get());
+    };
+    auto openSearch = [&]() -> QWidget * {
+        QAction *open = w->findChild<QAction *>(QStringLiteral("cSearchAdvanced"));
+        if (!open || !open->isEnabled())
+            return nullptr;
+        open->trigger();
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *s = qobject_cast<TfmXEDialogSearchAdvanced *>(top); s && s->isVisible())
+                return s;
+        return nullptr;
+    };
+    auto openNote = [&]() -> QWidget * {
+        if (!w->treePane()->selectNode(NodeInbox))
+            return nullptr;
+        // The message (the start may have filed its greeting beside it).
+        auto row = [] {
+            for (int r = 0; r < MailList->count(); ++r)
+                if (MailList->model().entryAt(r)->markKey() == "<notiz-1@example.org>")
+                    return r;
+            return -1;
+        };
+        if (row() < 0)
+            w->treePane()->OrdnerChange(NodeInbox);
+        if (row() < 0) {
+            ADD_FAILURE() << "the inbox does not list the message";
+            return nullptr;
+        }
+        QTreeView *view = w->listPane()->view();
+        view->selectionModel()->setCurrentIndex(w->listPane()->proxy()->mapFromSource(MailList->model().index(row(), 0)),
+                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QAction *note = w->findChild<QAction *>(QStringLiteral("aNotesMail"));
+        if (!note || !note->isEnabled()) {
+            ADD_FAILURE() << "\"Anmerkung\" is not enabled for the message";
+            return nullptr;
+        }
+        note->trigger();
+        for (TfmXEDialogNotes *n : w->findChildren<TfmXEDialogNotes *>())
+            if (n->isVisible())
+                return n;
+        return nullptr;
+    };
+    struct Kind {
+        const char *what;
+        QString section;
+        std::function<QWidget *()> open;
+    };
+    const Kind kinds[] = {{"the note window", QStringLiteral("fmXEDialogNotes"), openNote},
+                          {"the search window", QStringLiteral("fmXEDialogSearchAdvanced"), openSearch}};
+    // Where the person puts each: far from the middle of the main window, at a size of their own.
+    const QRect left[] = {QRect(room.topLeft() + QPoint(40, 50), QSize(460, 300)),
+                          QRect(room.topLeft() + QPoint(980, 300), QSize(560, 520))};
+    QRect frames[2];
+    ASSERT_TRUE(placeMain());
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(kinds[k].what);
+        QPointer<QWidget> window = kinds[k].open();
+        ASSERT_TRUE(window && settled(window)) << "it did not open";
+        const QRect first = xScreenFrame(window), owner = xScreenFrame(w.get());
+        EXPECT_LE((first.center() - owner.center()).manhattanLength(), 40)
+            << "opened at " << rectText(first) << ", the main window at " << rectText(owner);
+        if (auto *note = qobject_cast<TfmXEDialogNotes *>(window.data())) {
+            note->activateWindow();
+            QTest::keyClicks(note->findChild<QPlainTextEdit *>(QStringLiteral("RE")), QStringLiteral("Rueckruf bis Freitag"));
+        }
+        ASSERT_TRUE(input.moveResize(window->winId(), left[k]));
+        ASSERT_TRUE(waitScaled([&] { return window && window->size() == left[k].size() && xScreenFrame(window) != first; }, 10000,
+                               QStringLiteral("the window at the place and size the person gave")));
+        // The frame once it has stopped moving (a window manager may follow the request in steps).
+        QRect now = xScreenFrame(window);
+        waitScaled([&] {
+            const QRect was = now;
+            QTest::qWait(100);
+            return (now = xScreenFrame(window)) == was;
+        }, 5000);
+        frames[k] = now;
+        window->close();
+        ASSERT_TRUE(waitScaled([&] { return !window || !window->isVisible(); }, 5000, QStringLiteral("the window to close")));
+        window = kinds[k].open();
+        ASSERT_TRUE(window && settled(window)) << "it did not open again";
+        EXPECT_EQ(rectText(xScreenFrame(window)), rectText(frames[k])) << "shown again, it does not stand where it was left";
+        EXPECT_EQ(rectText(QRect(QPoint(), window->size())), rectText(QRect(QPoint(), left[k].size())));
+        window->close();
+        EXPECT_EQ(storedFormSize(sizes, kinds[k].section).section(u' ', 2),
+                  QStringLiteral("%1 %2").arg(left[k].width()).arg(left[k].height()))
+            << "the size the person gave is not what the file keeps";
+    }
+
+    // Ended and started again: both come back where they were left.
+    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_TRUE(placeMain());
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(kinds[k].what);
+        QPointer<QWidget> window = kinds[k].open();
+        ASSERT_TRUE(window && settled(window)) << "it did not open after the start";
+        EXPECT_EQ(rectText(xScreenFrame(window)), rectText(frames[k]))
+            << "after a new start, it does not stand where it was left (stored: " << storedFormSize(sizes, kinds[k].section).toStdString() << ")";
+        EXPECT_EQ(rectText(QRect(QPoint(), window->size())), rectText(QRect(QPoint(), left[k].size())));
+        window->close();
+    }
+}
+
+// A stored place whose middle lies off the screen (kept from a larger one), for a window the keeper
+// centres on the main window near the screen's corner and that grows while it is being framed: the
+// program goes on and the window lies whole on the screen.
+TEST_F(UiWalk, AStoredPlaceOffTheScreenGivesAWindowWholeOnIt)
+{
+    XTestInput input;
+    if (!input.ok())
+        GTEST_SKIP() << "needs a real X screen";
+    const QString sizes = ToolsDeps::formSizeFile();
+    ASSERT_FALSE(sizes.isEmpty());
+    const QRect room = w->screen()->availableGeometry();
+    {
+        QFile file(sizes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[fmXEDialogSearchAdvanced]\r\nLeft=%1\r\nTop=%2\r\nWidth=600\r\nHeight=450\r\nMaximized=0\r\n")
+                       .arg(room.right() - 150)
+                       .arg(room.bottom() - 120)
+                       .toLatin1());
+    }
+    w->showNormal();
+    w->setGeometry(QRect(room.bottomRight() - QPoint(700, 520), QSize(680, 480)));
+    ASSERT_TRUE(settled(w.get()));
+    QAction *open = w->findChild<QAction *>(QStringLiteral("cSearchAdvanced"));
+    ASSERT_TRUE(open && open->isEnabled());
+    open->trigger();
+    QPointer<TfmXEDialogSearchAdvanced> search;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *s = qobject_cast<TfmXEDialogSearchAdvanced *>(top); s && s->isVisible())
+            search = s;
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(Platform::isBeingPlaced(search)) << "the keeper is not placing the window it just showed";
+    // Granted a larger size while it is framed, as a window manager does in steps.
+    search->resize(900, 700);
+    ASSERT_TRUE(settled(search));
+    const QRect frame = xScreenFrame(search);
+    EXPECT_TRUE(room.contains(frame)) << "the window at " << rectText(frame) << " on the screen " << rectText(room);
+    search->close();
+}

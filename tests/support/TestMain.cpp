@@ -36,7 +36,11 @@ int main(int argc, char **argv)
     // As root Chromium's sandbox cannot start, and the tests need it for no user (also in the programs a GUI
     // test starts).
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --disable-background-networking");
+    // The renderer of a page not on a screen (each offscreen) is lowered in priority (nice 5) where the
+    // engine may raise it again, that is as root, as CI runs: on a loaded machine the tests' pages then
+    // came after everything else, which no person's program meets.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--no-sandbox --disable-gpu --disable-background-networking --disable-renderer-backgrounding");
 #if defined(TOLVAR_TEST_KIND_WEB)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 #endif

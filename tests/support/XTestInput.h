@@ -7,6 +7,7 @@
 #include <QList>
 #include <QGuiApplication>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <dlfcn.h>
@@ -33,8 +34,10 @@ public:
         fakeButton = reinterpret_cast<int (*)(void *, unsigned, int, unsigned long)>(dlsym(m_xtst, "XTestFakeButtonEvent"));
         fakeMotion = reinterpret_cast<int (*)(void *, int, int, int, unsigned long)>(dlsym(m_xtst, "XTestFakeMotionEvent"));
         setInputFocus = reinterpret_cast<int (*)(void *, unsigned long, int, unsigned long)>(dlsym(m_x11, "XSetInputFocus"));
+        moveResizeWindow = reinterpret_cast<int (*)(void *, unsigned long, int, int, unsigned, unsigned)>(
+            dlsym(m_x11, "XMoveResizeWindow"));
         if (!openDisplay || !closeDisplay || !flush || !stringToKeysym || !keysymToKeycode || !fakeKey || !fakeButton
-            || !fakeMotion || !setInputFocus)
+            || !fakeMotion || !setInputFocus || !moveResizeWindow)
             return;
         // A connection of its own: the program's reads its events as from any other client.
         m_display = openDisplay(qgetenv("DISPLAY").constData());
@@ -96,6 +99,17 @@ public:
         return true;
     }
 
+    // Moves and sizes a window from outside the program, as a window manager does for a person who drags
+    // its title bar or its edge (with one, the request goes to it, and it moves the frame).
+    bool moveResize(unsigned long window, const QRect &to)
+    {
+        if (!m_display)
+            return false;
+        moveResizeWindow(m_display, window, to.x(), to.y(), unsigned(to.width()), unsigned(to.height()));
+        flush(m_display, 0);
+        return true;
+    }
+
 private:
     void *m_x11 = nullptr;
     void *m_xtst = nullptr;
@@ -109,4 +123,5 @@ private:
     int (*fakeButton)(void *, unsigned, int, unsigned long) = nullptr;
     int (*fakeMotion)(void *, int, int, int, unsigned long) = nullptr;
     int (*setInputFocus)(void *, unsigned long, int, unsigned long) = nullptr;
+    int (*moveResizeWindow)(void *, unsigned long, int, int, unsigned, unsigned) = nullptr;
 };

@@ -123,7 +123,11 @@ bool CheckAccountsExist()
 
 // ---------------------------------------------------------------------------------------------------
 
-TfmXESettingsAccount7::TfmXESettingsAccount7(QWidget *parent) : QWidget(parent, Qt::Window)
+// A window of its own with the usual buttons, yet marked as belonging to the window it is opened from
+// (WM_TRANSIENT_FOR, which X gives only to dialogs): a window manager keeps it with that one.
+TfmXESettingsAccount7::TfmXESettingsAccount7(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("fmXESettingsAccount7"));
     setWindowTitle(QStringLiteral("Konteneinstellungen"));

@@ -111,6 +111,7 @@ struct Batch
 {
     int ticket = -1;
     bool submitted = false; // guarded by the writer's lock
+    QString writeError;     // why its spool file could not be written
     std::vector<BatchMessage> messages;
     qsizetype bytes = 0;
 };
@@ -173,7 +174,7 @@ private:
                 for (qsizetype i = 0; i < m.bases.size(); ++i)
                     spooled.append({MakeSpoolFileName(QStringLiteral("REC"), m_account, m.bases.at(i), m.size, m.number),
                                     m.bytes, i == 0 ? m.note : SpoolIdNote{}});
-            const QString path = spooled.isEmpty() ? QString() : WriteSpoolBatch(spooled, m_folder);
+            const QString path = spooled.isEmpty() ? QString() : WriteSpoolBatch(spooled, m_folder, &batch->writeError);
             int index = 0;
             for (BatchMessage &m : batch->messages) {
                 // Nothing of a batch that could not be written is deleted on the server.
@@ -619,6 +620,7 @@ void TReceiptPOP3Thread::execute()
     Batch current;
     std::deque<std::shared_ptr<Batch>> filing; // handed on, not yet settled, oldest first
     bool storeFailed = false;
+    QString storeError; // the first known reason
     // The batch is on the disk: confirm its ids, or send its DELEs.
     auto settle = [&](Batch &batch, const QStringList &storedList) {
         const QSet<QString> stored(storedList.begin(), storedList.end());
@@ -630,6 +632,8 @@ void TReceiptPOP3Thread::execute()
                 ok = ok && stored.contains(f);
             if (!ok) {
                 storeFailed = true;
+                if (storeError.isEmpty())
+                    storeError = batch.writeError;
                 if (leave)
                     HandleLeaveOnServer().WithdrawId(name, m.id);
                 continue;
@@ -883,7 +887,8 @@ void TReceiptPOP3Thread::execute()
     if (leave)
         HandleLeaveOnServer().EndRun(name);
     if (storeFailed && !failed)
-        fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server."));
+        fail(QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server.")
+             + (storeError.isEmpty() ? QString() : QLatin1Char(' ') + storeError));
     // The row ends once the mail is filed. Then QUIT applies the deletions (the server may take a
     // while to remove many messages); until it has answered, the noted ids keep a following run from
     // fetching them again.

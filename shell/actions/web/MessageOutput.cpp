@@ -8,6 +8,7 @@
 #include "message/render/MessageAttachments.h"
 #include "message/window/web/TfmMainFormEML.h"
 #include "platform/Folders.h"
+#include "platform/NetStream.h"
 #include "platform/web/WebView.h"
 #include "shell/frame/TfmBrisel.h"
 #include "shell/pages/web/MessagePages.h"
@@ -130,7 +131,7 @@ QString BuildPrintDocument(TfmBrisel *window)
         return {};
     // Asked for by the user: a busy machine's renderer may take longer than a quick look would wait, and
     // an empty answer would print or save nothing without a word.
-    const WebView::Snapshot snap = source.view->snapshot(30000);
+    const WebView::Snapshot snap = source.view->snapshot(Platform::NetStream::scaledCeiling(30000));
     const QString header = printHeader(source);
     QString body;
     if (snap.selectionType == QLatin1String("Range") && !snap.selectionText.isEmpty()) {
