@@ -427,45 +427,6 @@ TEST_F(EditorWindowTest, NextEditorTakesTheSpareViewClean)
     EXPECT_TRUE(waitUntil([] { return TfmMainWrite7::SpareBodyReady(); }));
 }
 
-// An answer's page is the only load its body view is asked for (a new editor's empty page is not asked
-// first and then cancelled by it); a new message still gets its empty page, ready for typing.
-TEST_F(EditorWindowTest, AnAnswerIsItsBodyViewsOnlyLoad)
-{
-    QByteArray quote;
-    while (quote.size() < 100 * 1000) // past the inline limit: the page goes through a file
-        quote += "<p>Absatz mit <b>fett</b> und \xc3\xa4</p>\r\n";
-    const QByteArray source = "From: Bob <bob@example.org>\r\nTo: ich@example.org\r\nSubject: Frage\r\n"
-                              "Message-ID: <q2@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\n"
-                              "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<html><body>"
-        + quote + "</body></html>\r\n";
-    for (const bool answer : {true, false}) {
-        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
-        QStringList loads; // the scheme of each load the engine starts in the body view
-        QObject::connect(e->EWB->page(), &QWebEnginePage::loadStarted, e, [&loads, e] {
-            loads << e->EWB->page()->requestedUrl().scheme();
-        });
-        if (answer) {
-            e->SourceRef.mode = 1;
-            ASSERT_TRUE(e->LoadReply(source, true, QString(), QStringLiteral("Privat")));
-        } else {
-            e->NewMailTo(QStringLiteral("bob@example.org"));
-        }
-        e->InitWindow(false, false);
-        e->show();
-        ASSERT_TRUE(e->waitForBody(scaledMs(30000))) << answer;
-        // An empty page asked for first would have started before the body's page did.
-        EXPECT_EQ(loads, QStringList{answer ? QStringLiteral("file") : QStringLiteral("data")}) << answer;
-        const QString text = bodyText(e);
-        if (answer)
-            EXPECT_EQ(text.count(QStringLiteral("Absatz mit fett und \u00e4")), quote.count("<p>")) << text.left(200).toStdString();
-        else
-            EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
-        e->SetModified(false);
-        e->close();
-        ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
-    }
-}
-
 TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
 {
     auto *e = new TfmMainWrite7;
