@@ -190,7 +190,7 @@ void translateList(QObject *object, const char *what, int count, const std::func
         originals = current;
     QStringList written;
     for (int i = 0; i < count; ++i) {
-        const QString text = originals.at(i).isEmpty() ? originals.at(i) : ShownText(originals.at(i));
+        const QString text = originals.at(i).isEmpty() ? originals.at(i) : shownFor(object, originals.at(i));
         written.append(text);
         if (text != current.at(i))
             set(i, text);

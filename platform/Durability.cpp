@@ -184,7 +184,7 @@ quint64 fileSystemSyncCount()
 bool writeWhole(int fd, const char *data, qint64 size)
 {
     for (qint64 done = 0; done < size;) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        const ssize_t n = ::write(fd, data + done, size_t(std::min<qint64>(size - done, kBytesPerCall)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -192,6 +192,32 @@ bool writeWhole(int fd, const char *data, qint64 size)
         done += n;
     }
     return true;
+}
+
+qint64 readBlocks(QIODevice &device, char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = device.read(data + done, std::min<qint64>(size - done, kBytesPerCall));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+QByteArray readAllBlocks(QIODevice &device)
+{
+    QByteArray bytes;
+    const qint64 size = device.size() - device.pos();
+    if (device.isSequential() || size <= 0 || size >= qint64(INT_MAX))
+        return device.readAll();
+    bytes.resize(qsizetype(size));
+    bytes.resize(qsizetype(readBlocks(device, bytes.data(), size)));
+    // A file that grew meanwhile: the rest as readAll would take it.
+    if (bytes.size() == size)
+        bytes += device.readAll();
+    return bytes;
 }
 
 bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset)
@@ -208,9 +234,18 @@ bool writeWholeVectors(int fd, std::vector<iovec> &vectors, qint64 offset)
 {
     std::size_t first = 0;
     while (first < vectors.size()) {
-        const int count = int(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+        // At most kBytesPerCall a call: the last vector taken is cut for the call and whole again after.
+        int count = 0;
+        std::size_t taken = 0;
+        while (first + std::size_t(count) < vectors.size() && count < IOV_MAX && taken < std::size_t(kBytesPerCall))
+            taken += vectors[first + std::size_t(count++)].iov_len;
+        iovec &last = vectors[first + std::size_t(count) - 1];
+        const std::size_t lastLength = last.iov_len;
+        if (taken > std::size_t(kBytesPerCall))
+            last.iov_len -= taken - std::size_t(kBytesPerCall);
         const ssize_t n = offset < 0 ? ::writev(fd, vectors.data() + first, count)
                                      : ::pwritev(fd, vectors.data() + first, count, off_t(offset));
+        last.iov_len = lastLength;
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)

@@ -2,6 +2,7 @@
 // Every flush to the disk goes through here, so the count of barriers can be checked: receiving and
 // filing make a whole batch durable with one barrier, never one per message.
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QList>
 #include <QStringList>
 #include <QString>
@@ -33,11 +34,24 @@ bool syncFileSystemOf(const QString &path);
 // on the disk is waited for. False when a barrier failed (errno set).
 bool syncFilesAndFolders(const QStringList &files);
 
-// Writes all bytes at the descriptor's offset (short writes and EINTR taken care of). False on an
-// error; what was written so far stays.
+// The most one read or write call of the functions below moves. This kernel takes a thread that is
+// inside a system call off its core only where the call itself yields: one call that copies tens of
+// megabytes into or out of the page cache keeps a window's thread queued behind it on that core for
+// hundreds of milliseconds on a busy machine; between calls it is taken off at once.
+inline constexpr qint64 kBytesPerCall = 1 << 20;
+
+// Reads up to size bytes into data in calls of at most kBytesPerCall; what was read (less at the end of
+// the device or on an error).
+qint64 readBlocks(QIODevice &device, char *data, qint64 size);
+// QIODevice::readAll of a file in calls of at most kBytesPerCall.
+QByteArray readAllBlocks(QIODevice &device);
+
+// Writes all bytes at the descriptor's offset (short writes and EINTR taken care of), in calls of at most
+// kBytesPerCall. False on an error; what was written so far stays.
 bool writeWhole(int fd, const char *data, qint64 size);
 
-// Writes the pieces one after another from offset (pwritev; short writes and EINTR taken care of).
+// Writes the pieces one after another from offset (pwritev of at most kBytesPerCall a call; short writes
+// and EINTR taken care of).
 // False on an error, with errno set; what was written so far stays.
 bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset);
 // The same for vectors, at the offset or, with -1, where the descriptor stands; the vectors are used up.

@@ -187,7 +187,7 @@ def strip_comments(code):
     return "".join(out)
 
 
-def collect():
+def collect(literals=None):
     found = {}  # text -> first "file:line"
     for path in source_files():
         rel = os.path.relpath(path, ROOT)
@@ -196,6 +196,8 @@ def collect():
         spans = []
 
         def add(text, pos, strict):
+            if literals is not None:
+                literals.add(text)
             if looks_visible(text, strict):
                 line = code.count("\n", 0, pos) + 1
                 found.setdefault(text, f"{rel}:{line}")
@@ -278,7 +280,8 @@ def main():
     ap.add_argument("--untranslated", action="store_true")
     ap.add_argument("--write", action="store_true", help="rewrite the catalogue and patterns without extracting")
     args = ap.parse_args()
-    found = collect()
+    literals = set()  # every literal of the sources, visible-looking or not
+    found = collect(literals)
     if args.list:
         for text, where in found.items():
             print(f"{where}\t{text!r}")
@@ -325,8 +328,11 @@ def main():
     gone = 0
     for src in order:
         if src not in found and entries[src]["type"] != "obsolete":
-            # Texts the code builds at run time (kept by hand) carry no location; they stay.
-            if entries[src].get("location"):
+            # Texts the code builds at run time (kept by hand) carry no location; they stay. A text the
+            # guess above takes for a name ("Schriftart...") stays while a literal of the sources holds it;
+            # a box's text may carry its button and icon codes after it ("…\n4\n").
+            if entries[src].get("location") and src not in literals \
+                    and not any(lit.startswith(src + "\n") for lit in literals):
                 entries[src]["type"] = "obsolete"
                 gone += 1
     rank = {s: i for i, s in enumerate(order)}

@@ -1121,7 +1121,7 @@ delegated</translation>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
         <source>Ausrichtung</source>
-        <translation>Alignment</translation>
+        <translation type="obsolete">Alignment</translation>
     </message>
     <message>
         <location filename="calendar/notes/TfmMainNotes8.cpp"/>
@@ -11552,7 +11552,7 @@ Do you want to continue?</translation>
         <location filename="store/CDArchive.cpp"/>
         <source>Archivierung beendet
 </source>
-        <translation>Archiving finished
+        <translation type="obsolete">Archiving finished
 </translation>
     </message>
     <message>
@@ -17634,6 +17634,11 @@ It is created as soon as a filter rule handles a message while &quot;Filter Log&
         <source>Einfügen</source>
         <comment>insert-entry</comment>
         <translation>Insert</translation>
+    </message>
+    <message>
+        <source>Wiederherstellen</source>
+        <comment>redo-entry</comment>
+        <translation>Redo</translation>
     </message>
 </context>
 </TS>

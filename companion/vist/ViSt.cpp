@@ -3,6 +3,7 @@
 #include "core/GMimeInclude.h"
 #include "platform/CodePage.h"
 #include "platform/CompanionHost.h"
+#include "platform/Durability.h"
 #include "platform/NetStream.h"
 #include "platform/SaveFile.h"
 #include "transport/IdIMAP5.h"
@@ -433,7 +434,7 @@ QByteArray readFile(const QString &path, bool *ok)
 {
     QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
-    return *ok ? f.readAll() : QByteArray();
+    return *ok ? Platform::readAllBlocks(f) : QByteArray();
 }
 
 // One sent copy owed to an IMAP mailbox: the connection's values with the IMAP server's, and the bytes.

@@ -155,7 +155,7 @@ protected:
         {
             QFile f(messageFile);
             if (f.open(QIODevice::ReadOnly) && f.size() < qint64(INT_MAX)) {
-                bytes = f.readAll();
+                bytes = Platform::readAllBlocks(f);
                 f.close();
             }
         }
@@ -280,7 +280,7 @@ protected:
         QByteArray data;
         data.resize(received.size() + f.size());
         memcpy(data.data(), received.constData(), size_t(received.size()));
-        const qint64 n = f.read(data.data() + received.size(), f.size());
+        const qint64 n = Platform::readBlocks(f, data.data() + received.size(), f.size());
         if (n != f.size()) {
             WriteLog(LogGeneral, QStringLiteral("ERROR"), QStringLiteral("Gesendete Nachricht %1 unlesbar").arg(file));
             return false;

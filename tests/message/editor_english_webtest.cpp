@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QTest>
+#include <QMenu>
 #include <QScopeGuard>
 
 using namespace german_text;
@@ -54,6 +55,21 @@ TEST(EditorEnglish, TheEditorShowsNoGermanText)
             texts << QStringLiteral("action/") + a->objectName() + QStringLiteral(": ") + plain(a->text()).simplified();
     EXPECT_GT(texts.size(), 50);
     EXPECT_EQ(germanOf(texts), QStringList());
+    // The ribbon's page "Einfügen" and its entry in the main menu insert: "Insert", not "Paste".
+    QStringList pages;
+    for (int i = 0; i < e->MenuPager->count(); ++i)
+        pages << e->MenuPager->tabText(i);
+    EXPECT_EQ(pages.join(u'|').toStdString(), "Start|Search|View|Insert|Format|Message|S/MIME|Tools");
+    QStringList menus;
+    if (auto *main = e->findChild<QMenu *>(QStringLiteral("PMMainMenu")))
+        for (QAction *a : main->actions())
+            if (a->menu())
+                menus << a->text();
+    EXPECT_EQ(menus.join(u'|').toStdString(), pages.join(u'|').toStdString());
+    // "Wiederherstellen" in the editor takes back an undo: "Redo", not the store windows' "Restore".
+    auto *redo = e->findChild<QAction *>(QStringLiteral("cRedo"));
+    ASSERT_NE(redo, nullptr);
+    EXPECT_EQ(plain(redo->text()).toStdString(), "Redo");
     if (QDir().mkpath(TestShots::path(QStringLiteral("tolvar_shots"))))
         e->grab().save(TestShots::path(QStringLiteral("tolvar_shots/english_editor.png")));
 

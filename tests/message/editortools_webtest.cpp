@@ -36,6 +36,7 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QDir>
+#include <QAbstractButton>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -837,6 +838,41 @@ TEST_F(EditorTools, TranslationPanelDocksWithTheTextAndAsksFirst)
     EXPECT_TRUE(panel->RichEdit1->toPlainText().contains(QStringLiteral("Guten Morgen")));
     // Without the user's yes (the question answered No, or no service set up) no consent is kept.
     EXPECT_FALSE(TranslationConsentGiven());
+}
+
+// A window made narrower and wider again by the person: the start page's groups go on in further lines
+// and come back, every caption and box in sight (none beyond the page's right or lower edge), and the
+// text gets the ribbon's room back.
+TEST_F(EditorTools, TheStartPageWrapsItsGroupsInANarrowWindow)
+{
+    TfmMainWrite7 *e = openEditor();
+    auto *scroll = qobject_cast<QScrollArea *>(e->MenuPager->widget(0));
+    ASSERT_TRUE(scroll && scroll->widget());
+    e->MenuPager->setCurrentIndex(0);
+    const auto outside = [&] {
+        QStringList out;
+        for (QWidget *shown : scroll->widget()->findChildren<QWidget *>()) {
+            if (!shown->isVisible() || !(qobject_cast<QAbstractButton *>(shown) || qobject_cast<QComboBox *>(shown)))
+                continue;
+            const QRect place(shown->mapTo(scroll->viewport(), QPoint(0, 0)), shown->size());
+            if (!scroll->viewport()->rect().contains(place))
+                out << QStringLiteral("%1 at %2,%3").arg(shown->property("text").toString()).arg(place.x()).arg(place.y());
+        }
+        return out;
+    };
+    int ribbonAt[2] = {0, 0};
+    int step = 0;
+    for (const int width : {700, 1000}) {
+        e->resize(width, 680);
+        ASSERT_TRUE(waitFor([&] { return e->width() == width; })) << width;
+        QStringList out;
+        EXPECT_TRUE(waitFor([&] {
+            out = outside();
+            return out.isEmpty() && scroll->horizontalScrollBar()->maximum() == 0;
+        })) << width << " pixels: " << out.join(QStringLiteral(", ")).toStdString();
+        ribbonAt[step++] = e->MenuPager->height();
+    }
+    EXPECT_GT(ribbonAt[0], ribbonAt[1]) << "the ribbon as high at 1000 pixels as at 700";
 }
 
 // At its first size the editor shows the start page of its ribbon whole: "Anhang", its last button, is

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Platform;
 
@@ -178,4 +182,49 @@ TEST(SaveFile, ARefusedIniSaveIsReportedAndKeptForTheNextTry)
     IniFile::setSaveFailureReporter({});
     EXPECT_TRUE(savedBytes(path).contains("Langer Wert="));
     EXPECT_TRUE(savedBytes(path).contains("Name=alt"));
+}
+
+// Large writes and reads go a megabyte a call; pieces cut at those bounds still land whole and in order.
+TEST(Durability, LargeWritesAndReadsInBlocksKeepEveryByte)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("blocks.bin"));
+    writeBytes(path, QByteArray("ABCDEFG"), 0600);
+    QByteArray big(int(2.5 * 1024 * 1024), '\0'), other(1536 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i % 23);
+    for (qsizetype i = 0; i < other.size(); ++i)
+        other[i] = char('0' + i % 7);
+    const QByteArray head("head"), middle(100, '#');
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(writeWholeAt(fd, {head, big, middle, other}, 7));
+    EXPECT_TRUE(writeWhole(fd, other.constData(), other.size())); // at the descriptor's offset: the start
+    ::close(fd);
+    const QByteArray expected = other + (QByteArray("ABCDEFG") + head + big + middle + other).mid(other.size());
+    EXPECT_TRUE(savedBytes(path) == expected);
+
+    // A device that counts what each call asks for.
+    class Counting : public QIODevice
+    {
+    public:
+        QByteArray data;
+        qint64 largest = 0;
+        bool isSequential() const override { return false; }
+        qint64 size() const override { return data.size(); }
+
+    protected:
+        qint64 readData(char *to, qint64 max) override
+        {
+            largest = std::max(largest, max);
+            const qint64 n = std::min<qint64>(max, data.size() - pos());
+            memcpy(to, data.constData() + pos(), size_t(n));
+            return n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+    } device;
+    device.data = big;
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    EXPECT_TRUE(readAllBlocks(device) == big);
+    EXPECT_LE(device.largest, 1 << 20);
 }

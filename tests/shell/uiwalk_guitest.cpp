@@ -8,6 +8,7 @@
 #include "support/XTestInput.h"
 #include "ShellRoadFixture.h"
 #include "UiWalkWords.h"
+#include "UiWalkCut.h"
 
 #include "calendar/TfmXEDialogCalAlarm.h"
 #include "store/MailIndex.h"
@@ -19,6 +20,7 @@
 #include "store/MailFolder.h"
 #include "platform/WindowPlacement.h"
 #include "core/ToolsDeps.h"
+#include "core/Translation.h"
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "store/MailList.h"
@@ -130,143 +132,6 @@ bool chosen(const QAction *a)
                 return true;
         }
     return false;
-}
-
-// Visible controls narrower than their caption needs: a cut "Registrieren", a port field's "567".
-QStringList cutControls(QWidget *root, const QString &where)
-{
-    QStringList out;
-    if (!root || !root->isVisible())
-        return out;
-    QList<QWidget *> widgets = root->findChildren<QWidget *>();
-    widgets.prepend(root);
-    // A page a user must scroll sideways to reach a control ("Registrieren" beside a long caption).
-    QList<QScrollArea *> areas = root->findChildren<QScrollArea *>();
-    if (auto *area = qobject_cast<QScrollArea *>(root))
-        areas.prepend(area);
-    for (QScrollArea *area : areas)
-        if (area->isVisible() && area->horizontalScrollBar()->isVisible() && area->widgetResizable())
-            out << QStringLiteral("%1/%2: scrolls sideways").arg(where, area->objectName());
-    // A tool bar whose commands do not all fit shows them behind its "»".
-    QList<QToolBar *> bars = root->findChildren<QToolBar *>();
-    if (auto *bar = qobject_cast<QToolBar *>(root))
-        bars.prepend(bar);
-    for (QToolBar *bar : bars)
-        if (bar->isVisible())
-            if (auto *more = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")); more && more->isVisible())
-                out << QStringLiteral("%1/%2: commands behind \u00bb").arg(where, bar->objectName());
-    // Lists and tables: a short value (a date, a size, a type) or a column title shown cut. Long texts such
-    // as subjects may end in "…" by design.
-    QList<QAbstractItemView *> views = root->findChildren<QAbstractItemView *>();
-    if (auto *view = qobject_cast<QAbstractItemView *>(root))
-        views.prepend(view);
-    for (QAbstractItemView *view : views) {
-        if (!view->isVisible() || !view->model())
-            continue;
-        QHeaderView *header = nullptr;
-        if (auto *tree = qobject_cast<QTreeView *>(view))
-            header = tree->header();
-        else if (auto *table = qobject_cast<QTableView *>(view))
-            header = table->horizontalHeader();
-        if (!header || header->isHidden())
-            continue;
-        QAbstractItemModel *model = view->model();
-        const QModelIndex root = view->rootIndex();
-        for (int column = 0; column < model->columnCount(root); ++column) {
-            if (header->isSectionHidden(column) || header->sectionSize(column) <= 0)
-                continue;
-            const int width = header->sectionSize(column);
-            const QString title = model->headerData(column, Qt::Horizontal).toString();
-            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-            const int titleNeeds = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
-            if (!title.isEmpty() && titleNeeds > width + 1
-                && header->sectionViewportPosition(column) + width <= header->viewport()->width())
-                out << QStringLiteral("%1/%2 title \"%3\": %4 of %5 pixels")
-                           .arg(where, view->objectName(), title)
-                           .arg(width)
-                           .arg(titleNeeds);
-            for (int row = 0; row < std::min(model->rowCount(root), 40); ++row) {
-                const QModelIndex index = model->index(row, column, root);
-                const QString text = index.data().toString();
-                if (text.isEmpty() || text.size() > 20 || view->visualRect(index).isEmpty())
-                    continue;
-                const int needed = view->sizeHintForIndex(index).width()
-                                 + (column == 0 && qobject_cast<QTreeView *>(view) ? view->visualRect(index).left()
-                                                                                       - header->sectionViewportPosition(0) : 0);
-                if (needed > width + 1) {
-                    out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels").arg(where, view->objectName(), text).arg(width).arg(needed);
-                    break;
-                }
-            }
-        }
-    }
-    for (QWidget *c : widgets) {
-        if (!c->isVisible() || c->width() <= 0)
-            continue;
-        // An empty field's hint says what belongs into it: read whole.
-        if (auto *e = qobject_cast<QLineEdit *>(c); e && e->text().isEmpty() && !e->placeholderText().isEmpty()) {
-            const int frame = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e);
-            const QMargins m = e->textMargins();
-            const int needed = e->fontMetrics().horizontalAdvance(e->placeholderText()) + 2 * frame + 4 + m.left() + m.right();
-            if (needed > e->width() + 1)
-                out << QStringLiteral("%1/%2 hint \"%3\": %4 of %5 pixels")
-                           .arg(where, e->objectName(), e->placeholderText())
-                           .arg(e->width())
-                           .arg(needed);
-            continue;
-        }
-        // A text that wraps needs the height it takes at the width it has.
-        if (auto *l = qobject_cast<QLabel *>(c); l && l->wordWrap() && !l->text().trimmed().isEmpty() && l->pixmap().isNull()
-                                                   && l->heightForWidth(l->width()) > l->height() + 1) {
-            out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels high")
-                       .arg(where, l->objectName(), l->text().simplified().left(60))
-                       .arg(l->height())
-                       .arg(l->heightForWidth(l->width()));
-            continue;
-        }
-        QString text;
-        if (auto *b = qobject_cast<QAbstractButton *>(c)) {
-            auto *tool = qobject_cast<QToolButton *>(c);
-            if (tool && (tool->toolButtonStyle() == Qt::ToolButtonIconOnly || qobject_cast<QToolBar *>(tool->parentWidget()) == nullptr))
-                continue;
-            text = b->text();
-        } else if (auto *l = qobject_cast<QLabel *>(c); l && !l->wordWrap() && l->pixmap().isNull()
-                   && !Qt::mightBeRichText(l->text())) {
-            text = l->text();
-        } else {
-            continue;
-        }
-        if (text.trimmed().isEmpty())
-            continue;
-        if (c->width() + 1 < c->sizeHint().width())
-            out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels")
-                       .arg(where, c->objectName(), text.simplified())
-                       .arg(c->width())
-                       .arg(c->sizeHint().width());
-        // Cut at the bottom: a window laid out before its font grew. A control that wraps its text needs
-        // the height for the width it has.
-        else if (const int high = c->heightForWidth(c->width()) > 0 ? c->heightForWidth(c->width()) : c->sizeHint().height();
-                 c->height() + 1 < high)
-            out << QStringLiteral("%1/%2 \"%3\": %4 of %5 pixels high")
-                       .arg(where, c->objectName(), text.simplified())
-                       .arg(c->height())
-                       .arg(high);
-    }
-    return out;
-}
-
-// The same once the window has settled: a window manager grants a new window its size in steps, and the
-// controls of a step before the last are laid out in too little room for a moment. What stays cut is
-// reported.
-QStringList settledCutControls(QWidget *root, const QString &where)
-{
-    QPointer<QWidget> guard(root);
-    QStringList out;
-    waitScaled([&] {
-        out = guard ? cutControls(guard, where) : QStringList();
-        return out.isEmpty();
-    }, 3000);
-    return out;
 }
 
 // The same on every page of the window's page stacks (tabs, option pages), each page shown in turn and
@@ -389,6 +254,10 @@ protected:
         ShuttingDown = false;
         w = std::make_unique<TfmBrisel>();
         ASSERT_TRUE(startProgram(*w, {1280, 760}));
+        // On a screen narrower than that, as a person has it there: filling the screen.
+        if (smallScreen()) {
+            ASSERT_TRUE(fillTheScreen(w.get()));
+        }
         // As main() installs them.
         InstallAppEvents(w.get());
         InstallSenderActions(w.get());
@@ -481,6 +350,7 @@ protected:
                 shoot(m, where + u'-' + name);
                 cut << cutControlsOnEveryPage(m, where + u'-' + name);
                 cut << offScreen(m, where + u'-' + name);
+                cut << cutTitle(m, where + u'-' + name);
                 if (auto *d = qobject_cast<QDialog *>(m))
                     d->reject();
                 else
@@ -511,6 +381,7 @@ protected:
                 shoot(top, where + u'-' + name);
                 cut << cutControlsOnEveryPage(top, where + u'-' + name);
                 cut << offScreen(top, where + u'-' + name);
+                cut << cutTitle(top, where + u'-' + name);
                 top->close();
             }
         // Failing all else, the windows' pictures: a calendar's other view, a sorted tree, a filled-in form.
@@ -537,6 +408,13 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
     QStringList faults;
     std::set<const QAction *> done;
     const bool verbose = qEnvironmentVariableIsSet("TOLVAR_WALK_VERBOSE");
+    // TOLVAR_WALK_ENGLISH: the cuts looked for in the English interface (its English words are then no
+    // fault).
+    const bool english = qEnvironmentVariableIsSet("TOLVAR_WALK_ENGLISH");
+    if (english) {
+        SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+        w->findChild<QAction *>(QStringLiteral("aLanguageEnglish"))->trigger();
+    }
     auto check = [&](QPointer<QAction> a, const QString &where, const std::function<void()> &place) {
         if (!a || a->isSeparator() || !a->isVisible() || done.count(a))
             return;
@@ -558,7 +436,7 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
         if (text.isEmpty() && tip.isEmpty())
             faults << name + QStringLiteral(": neither caption nor tooltip");
         for (const QString &t : {text, tip})
-            if (const QString word = englishWordIn(t); !word.isEmpty())
+            if (const QString word = englishWordIn(t); !word.isEmpty() && !english)
                 faults << name + QStringLiteral(": English \"") + word + QStringLiteral("\" in \"") + t + u'"';
         // A choice already made (the ticked entry of a group) and a button that only opens its menu.
         if (!a->isEnabled() || a->menu() || qobject_cast<QWidgetAction *>(a.data()) || chosen(a))
@@ -576,7 +454,7 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
             {QStringLiteral("cToWhitelist"), "writes the white list, seen in its window"},
             {QStringLiteral("aNotesProperty"), "puts the keyboard into the note's text, where it may be already"},
         };
-        if (unseen.contains(a->objectName()))
+        if (unseen.contains(a->objectName()) || (english && a->objectName() == QLatin1String("aLanguageGerman")))
             return;
         place();
         if (!a || !a->isEnabled() || !a->isVisible())

@@ -7,9 +7,11 @@
 #include "shell/app/ShellServices.h"
 #include "platform/ModalStacking.h"
 #include "core/ServiceHook.h"
+#include "core/Translation.h"
 #include "ShellRoadFixture.h"
 #include "../message/EditorWindows.h"
 #include "UiWalkWords.h"
+#include "UiWalkCut.h"
 
 #include "message/write/web/TfmMainWrite7.h"
 #include "shell/actions/web/EditorOpeners.h"
@@ -17,10 +19,14 @@
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "platform/web/WebView.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QDir>
 #include <QMenu>
@@ -93,7 +99,8 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
             auto *scroll = qobject_cast<QScrollArea *>(pages->widget(i));
             if (!scroll || !scroll->widget())
                 continue;
-            const int wide = scroll->widget()->sizeHint().width();
+            // Its rows may go on in further lines; only a group wider than the window scrolls.
+            const int wide = scroll->widget()->minimumSizeHint().width();
             if ((scroll->horizontalScrollBar()->isVisible() || wide > scroll->viewport()->width())
                 && wide + 2 * scroll->frameWidth() <= room)
                 hidden << pages->tabText(i);
@@ -104,8 +111,30 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
     }
     EXPECT_TRUE(hidden.isEmpty()) << "pages that scroll at the first size (" << editor->width() << " pixels): "
                                   << hidden.join(u' ').toStdString();
-    editor->resize(1280, 760);
+    // TOLVAR_WALK_ENGLISH: the captions' cuts looked for in the English interface (its English words
+    // are then no fault).
+    const bool english = qEnvironmentVariableIsSet("TOLVAR_WALK_ENGLISH");
+    const auto toGerman = qScopeGuard([english] {
+        if (english) {
+            LanguageIndex = 0;
+            ApplyLanguage(0);
+            RetranslateAllForms();
+        }
+    });
+    if (english) {
+        SetCatalogueFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"));
+        LanguageIndex = 1;
+        ApplyLanguage(1);
+        RetranslateAllForms();
+    }
+    // Walked at 1280 pixels, and on a smaller screen as a person there has it: filling the screen.
+    if (smallScreen()) {
+        ASSERT_TRUE(fillTheScreen(editor));
+    } else {
+        editor->resize(1280, 760);
+    }
     QTest::qWait(50);
+    QStringList cut = cutTitle(editor, QStringLiteral("editor"));
 
     QStringList faults;
     std::set<const QAction *> done;
@@ -119,10 +148,11 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
         if (text.isEmpty() && tip.isEmpty())
             faults << name + QStringLiteral(": neither caption nor tooltip");
         for (const QString &t : {text, tip})
-            if (const QString word = englishWordIn(t); !word.isEmpty())
+            if (const QString word = englishWordIn(t); !word.isEmpty() && !english)
                 faults << name + QStringLiteral(": English \"") + word + QStringLiteral("\" in \"") + t + u'"';
     };
     const QString shots = qEnvironmentVariable("TOLVAR_WALK_SHOTS");
+    std::set<QScrollArea *> pagesLookedAt;
     // Every bar, brought up through the tab widget or stack that holds it.
     for (QToolBar *bar : editor->findChildren<QToolBar *>()) {
         for (QWidget *c = bar; c && c != editor; c = c->parentWidget())
@@ -139,6 +169,42 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
             QDir().mkpath(shots);
             editor->grab().save(shots + QStringLiteral("/editor-") + bar->objectName() + QStringLiteral(".png"));
         }
+        // Every caption of the page whole and in sight: none cut, none beyond the page's right or lower
+        // edge (the ribbon's height is its pages' lines at the window's width).
+        for (QWidget *c = bar; c; c = c->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(c)) {
+                if (!pagesLookedAt.insert(scroll).second)
+                    break;
+                const QString where = QStringLiteral("editor-") + scroll->objectName();
+                cut << settledCutControls(editor, where);
+                QPointer<QWidget> view = scroll->viewport();
+                const auto outside = [&] {
+                    QStringList out;
+                    for (QWidget *shown : scroll->widget()->findChildren<QWidget *>()) {
+                        if (!view || !shown->isVisible() || !(qobject_cast<QAbstractButton *>(shown) || qobject_cast<QLabel *>(shown)
+                                                                || qobject_cast<QComboBox *>(shown)))
+                            continue;
+                        const QRect place(shown->mapTo(view, QPoint(0, 0)), shown->size());
+                        if (!view->rect().contains(place))
+                            out << QStringLiteral("%1/%2 \"%3\": at %4,%5 %6x%7 outside the page's %8x%9")
+                                       .arg(where, shown->objectName(), shown->property("text").toString().simplified())
+                                       .arg(place.x())
+                                       .arg(place.y())
+                                       .arg(place.width())
+                                       .arg(place.height())
+                                       .arg(view->width())
+                                       .arg(view->height());
+                    }
+                    return out;
+                };
+                QStringList out;
+                waitScaled([&] {
+                    out = outside();
+                    return out.isEmpty();
+                }, 3000);
+                cut << out;
+                break;
+            }
         for (QAction *a : bar->actions()) {
             check(a, QStringLiteral("editor-") + bar->objectName());
             if (QMenu *menu = a->menu())
@@ -152,6 +218,9 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
             check(a, QStringLiteral("editor/") + menu->objectName());
     }
     EXPECT_GT(done.size(), 40u);
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut controls at " << editor->width() << " pixels:\n"
+                               << cut.join(u'\n').toStdString();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 

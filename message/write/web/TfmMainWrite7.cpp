@@ -1,4 +1,5 @@
 #include "message/write/web/TfmMainWrite7.h"
+#include "message/write/web/RibbonRows.h"
 
 #include "core/Translation.h"
 #include "core/AccountsFile.h"
@@ -66,6 +67,7 @@
 #include <QStringDecoder>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyle>
 #include <QSplitter>
@@ -363,7 +365,13 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
         if (auto *scroll = qobject_cast<QScrollArea *>(MenuPager->widget(i)); scroll && scroll->widget())
             ribbon = qMax(ribbon, scroll->widget()->sizeHint().width());
     resize(qMax(900, ribbon + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8), 680);
-    loadBody(QString(), false);
+    // The empty page of a new message goes to the engine once this turn of the event loop is over, or
+    // when the window shows or someone waits for the body. An entry operation that fills the body right
+    // after the construction (an answer, a stored message) replaces it before that: its page is then the
+    // view's only load, not a second one that first cancels an empty page in the engine.
+    showBodyLoading();
+    m_emptyBodyPending = true;
+    QTimer::singleShot(0, this, &TfmMainWrite7::startPendingBody);
 }
 
 TfmMainWrite7::~TfmMainWrite7()
@@ -719,16 +727,15 @@ void TfmMainWrite7::buildRibbon()
     MenuPager = new QTabWidget(this);
     MenuPager->setObjectName(QStringLiteral("MenuPager"));
     MenuPager->setDocumentMode(true);
-    // A page is one or more rows of tool bars; a tool bar keeps its full width (no hidden actions).
+    // Its page "Einfügen" inserts (a picture, a file, a signature): it pastes nothing.
+    SetTranslationNote(MenuPager, "insert-entry");
+    // A page is one or more rows of tool bars; a tool bar keeps its full width (no hidden actions), and a
+    // row too wide for the window goes on in a further line (RibbonRows).
     auto page = [this](const QString &caption, const QList<QList<QPair<QString, QList<const char *>>>> &rows) {
         auto *w = new QWidget(MenuPager);
-        auto *v = new QVBoxLayout(w);
-        v->setContentsMargins(2, 2, 2, 2);
-        v->setSpacing(0);
-        for (const auto &row : rows) {
-            auto *l = new QHBoxLayout;
-            l->setSpacing(8);
-            for (const auto &bar : row) {
+        auto *lines = new RibbonRows(w);
+        for (int r = 0; r < int(rows.size()); ++r)
+            for (const auto &bar : rows[r]) {
                 auto *tb = new QToolBar(bar.first, w);
                 tb->setObjectName(QStringLiteral("Bar") + bar.first);
                 tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -736,21 +743,21 @@ void TfmMainWrite7::buildRibbon()
                 for (const char *name : bar.second)
                     if (QAction *a = act(name))
                         tb->addAction(a);
-                l->addWidget(tb);
+                lines->addToRow(r, tb);
             }
-            l->addStretch(1);
-            v->addLayout(l);
-        }
         MenuPager->addTab(w, caption);
         return w;
     };
+    // "Stil" in groups (character, list, alignment, line): as one it is wider than a window on a screen
+    // 1024 pixels wide, and a narrow window puts the groups that find no room under the others.
     QWidget *start = page(QStringLiteral("Start"),
                           {{{QStringLiteral("Nachricht"), {"cMsgSendTread", "cSaveInAusgang", "cSave", "cSaveEntWurf"}},
                             {QStringLiteral("Bearbeiten"), {"EditPaste1", "EditUndo1", "cCopy", "EditCut1"}},
                             {QStringLiteral("Einfügen"), {"cInsertImage", "cInsertSignatur", "cAttachMentInsert"}}},
-                           {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline", "cBullets", "cMSHTMLSortedList",
-                                                      "cAlignLeft", "cAlignCenter", "cAlignRight", "aCarriageReturnShift",
-                                                      "aCarriageReturn"}}},
+                           {{QStringLiteral("Stil"), {"cBold", "cItalic", "cUnderline"}},
+                            {QStringLiteral("Stil"), {"cBullets", "cMSHTMLSortedList"}},
+                            {QStringLiteral("Stil"), {"cAlignLeft", "cAlignCenter", "cAlignRight"}},
+                            {QStringLiteral("Stil"), {"aCarriageReturnShift", "aCarriageReturn"}}},
                            {{QStringLiteral("Texte"), {"cpmBaustein", "aSpellSymbol"}}}});
     // Fonts: size, paragraph and name boxes on the start page.
     auto *fonts = new QToolBar(QStringLiteral("Schriftart"), start);
@@ -787,9 +794,8 @@ void TfmMainWrite7::buildRibbon()
     fonts->addAction(act("ColorSelect1"));
     fonts->addWidget(name);
     fonts->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    if (auto *rows = qobject_cast<QVBoxLayout *>(start->layout()))
-        if (auto *third = qobject_cast<QHBoxLayout *>(rows->itemAt(2)->layout()))
-            third->insertWidget(1, fonts);
+    if (auto *rows = dynamic_cast<RibbonRows *>(start->layout()))
+        rows->insertIntoRow(2, 1, fonts);
 
     page(QStringLiteral("Suchen"), {{{QStringLiteral("Suchen"), {"cSearch", "cReplace", "cNamenSuch"}}}});
     page(QStringLiteral("Ansicht"), {{{QStringLiteral("Ansicht"), {"cWithBCC", "cContactWindow"}}}});
@@ -799,7 +805,7 @@ void TfmMainWrite7::buildRibbon()
                                          "cInsertSignatur"}},
            {QStringLiteral("Textbausteine"), {"cpmBaustein"}}}});
     QWidget *format = page(QStringLiteral("Format"), {{{QStringLiteral("Format"), {"cFormatText", "cFormatTextAndHTML", "cFormatHTML"}}}});
-    auto *formatRow = qobject_cast<QHBoxLayout *>(format->layout()->itemAt(0)->layout());
+    auto *formatRow = dynamic_cast<RibbonRows *>(format->layout());
     auto *charsetButton = new QToolButton(format);
     charsetButton->setObjectName(QStringLiteral("GlowBtnCharSet2"));
     charsetButton->setText(QStringLiteral("Zeichensatz"));
@@ -819,7 +825,7 @@ void TfmMainWrite7::buildRibbon()
         connect(a, &QAction::triggered, this, [this, mime = c.mime] { SelectCharset(mime); });
     }
     charsetButton->setMenu(charsets);
-    formatRow->insertWidget(1, charsetButton);
+    formatRow->insertIntoRow(0, 1, charsetButton);
     auto *priorityButton = new QToolButton(format);
     priorityButton->setObjectName(QStringLiteral("GlowBtnPriority2"));
     priorityButton->setText(QStringLiteral("Priorität"));
@@ -828,7 +834,7 @@ void TfmMainWrite7::buildRibbon()
     for (const char *n : {"cPriorityNormal", "cPriorityHigh", "cPriorityLow"})
         priorities->addAction(act(n));
     priorityButton->setMenu(priorities);
-    formatRow->insertWidget(2, priorityButton);
+    formatRow->insertIntoRow(0, 2, priorityButton);
     page(QStringLiteral("Nachricht"), {{{QStringLiteral("Nachricht"), {"cCheckReturnReciept", "cEncrypt", "cZipAttach"}}}});
     buildSmimePage();
     page(QStringLiteral("Extra"), {{{QStringLiteral("Texte"), {"aSpellOptions", "aSpellSymbol", "aShowSource"}}, {QStringLiteral("Neu"), {"aPreviewNewmail"}}}});
@@ -1358,6 +1364,8 @@ void TfmMainWrite7::setVisible(bool visible)
     // The first show and paint of a new window hold this thread, which is the engine's too: a body
     // load asked for before the show first gets its page to the page process (at most a moment's
     // wait), so that the page is read there while the window is made and painted here.
+    if (visible)
+        startPendingBody();
     if (visible && m_firstActivation && !isVisible() && EWB->isLoading() && EWB->page()->renderProcessPid() > 0) {
         QPointer<TfmMainWrite7> self(this);
         QEventLoop loop;
@@ -1439,7 +1447,7 @@ QString TfmMainWrite7::ownPrefix()
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path + QLatin1Char('/')).toString();
 }
 
-void TfmMainWrite7::loadBody(const QString &html, bool isPage)
+void TfmMainWrite7::showBodyLoading()
 {
     m_bodyLoaded = false;
     m_bodyFailed = false;
@@ -1449,6 +1457,20 @@ void TfmMainWrite7::loadBody(const QString &html, bool isPage)
         LoadingLabel->raise();
         LoadingLabel->show();
     }
+}
+
+void TfmMainWrite7::startPendingBody()
+{
+    if (!std::exchange(m_emptyBodyPending, false))
+        return;
+    const QString folder = m_folder.path();
+    EWB->loadHtml(BuildHTMLPageCharset(QString()), folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/')));
+}
+
+void TfmMainWrite7::loadBody(const QString &html, bool isPage)
+{
+    m_emptyBodyPending = false;
+    showBodyLoading();
     const QString page = isPage ? html : BuildHTMLPageCharset(html);
     // Pictures of a draft lie in the editor's folder: relative names resolve there.
     const QString folder = m_folder.path();
@@ -1462,6 +1484,7 @@ bool TfmMainWrite7::bodyReady() const
 
 bool TfmMainWrite7::waitForBody(int timeoutMs)
 {
+    startPendingBody();
     if (bodyReady())
         return true;
     EWB->waitForLoad(timeoutMs);
@@ -1481,6 +1504,18 @@ void TfmMainWrite7::watchBodyInput()
 
 bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == MenuPager) {
+        if (event->type() == QEvent::Resize)
+            if (auto *resize = static_cast<QResizeEvent *>(event); resize->size().width() != resize->oldSize().width())
+                FitRibbonHeight(resize->size().width());
+        return false;
+    }
+    // A page's groups changed their width (the S/MIME page's account and address): its lines may have too.
+    if (event->type() == QEvent::LayoutRequest)
+        if (auto *page = qobject_cast<QWidget *>(watched); page && page->parentWidget()
+                                                           && qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget())
+                                                           && MenuPager->isAncestorOf(page))
+            FitRibbonHeight(MenuPager->isVisible() ? MenuPager->width() : QWIDGETSIZE_MAX);
     if (watched == BodyPages) {
         if (event->type() == QEvent::Resize)
             LoadingLabel->setGeometry(BodyPages->rect());

@@ -248,6 +248,11 @@ private:
 public:
     // The ribbon folded to its tab row or shown whole ("ToolbarPagerExpanded", key "fmMainWrite7").
     void SetRibbonExpanded(bool expanded);
+    // The ribbon's height for the lines its pages take at the given width (before the first show: each
+    // row in one line).
+    void FitRibbonHeight(int width);
+    // The ribbon's height, unfolded or folded to its tab row.
+    void ApplyRibbonHeight();
     bool RibbonExpanded() const { return m_ribbonExpanded; }
 
 private:
@@ -257,6 +262,8 @@ private:
     void FillFromAccounts();
     int FindFromEntry(const QString &address);
     void loadBody(const QString &html, bool isPage);
+    void showBodyLoading();
+    void startPendingBody();
     void setBodyPlainText(const QString &text);
     void applyFill(const TEditorFill &fill);
     void watchBodyInput();
@@ -302,6 +309,8 @@ private:
     bool m_bodyLoaded = false;
     bool m_bodyFailed = false;
     bool m_spareAsked = false;
+    // The new editor's empty page, not yet asked of the engine (see the constructor).
+    bool m_emptyBodyPending = false;
     QString m_pendingInsert;
     TEditorFolder m_folder;
     QSplitter *m_split = nullptr;

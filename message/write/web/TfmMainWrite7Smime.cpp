@@ -3,6 +3,7 @@
 // certificate work is the sending library's; the editor only keeps the three check marks in step with
 // the sender account.
 #include "message/write/web/TfmMainWrite7.h"
+#include "message/write/web/RibbonRows.h"
 
 #include "core/AccountsFile.h"
 #include "core/unitGlobal.h"
@@ -107,18 +108,9 @@ void TfmMainWrite7::buildSmimePage()
 {
     auto *w = new QWidget(MenuPager);
     w->setObjectName(QStringLiteral("TabSMime"));
-    // Two rows, as the start page has them: in one the account with its address and the long captions of
-    // "S/Mime diese Mail" do not fit a window 1024 pixels wide.
-    auto *rows = new QVBoxLayout(w);
-    rows->setContentsMargins(2, 2, 2, 2);
-    rows->setSpacing(0);
-    auto *first = new QHBoxLayout;
-    auto *second = new QHBoxLayout;
-    for (QHBoxLayout *line : {first, second}) {
-        line->setSpacing(8);
-        rows->addLayout(line);
-    }
-    QHBoxLayout *row = first;
+    // One row of groups; in a narrow window the account with its address and the long captions of
+    // "S/Mime diese Mail" go on in a second line (RibbonRows).
+    auto *row = new RibbonRows(w);
     auto bar = [&](const QString &caption, const char *name, const QList<const char *> &actions) {
         auto *tb = new QToolBar(caption, w);
         tb->setObjectName(QLatin1String(name));
@@ -126,7 +118,7 @@ void TfmMainWrite7::buildSmimePage()
         tb->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         for (const char *n : actions)
             tb->addAction(act(n));
-        row->addWidget(tb);
+        row->addToRow(0, tb);
         return tb;
     };
     QToolBar *account = bar(QStringLiteral("Konto: "), "BarSMimeAccount", {});
@@ -136,10 +128,7 @@ void TfmMainWrite7::buildSmimePage()
     account->addAction(act("cCertificateInfo"));
     account->addAction(act("cCertProperty"));
     bar(QStringLiteral("Zertfikate Empfänger"), "BarSMimeRecipients", {"cCertImportPublic"});
-    first->addStretch(1);
-    row = second;
     bar(QStringLiteral("S/Mime diese Mail"), "BarSMimeMail", {"cCertSign", "cCertSignPermanent", "cCertEncrypt"});
-    second->addStretch(1);
     MenuPager->addTab(w, QStringLiteral("S/MIME"));
 }
 

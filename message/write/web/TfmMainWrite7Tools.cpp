@@ -2,10 +2,12 @@
 // card, the background, translation, help entries, the recipient history and the contact list's
 // columns, sorting, view and drag and drop.
 #include "message/write/web/TfmMainWrite7.h"
+#include "message/write/web/RibbonRows.h"
 
 #include "core/AccountTable.h"
 #include "core/AddressBookService.h"
 #include "core/OnlineHelp.h"
+#include "core/Translation.h"
 #include "core/TextHtml.h"
 #include "core/TextHtmlEnvironment.h"
 #include "platform/MessageNumbers.h"
@@ -494,6 +496,7 @@ bool TfmMainWrite7::dropOnField(QObject *watched, QEvent *event)
 void TfmMainWrite7::buildToolActions()
 {
     QAction *redo = makeAction("cRedo", QStringLiteral("Wiederherstellen"), [this] { RedoFocused(); });
+    SetTranslationNote(redo, "redo-entry"); // undoes an undo; the store windows' "Wiederherstellen" restores
     redo->setShortcut(QKeySequence::Redo);
     redo->setShortcutContext(Qt::WindowShortcut);
     addAction(redo);
@@ -621,6 +624,7 @@ void TfmMainWrite7::buildMainMenu()
         toolsCollectBars(page ? page->layout() : nullptr, bars);
         QMenu *sub = PMMainMenu->addMenu(MenuPager->tabText(i));
         sub->setObjectName(QStringLiteral("PMMain") + MenuPager->tabText(i));
+        SetTranslationNote(sub, "insert-entry"); // as the page's tab: "Einfügen" inserts
         for (QWidget *w : bars) {
             if (!sub->isEmpty() && !sub->actions().constLast()->isSeparator())
                 sub->addSeparator();
@@ -676,7 +680,35 @@ void TfmMainWrite7::SetRibbonExpanded(bool expanded)
     }
     if (auto *stack = MenuPager->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
         stack->setVisible(expanded);
-    MenuPager->setMaximumHeight(expanded ? m_ribbonHeight : MenuPager->tabBar()->sizeHint().height() + 2);
+    ApplyRibbonHeight();
+}
+
+void TfmMainWrite7::ApplyRibbonHeight()
+{
+    const int high = m_ribbonExpanded ? m_ribbonHeight : MenuPager->tabBar()->sizeHint().height() + 2;
+    MenuPager->setMinimumHeight(high);
+    MenuPager->setMaximumHeight(high);
+}
+
+void TfmMainWrite7::FitRibbonHeight(int width)
+{
+    // As high as the page with the most lines at the ribbon's width, so that a change of page leaves the
+    // text where it is; room for a scroll bar only where a page is wider than that.
+    int pageHeight = 0;
+    for (int i = 0; i < MenuPager->count(); ++i) {
+        auto *scroll = qobject_cast<QScrollArea *>(MenuPager->widget(i));
+        QWidget *page = scroll ? scroll->widget() : nullptr;
+        if (!page || !page->layout())
+            continue;
+        const int narrowest = page->minimumSizeHint().width();
+        const int high = page->layout()->totalHeightForWidth(qMax(width, narrowest));
+        pageHeight = qMax(pageHeight, high + (narrowest > width ? scroll->horizontalScrollBar()->sizeHint().height() : 0));
+    }
+    const int ribbon = pageHeight + MenuPager->tabBar()->sizeHint().height() + 4;
+    if (ribbon == m_ribbonHeight)
+        return;
+    m_ribbonHeight = ribbon;
+    ApplyRibbonHeight();
 }
 
 void TfmMainWrite7::buildToolBars()
@@ -689,16 +721,9 @@ void TfmMainWrite7::buildToolBars()
             QWidget *page = MenuPager->widget(i);
             if (auto *scroll = qobject_cast<QScrollArea *>(page))
                 page = scroll->widget();
-            auto *rows = qobject_cast<QVBoxLayout *>(page->layout());
+            auto *rows = dynamic_cast<RibbonRows *>(page->layout());
             if (!rows)
                 return static_cast<QToolBar *>(nullptr);
-            while (rows->count() <= row) {
-                auto *l = new QHBoxLayout;
-                l->setSpacing(8);
-                l->addStretch(1);
-                rows->addLayout(l);
-            }
-            auto *line = qobject_cast<QHBoxLayout *>(rows->itemAt(row)->layout());
             auto *tb = new QToolBar(caption, page);
             tb->setObjectName(QStringLiteral("Bar") + caption);
             tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -706,7 +731,7 @@ void TfmMainWrite7::buildToolBars()
             for (const char *n : names)
                 if (QAction *a = act(n))
                     tb->addAction(a);
-            line->insertWidget(qMax(0, line->count() - 1), tb);
+            rows->addToRow(row, tb);
             return tb;
         }
         return static_cast<QToolBar *>(nullptr);
@@ -742,8 +767,8 @@ void TfmMainWrite7::buildToolBars()
         neu->addAction(act("aPreviewNewContact"));
         neu->addAction(act("aPreviewNewCalendar"));
     }
-    // Each page scrolls sideways in a narrow window instead of widening the window beyond the screen.
-    int pageHeight = 0;
+    // Each page wraps its rows in a narrow window (RibbonRows), and scrolls sideways only where a single
+    // group is wider than the window, instead of widening the window beyond the screen.
     for (int i = 0; i < MenuPager->count(); ++i) {
         QWidget *page = MenuPager->widget(i);
         if (qobject_cast<QScrollArea *>(page))
@@ -758,13 +783,12 @@ void TfmMainWrite7::buildToolBars()
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
         scroll->setWidget(page);
+        page->installEventFilter(this);
         MenuPager->insertTab(i, scroll, caption);
-        pageHeight = qMax(pageHeight, page->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
     }
     MenuPager->setCurrentIndex(0);
-    MenuPager->setMaximumHeight(QWIDGETSIZE_MAX);
-    m_ribbonHeight = pageHeight + MenuPager->tabBar()->sizeHint().height() + 4;
-    MenuPager->setMaximumHeight(m_ribbonHeight);
+    MenuPager->installEventFilter(this);
+    FitRibbonHeight(QWIDGETSIZE_MAX);
 
     // The contact list's menu.
     auto *contacts = new QMenu(this);
