@@ -14,8 +14,10 @@
 //     painted it, against a bare line edit above a bare view;
 //   BM_TypeIn1MBDraft: typing into a 1 MB HTML draft against an empty draft.
 // TOLVAR_BENCH_FLOOR_WINDOW makes the bare typing view as big as the editor's window, not its body view.
-// TOLVAR_BENCH_TRACE prints the engine's load stages; TOLVAR_BENCH_PROBE the engine's own time for one
-// typed character at the start, middle and end of the big draft and for reading its whole text.
+// TOLVAR_BENCH_TRACE prints the engine's load stages (for the answer also when the editor's handler of the
+// load ran and when what it queued had run); TOLVAR_BENCH_ANSWERS sets the number of answers (25);
+// TOLVAR_BENCH_PROBE the engine's own time for one typed character at the start, middle and end of the
+// big draft and for reading its whole text.
 #include "bench/KeyToPaint.h"
 #include "core/UnitMainIni.h"
 #include "core/UnitStates.h"
@@ -260,6 +262,16 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         const qint64 made = t.elapsed();
         LoadStamps stamps;
         stamps.watch(e->EWB->page(), t, e);
+        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE")) {
+            // Connected after the editor's own handler of the load: what that handler queued in the page
+            // (the cleaning pass) has run when this script returns.
+            QObject::connect(e->EWB, &Platform::WebView::documentLoaded, e, [&stamps, &t, e] {
+                stamps.text += QStringLiteral(" handled@%1").arg(t.elapsed());
+                e->EWB->runScript(QStringLiteral("1"), [&stamps, &t](const QVariant &) {
+                    stamps.text += QStringLiteral(" queued-done@%1").arg(t.elapsed());
+                });
+            });
+        }
         e->SourceRef.mode = 1;
         e->LoadReply(raw, true, QString(), QString());
         const qint64 filled = t.elapsed();
@@ -314,7 +326,13 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     state.counters["pair_ratio_floor_edit"] = pairs(floorEdit);
     state.counters["pair_ratio_floor_new"] = pairs(floorNew);
 }
-BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(25);
+// TOLVAR_BENCH_ANSWERS answers instead of 25 (a shorter run to look at the stamps, or under a profiler).
+int answerRuns()
+{
+    const int n = qEnvironmentVariableIntValue("TOLVAR_BENCH_ANSWERS");
+    return n >= 2 ? n : 25;
+}
+BENCHMARK(BM_OpenReplyTo1MBHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(answerRuns());
 
 const char kCountTyped[] = "(document.body.textContent.match(/a/g) || []).length";
 

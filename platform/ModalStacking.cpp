@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 #include <dlfcn.h>
@@ -187,13 +188,29 @@ protected:
             }
             return false;
         }
-        // A modal window about to be shown (the show event comes before its native window is mapped)
-        // while an older one is open: stacked on that one, whichever window owns it.
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            auto *shown = static_cast<QWidget *>(watched);
-            if (shown->isWindow() && shown->windowModality() != Qt::NonModal) {
-                stackOnOpenModal(shown);
-                stackOnWindowKeptOnTop(shown);
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+            auto *changed = static_cast<QWidget *>(watched);
+            if (changed->isWindow() && changed->windowModality() != Qt::NonModal) {
+                m_open.removeAll(changed);
+                m_open.removeAll(nullptr);
+                if (event->type() == QEvent::Show) {
+                    // A modal window about to be shown (the show event comes before its native window is
+                    // mapped) while an older one is open: stacked on that one, whichever window owns it.
+                    stackOnOpenModal(changed);
+                    stackOnWindowKeptOnTop(changed);
+                    m_open << changed;
+                } else if (QWidget *owner = changed->parentWidget() ? changed->parentWidget()->window() : nullptr) {
+                    // The modal below comes to its turn: whatever came up meanwhile (its window shown
+                    // anew while the later one was open) must not hide it.
+                    for (const QPointer<QWidget> &modal : std::as_const(m_open))
+                        if (modal && modal->isVisible() && modal != owner && below(owner, modal)) {
+                            raiseOpenModalsSoon(modal);
+                            break;
+                        }
+                } else {
+                    raiseOpenModalsSoon();
+                }
+                return false;
             }
         }
         switch (event->type()) {
@@ -206,9 +223,6 @@ protected:
         default:
             return false;
         }
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return false;
         // The event is the widget's, or that of its native window (made anew, mapped again).
         QWidget *window = qobject_cast<QWidget *>(watched);
         if (!window) {
@@ -219,32 +233,59 @@ protected:
                 if (top->windowHandle() == native)
                     window = top;
         }
-        if (!window || !window->isWindow() || window == modal || window->windowType() == Qt::Popup
-            || window->windowType() == Qt::ToolTip)
+        if (!window || !window->isWindow() || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
             return false;
-        // A modal stays above the window it belongs to; one without an owner, or one that blocks the whole
-        // program, above every window it blocks (a reminder that comes meanwhile must not hide its buttons).
-        // Windows of its own (a window it opened) stay above it.
+        // Every open modal stays above the window it belongs to; one without an owner, or one that blocks
+        // the whole program, above every window it blocks (a reminder that comes meanwhile must not hide its
+        // buttons). Not only the newest: an older one (a box a later question opened over) comes back to
+        // its turn once the later one is answered. Windows of its own (a window it opened) stay above it,
+        // and an open modal only lifts the later ones: its own raise must not lift it again.
+        const qsizetype self = m_open.indexOf(window);
+        for (qsizetype i = self + 1; i < m_open.size(); ++i) {
+            QWidget *modal = m_open.at(i);
+            if (modal && modal != window && modal->isVisible() && below(window, modal)) {
+                raiseOpenModalsSoon(modal);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    static bool below(QWidget *window, QWidget *modal)
+    {
         for (QWidget *p = window->parentWidget(); p; p = p->parentWidget())
             if (p->window() == modal)
                 return false;
         bool below = modal->parentWidget() == nullptr || modal->windowModality() == Qt::ApplicationModal;
         for (QWidget *p = modal->parentWidget(); p && !below; p = p->parentWidget())
             below = p->window() == window;
-        if (!below)
-            return false;
-        if (!m_pending) {
-            m_pending = true;
-            QTimer::singleShot(0, this, [this, guarded = QPointer<QWidget>(modal)] {
-                m_pending = false;
-                if (guarded && guarded->isVisible())
-                    guarded->raise();
-            });
-        }
-        return false;
+        return below;
     }
 
-private:
+    // Raises the open modal windows from `first` on (all of them without one) once the events settle,
+    // in the order they came: each lies above the windows it blocks, and a later one above an earlier.
+    void raiseOpenModalsSoon(QWidget *first = nullptr)
+    {
+        const auto at = [this](QWidget *modal) { return modal ? m_open.indexOf(modal) : 0; };
+        if (m_pending) {
+            if (m_raiseFrom && at(first) < at(m_raiseFrom))
+                m_raiseFrom = first;
+            return;
+        }
+        m_pending = true;
+        m_raiseFrom = first;
+        QTimer::singleShot(0, this, [this, at] {
+            m_pending = false;
+            const QList<QPointer<QWidget>> open = m_open.mid(std::max<qsizetype>(0, at(std::exchange(m_raiseFrom, nullptr))));
+            for (const QPointer<QWidget> &modal : open)
+                if (modal && modal->isVisible())
+                    modal->raise();
+        });
+    }
+
+    QList<QPointer<QWidget>> m_open; // the modal windows shown, in the order they came
+    QPointer<QWidget> m_raiseFrom;
     bool m_pending = false;
 };
 

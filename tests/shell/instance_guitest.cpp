@@ -6,6 +6,7 @@
 #include "platform/LocalIpc.h"
 #include "platform/MessageNumbers.h"
 #include "support/XTestInput.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -586,4 +589,130 @@ TEST(Instance, TheSwitchSStartsMinimisedAndItStaysSo)
         ASSERT_TRUE(finishProcess(*p, {}, 5000));
         ASSERT_TRUE(waitOnDisplay([] { return programMainWindow().isEmpty(); }, 10000, QStringLiteral("the killed window gone")));
     }
+}
+
+namespace {
+
+// One window of the program on the display: its X id, title and size.
+struct ProgramWindow
+{
+    QString id, title;
+    QSize size;
+};
+
+// The program's viewable windows from the top of the X server's stack down: the root's children in the
+// server's order (xwininfo lists the top-most first), a window manager's frame standing for the window
+// it holds. Read the same with and without a window manager.
+QList<ProgramWindow> programStackFromTop()
+{
+    // "     0x1a00007 "Tolvar 9": ("tolvar" "tolvar")  1100x720+10+10  +10+10", children indented deeper.
+    static const QRegularExpression entry(QStringLiteral("^( +)(0x[0-9a-f]+) (.*)$"));
+    const QString tree = runX(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    QList<ProgramWindow> stack;
+    qsizetype rootIndent = -1;
+    bool held = false; // the root's current child holds a window of the program already
+    for (const QString &line : tree.split(u'\n')) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (!m.hasMatch())
+            continue;
+        if (rootIndent < 0)
+            rootIndent = m.capturedLength(1);
+        if (m.capturedLength(1) == rootIndent)
+            held = false;
+        const QString rest = m.captured(3);
+        if (held || !rest.contains(QLatin1String(": (\"tolvar\" ")))
+            continue;
+        held = true;
+        const QString size = rest.section(u')', -1).trimmed().section(u'+', 0, 0);
+        ProgramWindow window{m.captured(2), rest.section(u'"', 1, 1), QSize(size.section(u'x', 0, 0).toInt(), size.section(u'x', 1, 1).toInt())};
+        if (runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window.id}).contains(QLatin1String("IsViewable")))
+            stack << window;
+    }
+    return stack;
+}
+
+QString stackText(const QList<ProgramWindow> &stack)
+{
+    QStringList titles;
+    for (const ProgramWindow &w : stack)
+        titles << QStringLiteral("\"%1\" %2x%3").arg(w.title).arg(w.size.width()).arg(w.size.height());
+    return titles.join(QStringLiteral(" | "));
+}
+
+// Where a window lies in the stack from the top (-1: not viewable): the main window is the program's
+// large one ("Tolvar - Posteingang - …"), a box or question the small one of its title.
+qsizetype stackPlace(const QList<ProgramWindow> &stack, const QString &title)
+{
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        const bool large = stack.at(i).size.width() >= 600;
+        if (title.isEmpty() ? large && stack.at(i).title.startsWith(QLatin1String("Tolvar")) : !large && stack.at(i).title == title)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A first start (no profile yet) whose data folder lies on a nearly full small disk: the program says
+// "Der freie Plattenspeicher ist sehr klein." and asks its first-start question. Each box lies above the
+// main window it blocks, viewable, as the X server stacks them: while both are open, once the browser
+// parts have given the main window its new surface, and the disk's box still after the question is
+// answered ("Nein"), until its own OK. Read on bare X and under a window manager.
+TEST(Instance, TheSmallDiskBoxAtTheFirstStartLiesAboveTheWindowItBlocks)
+{
+    XTestInput input;
+    if (!input.ok() || qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")
+        || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+        GTEST_SKIP() << "needs an X display (with_xvfb.sh), XTEST and xwininfo";
+    Instances run;
+    SmallDisk disk(run.dataFolder(), 48 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small disk: " << qPrintable(disk.reason());
+    ASSERT_TRUE(disk.fillLeaving(24 * 1024 * 1024));
+    QTemporaryDir timing;
+    const QString timingLog = timing.filePath(QStringLiteral("timing.log"));
+    run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), timingLog);
+    const auto timingSays = [&timingLog](const QByteArray &event) {
+        QFile f(timingLog);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
+    };
+    const QString box = QStringLiteral("Tolvar"), question = QStringLiteral("Information"), main; // the large one
+    QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
+    const auto killed = qScopeGuard([p] {
+        p->kill();
+        finishProcess(*p, {}, 30000); // its browser engine's processes end with it, slowly on a busy machine
+    });
+    QList<ProgramWindow> stack;
+    // Both open, and the browser parts in: the main window has been mapped anew meanwhile.
+    ASSERT_TRUE(waitOnDisplay(
+        [&] {
+            stack = programStackFromTop();
+            return timingSays("web-installed") && stackPlace(stack, box) >= 0 && stackPlace(stack, question) >= 0
+                   && stackPlace(stack, main) >= 0;
+        },
+        kFirstIdleMs, QStringLiteral("the box, the first-start question and the main window viewable")))
+        << "stack from the top: " << qPrintable(stackText(stack));
+    EXPECT_TRUE(waitOnDisplay(
+        [&] {
+            stack = programStackFromTop();
+            const qsizetype below = stackPlace(stack, main);
+            return stackPlace(stack, box) >= 0 && stackPlace(stack, box) < below && stackPlace(stack, question) >= 0
+                   && stackPlace(stack, question) < below;
+        },
+        10000))
+        << "a box lies below the main window; stack from the top: " << qPrintable(stackText(stack));
+    // "Nein" to the question, by its key, as a person answers it.
+    const QString questionId = stack.value(stackPlace(stack, question)).id;
+    ASSERT_FALSE(questionId.isEmpty());
+    ASSERT_TRUE(input.focus(questionId.toULong(nullptr, 16)));
+    ASSERT_TRUE(input.keys({"Alt_L", "n"}));
+    ASSERT_TRUE(waitOnDisplay([&] { return stackPlace(programStackFromTop(), question) < 0; }, 30000, QStringLiteral("the question answered")));
+    EXPECT_TRUE(waitOnDisplay(
+        [&] {
+            stack = programStackFromTop();
+            return stackPlace(stack, box) >= 0 && stackPlace(stack, box) < stackPlace(stack, main);
+        },
+        10000))
+        << "after the question the box lies below the main window; stack from the top: " << qPrintable(stackText(stack));
+    EXPECT_EQ(p->state(), QProcess::Running);
 }

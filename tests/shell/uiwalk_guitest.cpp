@@ -25,6 +25,7 @@
 #include "core/ServiceHook.h"
 #include "core/UnitMainIni.h"
 #include "store/MailList.h"
+#include "store/MailFolder.h"
 #include "store/ZipBackup.h"
 #include "shell/frame/NavBar.h"
 #include "shell/frame/ToolbarPager.h"
@@ -32,6 +33,7 @@
 #include "shell/app/ShellServices.h"
 #include "shell/actions/SenderActions.h"
 #include "shell/actions/AccountActions.h"
+#include "shell/actions/FolderActions.h"
 #include "shell/settings/SettingsPage.h"
 #include "shell/frame/ViewOptions.h"
 #include "shell/pages/CalendarPage.h"
@@ -1498,9 +1500,11 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
         << "the grown window at " << where(&kept) << " runs off the screen " << room.height();
 }
 
-// Every question that asks for typing takes the keys a person types into it, also when the X focus still
-// lies on a window it blocks, behind it (the main window, a reminder): the keys are typed at once after
-// the focus went there, before the program has seen either.
+// Every question that asks for typing takes the keys a person types into it while the X focus still lies
+// on the window behind it (the main window or a reminder; a window manager's click, a race under load):
+// the password prompts, the locked folder's "Passwort eingeben" and the folder name dialogs of "Neu" and
+// "Umbenennen". Each typed text is read where the person meets it: the password the caller gets, the
+// folder's list shown, the folder's name in the tree and its file on the disk.
 TEST_F(UiWalk, QuestionsThatAskForTypingTakeTheKeysWhileTheFocusLiesBehind)
 {
     XTestInput input;
@@ -1515,34 +1519,119 @@ TEST_F(UiWalk, QuestionsThatAskForTypingTakeTheKeysWhileTheFocusLiesBehind)
     due.reminder = fmXEDialogCalAlarm;
     QPointer<QWidget> reminder = fmXEDialogCalAlarm;
     ASSERT_TRUE(reminder && QTest::qWaitForWindowExposed(reminder)) << "no reminder came";
+    ASSERT_TRUE(w->treePane() && NodeAblage && NodeInbox);
+    // A locked folder with a message: its file enciphered under its password, as "Sperren" leaves it.
+    ASSERT_TRUE(w->treePane()->selectNode(NodeAblage));
+    QAction *addFolder = w->findChild<QAction *>(QStringLiteral("cAddnode"));
+    QAction *renameFolder = w->findChild<QAction *>(QStringLiteral("cRenameNode"));
+    ASSERT_TRUE(addFolder && renameFolder);
+    const auto mail = [](const char *subject) {
+        return QByteArray("From: Anna <anna@example.org>\r\nTo: ich@example.org\r\nSubject: ") + subject
+               + "\r\nDate: Thu, 17 Dec 2026 09:00:00 +0100\r\nMessage-ID: <" + subject + "@example.org>\r\n\r\nText\r\n";
+    };
+    TTreeNode *locked = AddFolderNode(FolderTree, QStringLiteral("Geheim"));
+    ASSERT_TRUE(OrdnerDataOf(locked));
+    ASSERT_TRUE(WritePasswordCheckFile(GetMailRootFolder() + OrdnerDataOf(locked)->sFileName + QStringLiteral(".msc"), QStringLiteral("geheim")));
+    OrdnerDataOf(locked)->bEnCrypted = true;
+    OrdnerDataOf(locked)->FolderPassword = QStringLiteral("geheim");
+    ClearFolderPassword = false;
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(locked), mail("Kontoauszug"), QStringLiteral("K"), 0, nullptr, 1), 0);
+    OrdnerDataOf(locked)->FolderPassword.clear();
+    ClearFolderPassword = true;
+    // The folder under "Ablage" of that name, with its file on the disk: its name, or a word of what is not so.
+    const auto folderOnDisk = [](const QString &name) -> QString {
+        for (TTreeNode *c = NodeAblage->getFirstChild(); c; c = c->getNextSibling())
+            if (c->text() == name && OrdnerDataOf(c))
+                return QFileInfo::exists(GetFolderFilePath(c)) ? name : QStringLiteral("no file for ") + name;
+        return QStringLiteral("no folder ") + name;
+    };
     struct Question {
         const char *what;
-        std::function<QString()> ask;
+        std::function<QString()> ask; // what the person meets of the typed text
         QList<const char *> keys;
+        QString typed;
     };
-    const Question questions[] = {
-        {"Passwort eingeben", [] { return AskPassword(); }, {"g", "e", "h", "e", "i", "m", "Return"}},
-        {"Passworteingabe", [] { return AskNewPassword().value_or(QString()); },
-         {"g", "e", "h", "e", "i", "m", "Tab", "g", "e", "h", "e", "i", "m", "Return"}},
-    };
+    // A folder with a message for each round's "Umbenennen" (an empty one gives way to "Ablage" when selected).
+    QList<TTreeNode *> toRename;
+    for (const char *name : {"Alt", "Vorher"}) {
+        toRename << AddFolderNode(FolderTree, QString::fromLatin1(name));
+        ASSERT_TRUE(OrdnerDataOf(toRename.constLast()));
+        ASSERT_GE(AddMailToOrdner(OrdnerDataOf(toRename.constLast()), mail(name), QStringLiteral("K"), 0, nullptr, 1), 0);
+    }
     for (QWidget *behind : {static_cast<QWidget *>(w.get()), reminder.data()}) {
+        // Names of their own for each round: the first round's folders stay.
+        const bool first = behind == w.get();
+        TTreeNode *renamedNode = toRename.value(first ? 0 : 1);
+        const QList<const char *> newName = first ? QList<const char *>{"s", "t", "e", "u", "e", "r"}
+                                                  : QList<const char *>{"r", "e", "i", "s", "e", "n"};
+        const QString newText = QString::fromLatin1(first ? "steuer" : "reisen");
+        const QList<const char *> renamed = first ? QList<const char *>{"Control_L+a", "b", "e", "l", "e", "g", "e", "Return"}
+                                                  : QList<const char *>{"Control_L+a", "u", "r", "l", "a", "u", "b", "Return"};
+        const QString renamedText = QString::fromLatin1(first ? "belege" : "urlaub");
+        const Question questions[] = {
+            {"Passwort eingeben", [] { return AskPassword(); }, {"g", "e", "h", "e", "i", "m", "Return"}, QStringLiteral("geheim")},
+            {"Passworteingabe", [] { return AskNewPassword().value_or(QString()); },
+             {"g", "e", "h", "e", "i", "m", "Tab", "g", "e", "h", "e", "i", "m", "Return"}, QStringLiteral("geheim")},
+            // A click on the locked folder in the tree: unlocked, its list is shown.
+            {"Passwort eingeben des Ordners",
+             [&] {
+                 w->treePane()->selectNode(NodeInbox);
+                 w->treePane()->selectNode(locked);
+                 return waitScaled([&] { return FolderTree->selected() == locked && MailList && MailList->folder() == locked
+                                                && w->listPane()->list().count() == 1; }, 5000)
+                            ? QStringLiteral("geheim")
+                            : QStringLiteral("not shown");
+             },
+             {"g", "e", "h", "e", "i", "m", "Return"}, QStringLiteral("geheim")},
+            {"Neu",
+             [&] {
+                 w->treePane()->selectNode(NodeAblage);
+                 addFolder->trigger();
+                 return folderOnDisk(newText);
+             },
+             newName + QList<const char *>{"Return"}, newText},
+            {"Umbenennen",
+             [&] {
+                 w->treePane()->selectNode(renamedNode);
+                 // As a person renames it: once its list is shown.
+                 if (!waitScaled([&] { return FolderTree->selected() == renamedNode && !FolderBusy(renamedNode); }, 5000))
+                     return QStringLiteral("not selected, or busy: ") + FolderTree->selected()->text();
+                 const QString oldFile = GetFolderFilePath(FolderTree->selected());
+                 renameFolder->trigger();
+                 return QFileInfo::exists(oldFile) ? QStringLiteral("the old file stays") : folderOnDisk(renamedText);
+             },
+             renamed, renamedText},
+        };
         for (const Question &q : questions) {
             SCOPED_TRACE(std::string(q.what) + " over " + behind->windowTitle().toStdString());
             QPointer<QWidget> prompt;
+            QString title;
             bool typed = false;
+            QStringList others; // questions that came after it (a refusal's box), closed to say so
             QTimer look;
             QObject::connect(&look, &QTimer::timeout, [&] {
                 QWidget *m = QApplication::activeModalWidget();
-                if (prompt || !m || !m->isVisible())
+                if (!m || !m->isVisible() || m == prompt)
                     return;
+                if (prompt) {
+                    others << m->windowTitle();
+                    if (auto *d = qobject_cast<QDialog *>(m))
+                        d->reject();
+                    return;
+                }
                 prompt = m;
-                look.stop();
+                title = m->windowTitle();
                 QTimer::singleShot(0, m, [&] {
                     if (!waitScaled([&] { return prompt && QApplication::activeWindow() == prompt.data(); }, 10000))
                         ADD_FAILURE() << "the question did not get the keyboard";
                     input.focus(behind->winId());
-                    for (const char *key : q.keys)
-                        input.keys({key});
+                    for (const char *key : q.keys) {
+                        const QList<QByteArray> chord = QByteArray(key).split('+');
+                        if (chord.size() == 2)
+                            input.keys({chord[0].constData(), chord[1].constData()});
+                        else
+                            input.keys({key});
+                    }
                     typed = true;
                     if (!waitScaled([&] { return !prompt || !prompt->isVisible(); }, 10000) && prompt)
                         static_cast<QDialog *>(prompt.data())->reject(); // the check below says so
@@ -1551,8 +1640,10 @@ TEST_F(UiWalk, QuestionsThatAskForTypingTakeTheKeysWhileTheFocusLiesBehind)
             look.start(20);
             const QString answer = q.ask();
             look.stop();
-            ASSERT_TRUE(typed) << "no question came";
-            EXPECT_EQ(answer, QStringLiteral("geheim")) << "the keys went elsewhere";
+            ASSERT_TRUE(typed) << "no question came: " << answer.toStdString();
+            EXPECT_EQ(answer, q.typed) << "the keys went elsewhere; asked by \"" << title.toStdString() << "\", then the window shows "
+                                       << w->windowTitle().toStdString();
+            EXPECT_TRUE(others.isEmpty()) << "then came: " << others.join(QStringLiteral(", ")).toStdString();
         }
     }
 }
