@@ -115,13 +115,30 @@ public:
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
+        const bool handedBack = (event->response_type & 0x80) != 0; // sent by a client, as below
+        // What was on its way to a question now closed never comes back.
+        if (QWidget *open = QApplication::activeModalWidget(); !open || xcb_window_t(open->internalWinId()) != m_inFlightTo)
+            m_inFlight = 0;
         QWidget *modal = modalOver(key->event);
-        if (!modal)
-            return false;
-        // The key goes on to the modal, behind the focus change, so that Qt has the modal as its focus
-        // window when the key arrives; the key sent to the blocked window is dropped here.
-        if (type == XCB_KEY_PRESS)
+        if (!modal) {
+            // A key that reached the question itself while keys handed on are still on their way (the
+            // window manager moved the focus in the middle of the typing) goes behind them, in order.
+            QWidget *open = QApplication::activeModalWidget();
+            const bool toModal = open && open->internalWinId() && xcb_window_t(open->internalWinId()) == key->event;
+            if (toModal && handedBack && m_inFlight > 0) {
+                --m_inFlight;
+                return false;
+            }
+            if (!toModal || handedBack || m_inFlight == 0)
+                return false;
+            modal = open;
+        } else if (type == XCB_KEY_PRESS) {
+            // The key goes on to the modal, behind the focus change, so that Qt has the modal as its focus
+            // window when the key arrives; the key sent to the blocked window is dropped here.
             takeFocus(modal, key->time);
+        }
+        ++m_inFlight;
+        m_inFlightTo = xcb_window_t(modal->internalWinId());
         xcb_key_press_event_t moved = *key;
         moved.event = xcb_window_t(modal->internalWinId());
         moved.child = XCB_NONE;
@@ -166,6 +183,8 @@ private:
     }
 
     xcb_connection_t *m_connection = nullptr;
+    int m_inFlight = 0; // keys handed on to the question that have not come back from the X server yet
+    xcb_window_t m_inFlightTo = XCB_NONE;
     xcb_void_cookie_t (*m_setFocus)(xcb_connection_t *, uint8_t, xcb_window_t, xcb_timestamp_t) = nullptr;
     xcb_void_cookie_t (*m_sendEvent)(xcb_connection_t *, uint8_t, xcb_window_t, uint32_t, const char *) = nullptr;
     int (*m_flush)(xcb_connection_t *) = nullptr;
