@@ -217,14 +217,22 @@ print('\n'.join(sorted(out)))
     bool idle() const
     {
         TIMAPConnection *c = account() ? OrdnerDataOf(account())->Connection : nullptr;
-        return c && waitScaled([c] {
-            if (c->BusyCount > 0)
+        QString busy; // what was still at work when the wait ended, for the failure's text
+        const bool done = c && waitScaled([c, &busy] {
+            if (c->BusyCount > 0) {
+                busy = QStringLiteral("the connection (%1 operations)").arg(c->BusyCount);
                 return false;
+            }
             for (int row = 0; row < MailList->count(); ++row)
-                if (const THeadersData *item = MailList->item(row); !item || !item->IndexEntry || item->IndexEntry->Position < 0)
+                if (const THeadersData *item = MailList->item(row); !item || !item->IndexEntry || item->IndexEntry->Position < 0) {
+                    busy = QStringLiteral("row %1 of the list without its stored message").arg(row);
                     return false;
+                }
             return true;
         }, 20000);
+        if (c && !done)
+            ADD_FAILURE() << "timed out waiting for the account to rest: " << busy.toStdString();
+        return done;
     }
     // Another client at work on a mailbox, by subject: appends (APPEND), expunges (STORE \Deleted,
     // EXPUNGE), marks read (STORE \Seen). The mailbox's message count afterwards.

@@ -1340,6 +1340,9 @@ TEST_F(UiWalk, WindowsOpenCentredOnTheirOwnerAndStayOnTheScreen)
             EXPECT_TRUE(waitScaled([&] { return XFrame::managedFrame(id).isValid(); }, 5000))
                 << "timed out waiting for the window manager's frame";
         }
+        // Where the keeper puts it once the frame has come (on a loaded machine after the frame).
+        EXPECT_TRUE(waitScaled([&] { return !Platform::isBeingPlaced(window); }, 10000, QStringLiteral("the keeper's placing to end")))
+            << qPrintable(window->windowTitle());
     };
     const QRect room = w->screen()->availableGeometry();
     auto centredOn = [](QWidget *window, QWidget *owner) {
