@@ -52,6 +52,9 @@ TfmXEDialogCompress::TfmXEDialogCompress(QWidget *owner) : QDialog(owner)
     connect(aOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(aCancel, &QPushButton::clicked, this, &QDialog::reject);
     TranslateForm(this);
+    // Its fonts before its first size: a size that changes during the show races the placing of the
+    // window, and a window manager can keep the smaller one.
+    StyleForm(this);
 }
 
 void TfmXEDialogCompress::showEvent(QShowEvent *event)
