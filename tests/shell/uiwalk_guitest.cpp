@@ -1151,8 +1151,10 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     {
         QPointer<QWidget> window;
         bool came = false, seen = false, stacked = false, clicked = false, underBackupWindow = false;
+        WId id = 0;
     };
     auto answer = [&](Step &step, const char *button, int fallback) {
+        step.id = step.window ? step.window->winId() : 0;
         QWidget *onTop = progressWindow();
         step.underBackupWindow = onTop != nullptr;
         const QString transientFor = step.window && onTop ? xProperty(step.window->winId(), "WM_TRANSIENT_FOR") : QString();
@@ -1188,6 +1190,9 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
                 }
                 EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 30000))
                     << "the backup dialog did not get the keyboard";
+                // A click while the keeper still moves the dialog lands where the button was.
+                EXPECT_TRUE(waitScaled([&] { return !select || !Platform::isBeingPlaced(select); }, 10000,
+                                       QStringLiteral("the keeper's placing of the backup dialog to end")));
                 saveClicked = select && clickOn(select->findChild<QPushButton *>(QStringLiteral("aSave")));
                 // Where the click did not start the backup, the test still ends.
                 if (!waitScaled([&] { return overwrite.came || !select || !select->isVisible(); }, 10000) && select)
@@ -1233,6 +1238,11 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     EXPECT_TRUE(message.seen) << "the message lies hidden below the backup window";
     EXPECT_TRUE(message.clicked) << "the message took no click";
     ASSERT_TRUE(progress);
+    // The person clicks once the message is off the screen: until the X server has unmapped it, the click
+    // may still reach the message's window.
+    EXPECT_TRUE(waitScaled([&] { return !XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(message.id)})
+                                             .contains(QStringLiteral("IsViewable")); },
+                           30000, QStringLiteral("the message's window to leave the screen")));
     clickOn(closeButton);
     EXPECT_TRUE(waitScaled([&] { return !progress || !progress->isVisible(); }, 30000)) << "\"Schließen\" took no click";
     if (progress)
