@@ -750,7 +750,9 @@ TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
         view->scrollTo(index);
         const QPoint at = view->visualRect(index).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(50);
+        // The click's own effect (the row current), then the event loop past what it set going.
+        ASSERT_TRUE(waitScaled([&] { return view->currentIndex().row() == index.row(); }, 5000, QStringLiteral("the clicked row current")));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the click to be handled")));
         EXPECT_EQ(fileStatus(positions[n]) & msRead, 0) << "a click without the preview shows and marks nothing";
         if (n == 0)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
