@@ -269,7 +269,9 @@ TEST_F(EditorChoices, RibbonEditCommandsActOnTheFieldInUse)
     EXPECT_EQ(e->edtCC->text(), QStringLiteral("Betreff Zeile"));
     person.click(ribbonButton(e, "BarBearbeiten", "EditUndo1"));
     EXPECT_EQ(e->edtCC->text(), QString());
-    QTest::qWait(scaledMs(200));
+    // A command the undo sent to the page went before the script that reads the body: the page runs its
+    // scripts in the order they were sent.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the undo to be handled")));
     EXPECT_EQ(bodyText(e).trimmed(), QStringLiteral("Hallo Text"));
 }
 
