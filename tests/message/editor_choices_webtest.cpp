@@ -58,6 +58,19 @@
 
 namespace {
 
+// Sees a mouse button's release anywhere in the program.
+class ReleaseSeen : public QObject
+{
+public:
+    bool released = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            released = true;
+        return false;
+    }
+};
+
 // Clicks and keys as a person gives them: through the X server when there is one (focus then goes as
 // the window manager and Qt give it), else delivered to the widget as Qt delivers input.
 class ChoicesInput
@@ -68,7 +81,17 @@ public:
     {
         const QPoint p = at.x() < 0 ? w->rect().center() : at;
         if (m_x.ok()) {
+            // A window manager takes a click first (to raise and focus on it) and hands it on when it gets
+            // to it, on a loaded machine after keys sent later: the click has come once the program has seen
+            // its release and handled what it set going.
+            ReleaseSeen seen;
+            qApp->installEventFilter(&seen);
             m_x.click(w->mapToGlobal(p));
+            const bool came = waitScaled([&] { return seen.released; }, 10000, QStringLiteral("the click to reach the program"));
+            qApp->removeEventFilter(&seen);
+            if (came)
+                waitEventLoopIdle(5000, QStringLiteral("the click to be handled"));
+            return;
         } else {
             // The browser view takes input through its own child.
             QWidget *target = w->focusProxy() ? w->focusProxy() : w;
