@@ -46,10 +46,12 @@ public:
     }
     ~Instances()
     {
+        // A killed program still lets go of its threads and memory (the browser engine's too) before it is
+        // gone: on a loaded machine that took longer than 3 s.
         for (auto &p : m_processes)
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                finishProcess(*p, {}, 3000);
+                finishProcess(*p, {}, 30000);
             }
     }
 

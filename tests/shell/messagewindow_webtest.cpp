@@ -814,7 +814,9 @@ TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
         view->scrollTo(index);
         const QPoint at = view->visualRect(index).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(50);
+        // The click's own effect (the row current), then the event loop past what it set going.
+        ASSERT_TRUE(waitScaled([&] { return view->currentIndex().row() == index.row(); }, 5000, QStringLiteral("the clicked row current")));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the click to be handled")));
         EXPECT_EQ(fileStatus(positions[n]) & msRead, 0) << "a click without the preview shows and marks nothing";
         if (n == 0)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -966,7 +968,8 @@ TEST_F(MessageWindowPages, UntickingPicturesHidesAPictureLoadedBefore)
         server.kill();
         server.waitForFinished();
     });
-    ASSERT_TRUE(pumpUntil([&] { return server.canReadLine(); }, 10000)) << "the web server gave no port";
+    ASSERT_TRUE(pumpUntil([&] { return server.canReadLine(); }, 10000))
+        << "the web server gave no port: " << server.readAllStandardError().toStdString();
     const QByteArray port = server.readLine().trimmed();
     QByteArray log;
     const auto requests = [&] {
@@ -1016,11 +1019,14 @@ TEST_F(MessageWindowPages, UntickingPicturesHidesAPictureLoadedBefore)
     EXPECT_FALSE(scriptResult(eml->EWBMSHTML, shownPicture).toBool()) << "the open page still shows the picture";
     EXPECT_EQ(requests(), asked) << log.toStdString();
 
-    // Shown again with the option ticked, the picture stays blocked until it is allowed again.
+    // Shown again with the option ticked, the picture stays blocked until it is allowed again: judged
+    // in the document the tick loads, once the picture's fate is settled there.
+    scriptResult(pane->EWBMSHTML, QStringLiteral("window.tolvarBefore = true"));
     pictures->trigger();
     ASSERT_TRUE(States.HTMLImage);
     ASSERT_TRUE(idle());
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(pumpUntil([&] { return scriptResult(pane->EWBMSHTML, settled).toBool(); }, 10000))
+        << "the preview did not load the message again";
     EXPECT_FALSE(scriptResult(pane->EWBMSHTML, shownPicture).toBool()) << "shown without being allowed";
     EXPECT_EQ(requests(), asked) << log.toStdString();
 }
