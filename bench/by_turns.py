@@ -16,7 +16,9 @@ per-turn ratios and the load over the turns.
   send    bench_compose_send BM_SendTwentyMegabytes: the editor's longest stall after "Senden" with a
           20 MB attachment and the whole send (three sends a run).
   answer  bench_editor BM_OpenReplyTo1MBHtml under the Xvfb: the answer to a 1 MB HTML mail against the
-          preview and against the bare engine's new window (its own ratios, and the answer's time).
+          preview and against the bare engine's new window (its own ratios, and the answer's time), and the
+          bare engine on the editor's page of it (in a new window; read-only in a view already shown)
+          against the preview of the mail.
 
 A benchmark that one build folder lacks is said and left out for both.
 """
@@ -171,8 +173,14 @@ def run_send(build, name):
 
 def run_answer(build, name):
     r = run_bench(build, name, "bench_editor", "^BM_OpenReplyTo1MBHtml/")
-    return {"answer_ms": r.get("editor_ms", float("nan")), "answer/preview": r.get("ratio", float("nan")),
-            "answer/bare-new": r.get("ratio_floor_new", float("nan"))}
+    nan = float("nan")
+    preview = r.get("preview_ms", nan)
+    # The bare engine's own times on the editor's page against the preview's of the mail: how far the
+    # page itself (not the editor) is from the preview.
+    return {"answer_ms": r.get("editor_ms", nan), "answer/preview": r.get("ratio", nan),
+            "answer/bare-new": r.get("ratio_floor_new", nan),
+            "bare-new/preview": r.get("floor_new_ms", nan) / preview if preview else nan,
+            "bare-read/preview": r.get("floor_read_ms", nan) / preview if preview else nan}
 
 
 benches = []

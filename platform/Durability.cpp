@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +22,17 @@ namespace {
 
 std::atomic<quint64> s_count{0};
 std::atomic<quint64> s_fileSystemCount{0};
+std::atomic<int> s_continuingCalls{0};
+
+// The crash tests end the process between two calls of one long write (TOLVAR_KILL_AT=write-call-N:
+// before the N-th call that goes on with a write an earlier call began, counted while the variable is
+// set). Read at each such call, so that a forked child can set it.
+void continuingCallKillPoint()
+{
+    const QByteArray at = qgetenv("TOLVAR_KILL_AT");
+    if (at.startsWith("write-call-") && ++s_continuingCalls == at.mid(11).toInt())
+        ::raise(SIGKILL);
+}
 
 bool syncOpened(const QString &path, int flags)
 {
@@ -184,6 +196,8 @@ quint64 fileSystemSyncCount()
 bool writeWhole(int fd, const char *data, qint64 size)
 {
     for (qint64 done = 0; done < size;) {
+        if (done > 0)
+            continuingCallKillPoint();
         const ssize_t n = ::write(fd, data + done, size_t(std::min<qint64>(size - done, kBytesPerCall)));
         if (n < 0 && errno == EINTR)
             continue;
@@ -233,7 +247,9 @@ bool writeWholeAt(int fd, const QList<QByteArrayView> &pieces, qint64 offset)
 bool writeWholeVectors(int fd, std::vector<iovec> &vectors, qint64 offset)
 {
     std::size_t first = 0;
-    while (first < vectors.size()) {
+    for (bool begun = false; first < vectors.size(); begun = true) {
+        if (begun)
+            continuingCallKillPoint();
         // At most kBytesPerCall a call: the last vector taken is cut for the call and whole again after.
         int count = 0;
         std::size_t taken = 0;

@@ -424,13 +424,17 @@ bool waitWithMessages(const std::function<bool()> &done, int timeoutMs)
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
+    // Whether done() held when the loop ended, not a second look after it: the events handled on the way
+    // out may have changed what it reads (a window restacked, a focus frame repainted).
+    bool held = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
+        held = done();
+        if (held || deadline.hasExpired())
             loop.quit();
     });
     poll.start();
     loop.exec();
-    return done();
+    return held || done();
 }
 
 } // namespace Platform

@@ -67,13 +67,19 @@ protected:
         if (kind == Qt::Popup || kind == Qt::ToolTip || kind == Qt::Desktop || kind == Qt::Drawer
             || window->testAttribute(Qt::WA_DontShowOnScreen))
             return false;
+        if (type == QEvent::Move)
+            takeAlong(window);
         if (type == QEvent::Show) {
             // A stored size and place first: a window that has one is not one the program placed nowhere.
             RestoreFormSize(window);
-            if (const std::optional<QPoint> centre = placeAtShow(window))
+            m_owners.remove(window);
+            if (const std::optional<QPoint> centre = placeAtShow(window)) {
                 m_centred.insert(window, *centre);
-            else
+                if (QWidget *owner = ownerOf(window))
+                    m_owners.insert(window, {QPointer<QWidget>(owner), owner->frameGeometry().center()});
+            } else {
                 m_centred.remove(window);
+            }
             awaitFrame(window);
             m_wanted.insert(window, window->size());
         } else if (m_adjusting.contains(window)) {
@@ -163,9 +169,16 @@ private:
     // back there while it is being framed (the frame itself moves it by its margins only).
     void keepCentred(QWidget *window)
     {
-        const auto it = m_centred.constFind(window);
-        if (it == m_centred.cend())
+        const auto it = m_centred.find(window);
+        if (it == m_centred.end())
             return;
+        // An owner the window manager places only now (shown a moment before, its place still on its way)
+        // takes the window centred on it along.
+        if (const auto owner = m_owners.find(window); owner != m_owners.end() && shown(owner->window)) {
+            const QPoint now = owner->window->frameGeometry().center();
+            *it += now - owner->centre;
+            owner->centre = now;
+        }
         QRect frame = window->frameGeometry();
         if ((frame.center() - *it).manhattanLength() <= 64)
             return;
@@ -174,6 +187,22 @@ private:
         if (QScreen *screen = QGuiApplication::screenAt(*it) ? QGuiApplication::screenAt(*it) : window->screen())
             frame.moveTopLeft(FramePlaceInside(frame, screen->availableGeometry()));
         moveWindow(window, frame.topLeft(), wantedSize(window));
+    }
+
+    // The windows centred on this one a moment ago follow it at once when it moves.
+    void takeAlong(QWidget *owner)
+    {
+        QList<QWidget *> centred;
+        for (auto it = m_owners.cbegin(); it != m_owners.cend(); ++it)
+            if (it->window == owner && it.key() != owner)
+                centred << it.key();
+        for (QWidget *window : centred) {
+            if (!m_framing.value(window) || m_adjusting.contains(window))
+                continue;
+            m_adjusting.insert(window);
+            keepCentred(window);
+            m_adjusting.remove(window);
+        }
     }
 
     // While a window is being framed, the X server's answer to an earlier request can hand it an older,
@@ -229,6 +258,7 @@ private:
             if (done) {
                 m_framing.remove(key);
                 m_centred.remove(key);
+                m_owners.remove(key);
                 m_wanted.remove(key);
                 timer->deleteLater();
             }
@@ -240,6 +270,12 @@ private:
     QSet<QWidget *> m_adjusting;                    // being moved by the keeper itself
     QHash<QWidget *, QPoint> m_centred;              // of those, centred at their show: the centre
     QHash<QWidget *, QSize> m_wanted;                // of those, the size the program gave them last
+    struct Owner
+    {
+        QPointer<QWidget> window;
+        QPoint centre; // where its frame's centre stood when it was last looked at
+    };
+    QHash<QWidget *, Owner> m_owners; // of the centred ones, the window each is centred on
 };
 
 } // namespace

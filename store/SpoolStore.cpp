@@ -42,6 +42,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -470,6 +471,9 @@ const QString kJournalPrefix = QStringLiteral("~filing-");
 const QString kJournalSuffix = QStringLiteral(".jnl");
 constexpr qint64 kMaxJournalFile = 64 << 20; // a short line a filed message
 
+// Why the filing on this thread last failed to write a folder file (a full disk), for the run to say.
+thread_local QString t_writeFailure;
+
 void logError(bool sendKind, const QString &text)
 {
     WriteLog(LogGeneral, sendKind ? QStringLiteral("ERROR SEND") : QStringLiteral("ERROR RECEIVE"), text);
@@ -757,6 +761,8 @@ void appendToFolder(TTreeNode *node, std::vector<BatchItem *> &items, TTreeNode 
             return true;
         const qint64 start = end - chunkBytes;
         if (!journal.note(lines) || !Platform::writeWholeVectors(file->handle(), vectors, start)) {
+            if (t_writeFailure.isEmpty())
+                t_writeFailure = Platform::writeErrorText(errno);
             file->resize(start); // no torn record stays behind
             for (const Appending &a : chunk)
                 logError(sendKind, QStringLiteral("Can not write file: ") + a.item->path);
@@ -1142,6 +1148,7 @@ struct SpoolFeed::State
     };
     std::deque<Queued> queue;
     std::map<int, QStringList> done;
+    std::map<int, QString> failures; // why a batch's folder file could not be written
     int next = 0;
     bool closed = false;
 };
@@ -1210,6 +1217,17 @@ bool SpoolFeed::tryStored(int batch, QStringList &stored)
     stored = std::move(it->second);
     m_state->done.erase(it);
     return true;
+}
+
+QString SpoolFeed::takeWriteFailure(int batch)
+{
+    std::lock_guard lock(m_state->mutex);
+    auto it = m_state->failures.find(batch);
+    if (it == m_state->failures.end())
+        return {};
+    QString why = std::move(it->second);
+    m_state->failures.erase(it);
+    return why;
 }
 
 void SpoolFeed::close()
@@ -1299,6 +1317,8 @@ void TLocckFilesThread::execute()
             }
             std::lock_guard lock(m_feed->mutex);
             m_feed->done[batch.batch] = std::move(stored);
+            if (!t_writeFailure.isEmpty())
+                m_feed->failures[batch.batch] = std::exchange(t_writeFailure, QString());
             m_feed->changed.notify_all();
         }
     } else {

@@ -125,6 +125,8 @@ public:
     QStringList waitStored(int batch);
     // The same without waiting: false while the batch is still being filed.
     bool tryStored(int batch, QStringList &stored);
+    // Once the batch is filed: why a folder file could not be written (in German), or empty.
+    QString takeWriteFailure(int batch);
     // No more batches: the thread finishes the queue, sends its codes and ends; waits for that.
     void close();
 

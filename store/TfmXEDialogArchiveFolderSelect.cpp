@@ -73,6 +73,9 @@ TfmXEDialogArchiveFolderSelect::TfmXEDialogArchiveFolderSelect(QWidget *owner, i
     });
 
     TranslateForm(this);
+    // Its fonts before its first size: a size that changes during the show races the placing of the
+    // window, and a window manager can keep the smaller one.
+    StyleForm(this);
     Init(mode);
 }
 

@@ -44,6 +44,9 @@ TfmXEDialogFolderSelect::TfmXEDialogFolderSelect(QWidget *owner, bool withAccoun
     connect(ChooseOrdner, &QTreeWidget::itemDoubleClicked, this, [ok] { ok->click(); });
 
     TranslateForm(this);
+    // Its fonts before its first size: a size that changes during the show races the placing of the
+    // window, and a window manager can keep the smaller one.
+    StyleForm(this);
     KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogFolderSelect"));
     Init(withAccounts);
 }

@@ -133,6 +133,9 @@ TfmXEDialogMailUndelete::TfmXEDialogMailUndelete(QWidget *mainWindow, TTreeNode 
     checkAll(true);
 
     TranslateForm(this);
+    // Its fonts before its first size: a size that changes during the show races the placing of the
+    // window, and a window manager can keep the smaller one.
+    StyleForm(this);
 }
 
 TfmXEDialogMailUndelete::~TfmXEDialogMailUndelete() = default;

@@ -106,6 +106,9 @@ TfmXEDialogProperty::TfmXEDialogProperty(QWidget *owner) : QDialog(owner)
     layout->addWidget(close, 0, Qt::AlignRight);
 
     TranslateForm(this);
+    // Its fonts before its first size: a size that changes during the show races the placing of the
+    // window, and a window manager can keep the smaller one.
+    StyleForm(this);
     KeepFormSizeInMailFolder(this, QStringLiteral("fmXEDialogProperty"));
 }
 

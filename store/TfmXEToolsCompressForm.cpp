@@ -33,6 +33,9 @@ TfmXEToolsCompressForm::TfmXEToolsCompressForm(QWidget *owner) : QDialog(owner)
     ProgressBar1->setMinimumWidth(320);
     layout->addWidget(ProgressBar1);
     TranslateForm(this);
+    // Its fonts before its first size: a size that changes during the show races the placing of the
+    // window, and a window manager can keep the smaller one.
+    StyleForm(this);
 }
 
 void TfmXEToolsCompressForm::showEvent(QShowEvent *event)

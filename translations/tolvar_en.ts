@@ -8515,6 +8515,13 @@ Please create an account first.</translation>
         <translation type="obsolete"></translation>
     </message>
     <message>
+        <location filename="shell/actions/web/MessageOutput.cpp"/>
+        <source>Die PDF-Datei konnte nicht geschrieben werden:
+Die Ansicht der Nachricht hat ihren Inhalt nicht rechtzeitig übergeben.</source>
+        <translation>The PDF file could not be written:
+The message's view did not hand over its content in time.</translation>
+    </message>
+    <message>
         <location filename="shell/actions/web/OutputActions.cpp"/>
         <source>Text vorlesen</source>
         <translation>Read Text Aloud</translation>

@@ -113,6 +113,12 @@ bool install(TfmBrisel *window)
     } else {
         delete loaded.shareContext;
     }
+    // The parts give the window a new native window. One whose place the program never set is placed anew
+    // by a window manager, away from where it stood and from a question already centred on it: it keeps
+    // its place.
+    if (window->isVisible() && !window->testAttribute(Qt::WA_Moved)
+        && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        window->move(window->pos());
     entry(window);
     // Once the event loop runs again the parts are in place and the window's new surface is out to the
     // display (the timing log's drivers wait for this).

@@ -58,6 +58,19 @@
 
 namespace {
 
+// Sees a mouse button's release anywhere in the program.
+class ReleaseSeen : public QObject
+{
+public:
+    bool released = false;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            released = true;
+        return false;
+    }
+};
+
 // Clicks and keys as a person gives them: through the X server when there is one (focus then goes as
 // the window manager and Qt give it), else delivered to the widget as Qt delivers input.
 class ChoicesInput
@@ -68,7 +81,17 @@ public:
     {
         const QPoint p = at.x() < 0 ? w->rect().center() : at;
         if (m_x.ok()) {
+            // A window manager takes a click first (to raise and focus on it) and hands it on when it gets
+            // to it, on a loaded machine after keys sent later: the click has come once the program has seen
+            // its release and handled what it set going.
+            ReleaseSeen seen;
+            qApp->installEventFilter(&seen);
             m_x.click(w->mapToGlobal(p));
+            const bool came = waitScaled([&] { return seen.released; }, 10000, QStringLiteral("the click to reach the program"));
+            qApp->removeEventFilter(&seen);
+            if (came)
+                waitEventLoopIdle(5000, QStringLiteral("the click to be handled"));
+            return;
         } else {
             // The browser view takes input through its own child.
             QWidget *target = w->focusProxy() ? w->focusProxy() : w;
@@ -269,7 +292,9 @@ TEST_F(EditorChoices, RibbonEditCommandsActOnTheFieldInUse)
     EXPECT_EQ(e->edtCC->text(), QStringLiteral("Betreff Zeile"));
     person.click(ribbonButton(e, "BarBearbeiten", "EditUndo1"));
     EXPECT_EQ(e->edtCC->text(), QString());
-    QTest::qWait(scaledMs(200));
+    // A command the undo sent to the page went before the script that reads the body: the page runs its
+    // scripts in the order they were sent.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the undo to be handled")));
     EXPECT_EQ(bodyText(e).trimmed(), QStringLiteral("Hallo Text"));
 }
 
@@ -577,6 +602,10 @@ TEST_F(EditorChoices, ControlsFollowTheWindow)
     person.click(e->EWB);
     person.click(ribbonButton(e, "BarStil", "cBold"));
     person.click(e->EWB);
+    // The command reaches the page by a script of its own, on its own way beside the keys: the caret is
+    // bold before the person types.
+    ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.queryCommandState('bold')")).toBool(); },
+                           10000, QStringLiteral("\"Fett\" at the caret")));
     person.type(QStringLiteral("dick"));
     ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.querySelectorAll('b,strong').length")).toInt() > 0; },
                            5000, QStringLiteral("bold text")));
@@ -625,6 +654,11 @@ TEST_F(EditorChoices, TextColourAndLinkAddress)
     e->activateWindow(); // back from the colour dialog
     ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000)));
     person.click(e->EWB);
+    // The colour reaches the page by a script of its own, on its own way beside the keys: the caret has it
+    // before the person types.
+    ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.queryCommandValue('foreColor')")).toString()
+                                        == QStringLiteral("rgb(18, 52, 86)"); },
+                           10000, QStringLiteral("the chosen colour at the caret")));
     person.type(QStringLiteral("bunt"));
     ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("bunt")); }, 5000, QStringLiteral("the typed text")));
     const QString shown = scriptResult(e->EWB, QStringLiteral("(function(){var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT);"

@@ -34,6 +34,16 @@ namespace {
 
 const char *const kChildVar = "TOLVAR_SENDKILL_CHILD";
 
+// A text of about 1.6 MB with umlauts in every line: the message and its copies span several megabyte
+// calls of each write.
+QString largeText()
+{
+    QString text;
+    for (int i = 0; text.size() < 1600 * 1024; ++i)
+        text += QStringLiteral("Zeile %1: Grüße aus Köln, die Übergabe ist am Freitag um neun.\n").arg(i);
+    return text;
+}
+
 class SendKill : public Companion
 {
 protected:
@@ -277,10 +287,12 @@ print(json.dumps({'count': count, 'ids': ids, 'bcc': bcc}))
     }
 
     // Runs the child on this mail folder, killed by the sending library at the step; true when it was.
-    bool runKilledChild(const QString &mode, const QString &step, const QStringList &recipients)
+    bool runKilledChild(const QString &mode, const QString &step, const QStringList &recipients, bool large = false)
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (large)
+            env.insert(QStringLiteral("TOLVAR_SENDKILL_LARGE"), QStringLiteral("1"));
         env.insert(QString::fromLatin1(kChildVar), (QStringList{dir.path(), mode} + recipients).join(u'|'));
         env.insert(QStringLiteral("TOLVAR_KILL_AT"), step);
         child.setProcessEnvironment(env);
@@ -337,6 +349,10 @@ TEST_F(SendKill, Child)
             s.SetMessageId(fill.messageId);
         }
         TMailDocument d = doc();
+        if (qEnvironmentVariableIsSet("TOLVAR_SENDKILL_LARGE")) {
+            d.plainText = largeText();
+            d.html = QStringLiteral("<html><body><pre>%1</pre></body></html>").arg(d.plainText.toHtmlEscaped());
+        }
         d.to = QStringLiteral("Bob Bäcker <%1>").arg(args[2]);
         d.cc = args[3];
         d.bcc = args[4];
@@ -345,7 +361,9 @@ TEST_F(SendKill, Child)
         waitScaled([&] { return !s.SendRunning() && EditorFilingRunning == 0; }, 60000);
         editor.close();
     }
-    ADD_FAILURE() << "the send was to end the process at " << qgetenv("TOLVAR_KILL_AT").constData();
+    // The kills between write calls are tried one after the other until one comes after the last call.
+    if (!qgetenv("TOLVAR_KILL_AT").startsWith("write-call-"))
+        ADD_FAILURE() << "the send was to end the process at " << qgetenv("TOLVAR_KILL_AT").constData();
 }
 
 // Killed before MAIL (nothing taken), after the server took the message (250 to DATA) and before QUIT:
@@ -583,6 +601,81 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
         EXPECT_TRUE(live(NodeDrafts).empty());
         EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
     }
+}
+
+// An editor's send of a message of several megabytes over a stored draft, killed between each two
+// megabyte calls of its writes (the new draft, the filed copy) one kill point after the other. As the
+// kill leaves it, every draft and filed copy Python reads is whole (the old text or the whole new one)
+// and no reader has a copy twice; the next start and a send again from the draft that is left bring the
+// message to each reader once, with one whole copy in "gesendete Mails".
+TEST_F(SendKill, KilledBetweenTheMegabytesOfALargeSendsWrites)
+{
+    SERVERS_OR_SKIP();
+    if (qEnvironmentVariableIsSet(kChildVar))
+        GTEST_SKIP();
+    const QString oldText = QStringLiteral("Alte Fassung für Jürgen");
+    const QString newText = largeText().trimmed();
+    const auto textOf = [](const QByteArray &message) {
+        const QJsonArray parts = readWithPython(message)["texts"].toArray();
+        return parts.at(0).toObject()["text"].toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed();
+    };
+    int step = 1;
+    for (; step < 60; ++step) {
+        SCOPED_TRACE("killed before the continuing write call " + std::to_string(step));
+        clearFolders();
+        const QStringList r = readers(QStringLiteral("gross%1").arg(step));
+        {
+            TEditorStore first(0, 0);
+            TMailDocument d = doc();
+            d.to = r[0];
+            d.plainText = oldText;
+            d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(oldText);
+            ASSERT_TRUE(first.SaveToFolder(d, TStoreTarget::Drafts).ok);
+        }
+        forgetIndexes();
+        const bool killed = runKilledChild(QStringLiteral("redraft"), QStringLiteral("write-call-%1").arg(step), r, true);
+        forgetIndexes();
+        for (const Live &d : live(NodeDrafts)) {
+            const QString t = textOf(d.text);
+            EXPECT_TRUE(t == oldText || t == newText) << "a draft of " << d.text.size() << " bytes is not whole";
+        }
+        for (const Live &c : live(NodeSent))
+            EXPECT_EQ(textOf(c.text), newText) << "a filed copy of " << c.text.size() << " bytes is not whole";
+        QJsonObject got = serverCopies(r)["count"].toObject();
+        for (const QString &a : r)
+            EXPECT_LE(got[a.toLower()].toInt(), 1) << a.toStdString();
+        if (!killed) { // the send made fewer calls: every point between them was taken
+            EXPECT_TRUE(live(NodeDrafts).empty());
+            EXPECT_EQ(live(NodeSent).size(), 1u);
+            expectOneCopyEach(r);
+            break;
+        }
+
+        // The next start, and the person sends again what "Entwurf" holds.
+        SettleSendJournals();
+        forgetIndexes();
+        const std::vector<Live> drafts = live(NodeDrafts);
+        ASSERT_LE(drafts.size(), 1u);
+        const bool sent = got[r[0].toLower()].toInt() == 1;
+        if (sent) {
+            EXPECT_TRUE(drafts.empty());
+        } else {
+            ASSERT_EQ(drafts.size(), 1u);
+            sendDraftFromEditor(drafts[0]);
+            forgetIndexes();
+        }
+        got = serverCopies(r)["count"].toObject();
+        for (const QString &a : r)
+            EXPECT_LE(got[a.toLower()].toInt(), 1) << a.toStdString();
+        EXPECT_EQ(got[r[0].toLower()].toInt(), 1);
+        EXPECT_TRUE(live(NodeDrafts).empty());
+        ASSERT_EQ(live(NodeSent).size(), 1u);
+        const QString filed = textOf(live(NodeSent)[0].text);
+        // The large text the child sent, or the text this send of the draft left by the kill carried.
+        EXPECT_TRUE(filed == newText || filed == doc().plainText) << "the filed copy is not whole";
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(u' ').toStdString();
+    }
+    EXPECT_GE(step, 4) << "fewer kill points than megabytes written";
 }
 
 // A journal that is damaged, names others or is no regular file of the mail folder: a recipient counts as

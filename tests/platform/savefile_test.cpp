@@ -3,6 +3,7 @@
 #include "platform/SaveFile.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,4 +233,97 @@ TEST(Durability, LargeWritesAndReadsInBlocksKeepEveryByte)
     ASSERT_TRUE(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
     EXPECT_TRUE(readAllBlocks(device) == big);
     EXPECT_LE(device.largest, 1 << 20);
+}
+
+// A write into a pipe that a signal interrupts again and again, while a reader takes a few kB at a time:
+// a call cut off after some bytes returns them as a short write, one cut off before any fails with EINTR.
+// Every byte arrives once and in order, by the plain write and by the vectors cut at the megabyte bounds.
+TEST(Durability, InterruptedAndShortWritesGoOnWhereTheyStopped)
+{
+    struct sigaction quiet = {}, old = {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = 0; // no SA_RESTART: a blocked write comes back early
+    ASSERT_EQ(::sigaction(SIGUSR2, &quiet, &old), 0);
+    QByteArray big(3 * 1024 * 1024 + 123, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7 + i / 4093) % 251);
+    const QByteArray head("Kopf"), tail(70000, 't');
+    for (const bool vectors : {false, true}) {
+        SCOPED_TRACE(vectors ? "vectors" : "write");
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        QByteArray received;
+        std::atomic<bool> done{false};
+        std::atomic<int> sent{0};
+        // Each read only after one more signal: the writer waits on the full pipe when the signal comes.
+        std::thread reader([&] {
+            char buffer[3000];
+            for (int seen = 0;;) {
+                while (sent.load() == seen)
+                    std::this_thread::yield();
+                seen = sent.load();
+                const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+                if (n > 0)
+                    received.append(buffer, n);
+                else if (n == 0 || errno != EINTR)
+                    break;
+            }
+        });
+        const pthread_t writer = ::pthread_self();
+        std::thread interrupter([&] {
+            while (!done) {
+                ::pthread_kill(writer, SIGUSR2);
+                ++sent;
+                std::this_thread::yield();
+            }
+        });
+        bool ok = false;
+        if (vectors) {
+            std::vector<iovec> v = {{const_cast<char *>(head.constData()), size_t(head.size())},
+                                    {const_cast<char *>(big.constData()), size_t(big.size())},
+                                    {const_cast<char *>(tail.constData()), size_t(tail.size())}};
+            ok = writeWholeVectors(fds[1], v);
+        } else {
+            ok = writeWhole(fds[1], big.constData(), big.size());
+        }
+        const int error = errno;
+        ::close(fds[1]);
+        reader.join();
+        done = true;
+        interrupter.join();
+        ::close(fds[0]);
+        EXPECT_TRUE(ok) << std::strerror(error);
+        const QByteArray expected = vectors ? head + big + tail : big;
+        EXPECT_EQ(received.size(), expected.size());
+        EXPECT_TRUE(received == expected);
+    }
+    ::sigaction(SIGUSR2, &old, nullptr);
+}
+
+// A disk that fills in the middle of a write of several megabytes at an offset: the call that finds the
+// last free bytes writes them (a short write), the next is refused with ENOSPC. What was written stays,
+// each byte where it belongs.
+TEST(Durability, AWriteThatFillsTheDiskStopsShortWithItsBytesInPlace)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.filePath(QStringLiteral("klein")), 3 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString() << ")";
+    const QString path = dir.filePath(QStringLiteral("klein/ordner.bin"));
+    writeBytes(path, QByteArray("ABCDEFG"), 0600);
+    QByteArray big(5 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 13 + i / 65521) % 253);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    errno = 0;
+    EXPECT_FALSE(writeWholeAt(fd, {QByteArrayView("head"), QByteArrayView(big)}, 7));
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+    const QByteArray left = savedBytes(path);
+    const QByteArray whole = QByteArray("ABCDEFG") + "head" + big;
+    EXPECT_GT(left.size(), 2 * 1024 * 1024) << "the disk took less than it had free";
+    EXPECT_LT(left.size(), whole.size());
+    EXPECT_TRUE(left == whole.left(left.size())) << "a byte out of place among the " << left.size() << " written";
 }

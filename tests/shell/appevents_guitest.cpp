@@ -108,7 +108,7 @@ TEST_F(AppEventsLock, HandlerErrorsArePostedNotOpenedInside)
         dialogInside |= !dialogs.isEmpty();
     }
     EXPECT_FALSE(dialogInside);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the posted errors to be handled")));
     // Only the error that is no connection end gets a dialog; the others show in the status text.
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("Platte voll")});
     EXPECT_EQ(w->StatusLabel1->text(), QStringLiteral("Connection reset by peer. (10054)"));
@@ -153,7 +153,8 @@ TEST_F(AppEventsLock, AHandOverAsksThePasswordFirstAndARefusalStopsIt)
             return right;
         });
         EXPECT_EQ(sendCopyData(w->handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("mailto:x@y.de")})), 1);
-        QTest::qWait(20); // a restore's state change is handled after it
+        // A restore's state change is handled after the hand-over: the event loop past it.
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the hand-over's restore to be handled")));
         if (right) {
             EXPECT_EQ(steps, (QStringList{QStringLiteral("Passwort"), QStringLiteral("Editor mailto:x@y.de")}));
             EXPECT_FALSE(w->isMinimized());

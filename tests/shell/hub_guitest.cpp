@@ -1,3 +1,4 @@
+#include "support/TestTime.h"
 #include "support/Eventually.h"
 #include "ShellTestEnv.h"
 
@@ -252,7 +253,8 @@ TEST(Hub, HandOverWaitsForTheFirstIdleCall)
     const QByteArray block = BuildCopyDataParams({QStringLiteral("mailto:x@y.de")});
     EXPECT_EQ(sendCopyData(w.handle(), CD_SECONDINSTANCE, 0, block), 1);
     EXPECT_EQ(sendCopyData(w.handle(), CD_SECONDINSTANCE, 0, BuildCopyDataParams({QStringLiteral("mailto:z@y.de")})), 1);
-    QTest::qWait(10);
+    // What the hand-overs posted has been handled once the event loop is idle.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the hand-overs to be handled")));
     EXPECT_TRUE(r.calls.isEmpty());
     w.setOwnCommandLine(QStringLiteral("mailto:eigen@y.de\r\n"));
     w.show();

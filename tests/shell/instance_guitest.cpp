@@ -46,10 +46,12 @@ public:
     }
     ~Instances()
     {
+        // A killed program still lets go of its threads and memory (the browser engine's too) before it is
+        // gone: on a loaded machine that took longer than 3 s.
         for (auto &p : m_processes)
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
-                finishProcess(*p, {}, 3000);
+                finishProcess(*p, {}, 30000);
             }
     }
 
@@ -652,6 +654,65 @@ qsizetype stackPlace(const QList<ProgramWindow> &stack, const QString &title)
 }
 
 } // namespace
+
+// The first start's question ("Sie haben noch kein Internetkonto …") opens centred on the main window and
+// stays so once the browser parts have given the main window its new native window (a window manager
+// placed that one anew, into the free corner beside the question). Read from the X server, on bare X and
+// under a window manager.
+TEST(Instance, TheFirstStartQuestionStaysCentredOnTheMainWindow)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        GTEST_SKIP() << "needs an X display (with_xvfb.sh), xprop and xwininfo";
+    const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
+    Instances run;
+    QTemporaryDir timing;
+    const QString timingLog = timing.filePath(QStringLiteral("timing.log"));
+    run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), timingLog);
+    const auto timingSays = [&timingLog](const QByteArray &event) {
+        QFile f(timingLog);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
+    };
+    const QString question = QStringLiteral("Information"), main; // the large one
+    QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
+    const auto killed = qScopeGuard([p] {
+        p->kill();
+        finishProcess(*p, {}, 30000);
+    });
+    // The frame as the X server has it: the window manager's, else the window itself.
+    const auto frameOf = [managed](const QString &id) {
+        if (managed)
+            return XFrame::managedFrame(id);
+        const QString info = runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+        if (!info.contains(QLatin1String("IsViewable")))
+            return QRect();
+        return QRect(XFrame::xwininfoValue(info, QStringLiteral("Absolute upper-left X")),
+                     XFrame::xwininfoValue(info, QStringLiteral("Absolute upper-left Y")),
+                     XFrame::xwininfoValue(info, QStringLiteral("Width")), XFrame::xwininfoValue(info, QStringLiteral("Height")));
+    };
+    const auto text = [](const QRect &f) { return QStringLiteral("%1,%2 %3x%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()); };
+    QList<ProgramWindow> stack;
+    ASSERT_TRUE(waitOnDisplay(
+        [&] {
+            stack = programStackFromTop();
+            return timingSays("web-installed") && stackPlace(stack, question) >= 0 && stackPlace(stack, main) >= 0;
+        },
+        kFirstIdleMs, QStringLiteral("the first-start question and the main window viewable, the browser parts in")))
+        << "stack from the top: " << qPrintable(stackText(stack));
+    QRect asked, window;
+    // Read again until the main window's new native window is up and framed where it stands.
+    const bool centred = waitOnDisplay(
+        [&] {
+            stack = programStackFromTop();
+            asked = frameOf(stack.value(stackPlace(stack, question)).id);
+            window = frameOf(stack.value(stackPlace(stack, main)).id);
+            return asked.isValid() && window.isValid() && (asked.center() - window.center()).manhattanLength() <= 40;
+        },
+        10000);
+    EXPECT_TRUE(centred) << "the question at " << qPrintable(text(asked)) << ", the main window at " << qPrintable(text(window));
+    const QRect screen(QPoint(0, 0), QSize(1280, 800));
+    EXPECT_TRUE(screen.contains(asked)) << "the question at " << qPrintable(text(asked));
+}
 
 // A first start (no profile yet) whose data folder lies on a nearly full small disk: the program says
 // "Der freie Plattenspeicher ist sehr klein." and asks its first-start question. Each box lies above the

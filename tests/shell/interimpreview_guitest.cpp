@@ -156,7 +156,7 @@ TEST_F(InterimPreviewView, ShowsTheSelectedMessageWithItsHeaderBeforeTheBrowserP
     EXPECT_FALSE(interim->attachmentsLabel()->isVisible());
     EXPECT_FALSE(interim->textView()->toPlainText().contains(QStringLiteral("Quartal")));
     w->treePane()->selectNode(NodeSent);
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the folder change to be handled")));
     EXPECT_EQ(interim->currentItem(), nullptr);
     EXPECT_TRUE(interim->textView()->toPlainText().isEmpty());
     EXPECT_FALSE(interim->header()->isVisible());

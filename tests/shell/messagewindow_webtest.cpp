@@ -56,6 +56,8 @@
 #include <QToolButton>
 
 #include <QScopeGuard>
+#include <QSet>
+#include <csignal>
 
 namespace {
 
@@ -564,6 +566,68 @@ TEST_F(MessageWindowPages, AFailedPdfSaveSaysSoAndKeepsTheStartFolder)
     EXPECT_EQ(second, QDir(dir.path()).absolutePath());
 }
 
+// "PDF speichern" of a message whose view never hands over its page (its page process stopped): once the
+// program's own ceiling for that step has passed, the person is told in German that the PDF could not be
+// written; no save dialog comes, no file is written, and the start folder stays the one before.
+TEST_F(MessageWindowPages, APdfSaveWhosePageNeverComesSaysSoAndWritesNothing)
+{
+    TfmMainFormEML *eml = open(add(textMail("Rechnung Mai", "Betrag offen")));
+    ASSERT_TRUE(eml);
+    ASSERT_TRUE(pumpUntil([eml] { return eml->documentsComplete(); }, 15000));
+    QAction *save = window->findChild<QAction *>(QStringLiteral("cPdfFile"));
+    ASSERT_TRUE(save);
+    QTemporaryDir dir;
+    const QString before = dir.filePath(QStringLiteral("vorher"));
+    QDir().mkpath(before);
+    States.PathInsertCal = before;
+    NkDlg::setTestHook({});
+    auto *headless = dynamic_cast<HeadlessServices *>(&Services());
+    ASSERT_TRUE(headless);
+    headless->clear();
+    // A save dialog that came anyway is answered with a file in the folder, so that what it writes is seen.
+    bool dialogCame = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        dialogCame = true;
+        d->setDirectory(dir.path());
+        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(QStringLiteral("Rechnung"));
+        static_cast<QDialog *>(d)->accept();
+    });
+    answer.start(20);
+    // Every page process of the program's views stopped, as a hung engine leaves them.
+    QSet<qint64> stopped;
+    for (Platform::WebView *view : window->findChildren<Platform::WebView *>() + eml->findChildren<Platform::WebView *>())
+        if (const qint64 pid = view->page()->renderProcessPid(); pid > 0 && !stopped.contains(pid) && ::kill(pid_t(pid), SIGSTOP) == 0)
+            stopped << pid;
+    const auto resume = qScopeGuard([&] {
+        for (const qint64 pid : stopped)
+            ::kill(pid_t(pid), SIGCONT);
+    });
+    ASSERT_FALSE(stopped.isEmpty()) << "no page process to stop";
+    save->trigger();
+    // The view's ceiling (30 s, scaled as these waits are), then the PDF's render if it went on (60 s a step).
+    ASSERT_TRUE(pumpUntil([&] { return !headless->callsOf(QStringLiteral("msg")).isEmpty(); }, 120000))
+        << "nothing said (a save dialog " << (dialogCame ? "came" : "did not come") << "); in the folder: "
+        << QDir(dir.path()).entryList(QDir::Files).join(u',').toStdString();
+    answer.stop();
+    const QString told = headless->callsOf(QStringLiteral("msg")).first().text;
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden:"))) << told.toStdString();
+    EXPECT_FALSE(dialogCame) << "a save dialog came for a PDF without its message";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << QDir(dir.path()).entryList(QDir::Files).join(u',').toStdString();
+    EXPECT_EQ(States.PathInsertCal, before);
+    EXPECT_NE(ShellTestEnv::python(QStringLiteral("import configparser,sys\nc=configparser.ConfigParser(interpolation=None,"
+                                                  "strict=False)\nc.optionxform=str\nc.read(sys.argv[1],encoding='cp1252')\n"
+                                                  "print(c.get('%1','Path Insert Cal',fallback='<none>'))")
+                                       .arg(CurrentUser),
+                                   OptionsIni->fileName())
+                  .compare(dir.path()),
+              0);
+}
+
 TEST_F(MessageWindowPages, SearchResultsListTheStoreHitsAndOpenThem)
 {
     add(textMail("Rechnung Maerz", "Betrag offen"));
@@ -750,7 +814,9 @@ TEST_F(MessageWindowPages, OpeningInAPageMarksTheMessageReadAtOnce)
         view->scrollTo(index);
         const QPoint at = view->visualRect(index).center();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-        QTest::qWait(50);
+        // The click's own effect (the row current), then the event loop past what it set going.
+        ASSERT_TRUE(waitScaled([&] { return view->currentIndex().row() == index.row(); }, 5000, QStringLiteral("the clicked row current")));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the click to be handled")));
         EXPECT_EQ(fileStatus(positions[n]) & msRead, 0) << "a click without the preview shows and marks nothing";
         if (n == 0)
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
@@ -902,7 +968,8 @@ TEST_F(MessageWindowPages, UntickingPicturesHidesAPictureLoadedBefore)
         server.kill();
         server.waitForFinished();
     });
-    ASSERT_TRUE(pumpUntil([&] { return server.canReadLine(); }, 10000)) << "the web server gave no port";
+    ASSERT_TRUE(pumpUntil([&] { return server.canReadLine(); }, 10000))
+        << "the web server gave no port: " << server.readAllStandardError().toStdString();
     const QByteArray port = server.readLine().trimmed();
     QByteArray log;
     const auto requests = [&] {
@@ -952,11 +1019,14 @@ TEST_F(MessageWindowPages, UntickingPicturesHidesAPictureLoadedBefore)
     EXPECT_FALSE(scriptResult(eml->EWBMSHTML, shownPicture).toBool()) << "the open page still shows the picture";
     EXPECT_EQ(requests(), asked) << log.toStdString();
 
-    // Shown again with the option ticked, the picture stays blocked until it is allowed again.
+    // Shown again with the option ticked, the picture stays blocked until it is allowed again: judged
+    // in the document the tick loads, once the picture's fate is settled there.
+    scriptResult(pane->EWBMSHTML, QStringLiteral("window.tolvarBefore = true"));
     pictures->trigger();
     ASSERT_TRUE(States.HTMLImage);
     ASSERT_TRUE(idle());
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(pumpUntil([&] { return scriptResult(pane->EWBMSHTML, settled).toBool(); }, 10000))
+        << "the preview did not load the message again";
     EXPECT_FALSE(scriptResult(pane->EWBMSHTML, shownPicture).toBool()) << "shown without being allowed";
     EXPECT_EQ(requests(), asked) << log.toStdString();
 }

@@ -1,5 +1,6 @@
 // The message list's status pictures as a person sees them: each row of both layouts is grabbed and
 // searched for the picture its state asks for, in the cell where it belongs.
+#include "support/TestTime.h"
 #include "PictureSearch.h"
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
@@ -201,7 +202,7 @@ TEST_P(ListPictures, WithoutALocalCopyAFlaggedMessageShowsItsPicture)
         const int row = rowOf(QString::fromLatin1(c.subject));
         ASSERT_GE(row, 0) << c.subject;
         view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the list scrolled and laid out")));
         const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         EXPECT_TRUE(drawnIn(shot, pictureArea(row, 0), shipped(c.picture))) << c.subject << ": picture " << c.picture;
         EXPECT_FALSE(drawnIn(shot, pictureArea(row, 0), shipped(c.flagged ? 45 : 108))) << c.subject;

@@ -1,5 +1,6 @@
 // The ribbon's tab row as the folder changes leave it: a page hidden and shown again must get its tab
 // back, however often the same change is asked for.
+#include "support/TestTime.h"
 #include "shell/frame/ToolbarPager.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(ToolbarPagerTabs, PageShownAgainKeepsItsTabAfterRepeatedChanges)
     for (int i = 0; i < 3; ++i) {
         pager->setPageVisible(5, false);
         pager->setPageVisible(1, true);
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the pages' change to be laid out")));
     }
     EXPECT_TRUE(pager->isPageVisible(1));
     EXPECT_FALSE(pager->isPageVisible(5));

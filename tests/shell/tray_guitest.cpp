@@ -1,4 +1,5 @@
 // The tray icon's states and hiding the main window to the tray.
+#include "support/TestTime.h"
 #include "ShellTestEnv.h"
 #include "core/uToolsCompStyle.h"
 #include "shell/app/MainTimers.h"
@@ -41,7 +42,9 @@ TEST(TrayIcon, HidingNeedsATray)
     // No tray on this desktop: minimising keeps the window, HideToTray refuses.
     TTrayIcon::setTrayAvailableForTest([] { return false; });
     w->showMinimized();
-    QTest::qWait(50);
+    // The minimise itself, then the event loop past what its state change set going.
+    ASSERT_TRUE(waitScaled([&] { return w->isMinimized(); }, 5000, QStringLiteral("the window minimised")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the minimise to be handled")));
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(tray->HideToTray());
     EXPECT_TRUE(w->isVisible());

@@ -42,6 +42,13 @@
 #include "transport/accounts/TfmXESettingsAccount7.h"
 #include "transport/accounts/TfmAccountAddExpress7.h"
 #include "store/TfmXEDialogFolderSelect.h"
+#include "store/TfmXEDialogArchiveFolder.h"
+#include "store/TfmXEDialogArchiveFolderSelect.h"
+#include "store/TfmXEDialogCompress.h"
+#include "store/TfmXEDialogMailUndelete.h"
+#include "store/TfmXEDialogProperty.h"
+#include "store/TfmXEDialogStorageDlgImport.h"
+#include "store/TfmXEToolsCompressForm.h"
 #include "platform/MessageNumbers.h"
 #include "shell/settings/PasswordDialogs.h"
 #include "platform/WindowMessages.h"
@@ -71,6 +78,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -1151,8 +1159,10 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     {
         QPointer<QWidget> window;
         bool came = false, seen = false, stacked = false, clicked = false, underBackupWindow = false;
+        WId id = 0;
     };
     auto answer = [&](Step &step, const char *button, int fallback) {
+        step.id = step.window ? step.window->winId() : 0;
         QWidget *onTop = progressWindow();
         step.underBackupWindow = onTop != nullptr;
         const QString transientFor = step.window && onTop ? xProperty(step.window->winId(), "WM_TRANSIENT_FOR") : QString();
@@ -1188,6 +1198,9 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
                 }
                 EXPECT_TRUE(waitScaled([&] { return select && QApplication::activeWindow() == select.data(); }, 30000))
                     << "the backup dialog did not get the keyboard";
+                // A click while the keeper still moves the dialog lands where the button was.
+                EXPECT_TRUE(waitScaled([&] { return !select || !Platform::isBeingPlaced(select); }, 10000,
+                                       QStringLiteral("the keeper's placing of the backup dialog to end")));
                 saveClicked = select && clickOn(select->findChild<QPushButton *>(QStringLiteral("aSave")));
                 // Where the click did not start the backup, the test still ends.
                 if (!waitScaled([&] { return overwrite.came || !select || !select->isVisible(); }, 10000) && select)
@@ -1233,6 +1246,11 @@ TEST_F(UiWalk, QuestionsWhileTheBackupWindowIsKeptOnTopLieAboveItAndTakeClicks)
     EXPECT_TRUE(message.seen) << "the message lies hidden below the backup window";
     EXPECT_TRUE(message.clicked) << "the message took no click";
     ASSERT_TRUE(progress);
+    // The person clicks once the message is off the screen: until the X server has unmapped it, the click
+    // may still reach the message's window.
+    EXPECT_TRUE(waitScaled([&] { return !XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(message.id)})
+                                             .contains(QStringLiteral("IsViewable")); },
+                           30000, QStringLiteral("the message's window to leave the screen")));
     clickOn(closeButton);
     EXPECT_TRUE(waitScaled([&] { return !progress || !progress->isVisible(); }, 30000)) << "\"Schließen\" took no click";
     if (progress)
@@ -1953,6 +1971,146 @@ TEST_F(UiWalk, ADialogCentredOnItsOwnerAtItsShowKeepsItsLayoutsSize)
     EXPECT_GE(dialog.width(), wanted.width());
     EXPECT_GE(dialog.height(), wanted.height());
     dialog.close();
+}
+
+// The folder commands' dialogs, each opened as a person opens it (from the main window, or from the
+// dialog that asks for it), read from the X server once placed: centred on the window it was opened
+// from, whole on the screen, belonging to it, at least as large as its layout needs in the fonts it shows,
+// and at the size it had when it was shown (a dialog that took its fonts only at its show changed size
+// after the keeper had centred it, while a window manager placed it).
+TEST_F(UiWalk, FolderDialogsOpenCentredOnTheirOpenerAtTheirLayoutsSize)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a real X screen";
+    const QRect room = w->screen()->availableGeometry();
+    w->showNormal();
+    w->setGeometry(QRect(room.topLeft() + QPoint(300, 150), QSize(900, 600)));
+    ASSERT_TRUE(settled(w.get()));
+    ASSERT_TRUE(w->treePane() && NodeInbox && w->treePane()->selectNode(NodeInbox));
+    const auto trigger = [this](const char *name) {
+        return [this, name] {
+            QAction *a = w->findChild<QAction *>(QString::fromLatin1(name));
+            ASSERT_TRUE(a && a->isEnabled()) << name << " is not there or not enabled";
+            a->trigger();
+        };
+    };
+    struct Opened {
+        const char *what;
+        std::function<void()> open;
+        std::function<bool(QWidget *)> isIt;
+        // The dialog the person passes on the way, what they do there, and whether it is the opener.
+        std::function<bool(QWidget *)> isWay;
+        std::function<void(QWidget *)> onWay;
+        bool wayOpens;
+    };
+    const Opened dialogs[] = {
+        {"Komprimieren", trigger("cCompressDlg"), [](QWidget *m) { return qobject_cast<TfmXEDialogCompress *>(m); }, {}, {}, true},
+        // "Ordner komprimieren....", shown while the folder is compressed after "Komprimieren" was answered.
+        {"the compression's progress", trigger("cCompressDlg"), [](QWidget *m) { return qobject_cast<TfmXEToolsCompressForm *>(m); },
+         [](QWidget *m) { return qobject_cast<TfmXEDialogCompress *>(m); },
+         [](QWidget *m) {
+             auto *d = static_cast<TfmXEDialogCompress *>(m);
+             d->setItemIndex(0);
+             d->accept();
+         },
+         false},
+        {"Eigenschaften", trigger("cProperty"), [](QWidget *m) { return qobject_cast<TfmXEDialogProperty *>(m); }, {}, {}, true},
+        {"Gelöschte Mails wiederherstellen", trigger("cUndeleteNode"),
+         [](QWidget *m) { return qobject_cast<TfmXEDialogMailUndelete *>(m); }, {}, {}, true},
+        {"the folder picker of \"Einzelne Nachrichten wiederherstellen\"", trigger("cStorageImport"),
+         [](QWidget *m) { return qobject_cast<TfmXEDialogFolderSelect *>(m); },
+         [](QWidget *m) { return qobject_cast<TfmXEDialogStorageDlgImport *>(m); },
+         [](QWidget *m) {
+             m->findChild<QPushButton *>(QStringLiteral("btnBrowse"))->click();
+             static_cast<QDialog *>(m)->reject();
+         },
+         true},
+        {"the folder choice of \"Ordner archivieren\"", trigger("aArchiveFolder"),
+         [](QWidget *m) { return qobject_cast<TfmXEDialogArchiveFolderSelect *>(m); },
+         [](QWidget *m) { return qobject_cast<TfmXEDialogArchiveFolder *>(m); },
+         [](QWidget *m) {
+             auto *wizard = static_cast<TfmXEDialogArchiveFolder *>(m);
+             wizard->AdvORG[2]->setChecked(true);
+             static_cast<QDialog *>(wizard)->reject();
+         },
+         true},
+    };
+    // What is seen of a dialog, read while it is open.
+    struct Look {
+        bool seen = false, owned = false, centred = false, whole = false, large = false, kept = false;
+        QSize atShow; // the size it had as it was shown, which the keeper centred
+        std::string place, size, owner;
+    };
+    auto look = [&](QWidget *dialog, QWidget *from, Look &out) {
+        out.seen = true;
+        if (!settled(dialog))
+            return;
+        const QRect ownerFrame = xScreenFrame(from);
+        out.centred = waitScaled([&] { return (xScreenFrame(dialog).center() - xScreenFrame(from).center()).manhattanLength() <= 40; }, 3000);
+        out.whole = room.contains(xScreenFrame(dialog));
+        out.place = rectText(xScreenFrame(dialog)) + " over " + rectText(ownerFrame);
+        const QString transient = xProperty(dialog->winId(), "WM_TRANSIENT_FOR");
+        out.owned = transient.endsWith(QStringLiteral("0x") + QString::number(from->winId(), 16));
+        out.owner = transient.toStdString();
+        // The window as the X server has it, against what its layout needs in its fonts.
+        const QSize needed = dialog->layout() ? dialog->layout()->totalMinimumSize() : QSize();
+        const QString info = XFrame::runX(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(dialog->winId())});
+        const QSize onServer(XFrame::xwininfoValue(info, QStringLiteral("Width")), XFrame::xwininfoValue(info, QStringLiteral("Height")));
+        out.large = needed.isValid() && onServer.width() >= needed.width() && onServer.height() >= needed.height();
+        out.kept = onServer == out.atShow;
+        out.size = QStringLiteral("%1x%2 on the X server, its layout needs %3x%4, shown at %5x%6")
+                       .arg(onServer.width())
+                       .arg(onServer.height())
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(out.atShow.width())
+                       .arg(out.atShow.height())
+                       .toStdString();
+    };
+    for (const Opened &d : dialogs) {
+        SCOPED_TRACE(d.what);
+        w->activateWindow();
+        ASSERT_TRUE(waitScaled([&] { return QApplication::activeWindow() == w.get(); }, 5000, QStringLiteral("the main window to be active")));
+        Look seen;
+        QPointer<QWidget> way;
+        // Each window as it is shown; what is done with it once its show has ended (a modal one in its
+        // own loop, the progress window in the events the compression lets through).
+        struct Shown : QObject {
+            std::function<void(QWidget *)> on;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+                    on(static_cast<QWidget *>(o));
+                return false;
+            }
+        } shown;
+        shown.on = [&](QWidget *m) {
+            if (!seen.seen && d.isIt(m)) {
+                seen.seen = true;
+                seen.atShow = m->size();
+                QPointer<QWidget> dialog = m;
+                QTimer::singleShot(0, m, [&, dialog] {
+                    look(dialog, way && d.wayOpens ? way.data() : w.get(), seen);
+                    if (auto *modal = qobject_cast<QDialog *>(dialog.data()); modal && modal->isModal())
+                        modal->reject();
+                });
+            } else if (!way && d.isWay && d.isWay(m)) {
+                way = m;
+                QTimer::singleShot(0, m, [&, m] { d.onWay(m); });
+            }
+        };
+        qApp->installEventFilter(&shown);
+        d.open();
+        qApp->removeEventFilter(&shown);
+        ASSERT_TRUE(seen.seen) << "it did not open";
+        EXPECT_TRUE(seen.owned) << "it does not belong to the window it was opened from: " << seen.owner;
+        EXPECT_TRUE(seen.centred) << seen.place;
+        EXPECT_TRUE(seen.whole) << seen.place;
+        EXPECT_TRUE(seen.large) << seen.size;
+        // A size that changes once it is shown was not the one it was placed by (and a window manager
+        // placing it meanwhile may keep the first).
+        EXPECT_TRUE(seen.kept) << seen.size;
+    }
 }
 
 // The note window and the search window, moved and sized as a person does (through the X server, after

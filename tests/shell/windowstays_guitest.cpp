@@ -1,6 +1,7 @@
 // The main window stays where the person was and shows what it does: a sent draft leaves its emptied
 // folder shown, the export leaves no half-selected row, a restored archive folder is shown, and a search
 // "Mit diesem Absender" after one "Mit diesem Betreff" asks for the sender alone.
+#include "support/TestTime.h"
 #include "ActionsFixture.h"
 #include "support/TestShots.h"
 
@@ -50,7 +51,9 @@ TEST_F(WindowStays, ASentDraftLeavesItsEmptiedFolderShown)
     ASSERT_TRUE(DeleteMailRecord(MakeMailOrigin(OrdnerDataOf(NodeDrafts), draft, 0), nullptr, 0));
     Platform::postMessage(w->handle(), Platform::WM_MAINCOMMAND, 712, NodeDrafts);
     EXPECT_EVENTUALLY_EQ(MailList->count(), 0);
-    QTest::qWait(50);
+    // The list emptied, then the event loop past what the filing set going: a folder change it asked for
+    // has happened by then.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the filing's work to be done")));
     EXPECT_EQ(selectedFolder(), NodeDrafts);
     EXPECT_TRUE(w->windowTitle().contains(OrdnerDataOf(NodeDrafts)->sOrgText + " - ")) << w->windowTitle().toStdString();
     EXPECT_TRUE(liveTexts(NodeDrafts).isEmpty());

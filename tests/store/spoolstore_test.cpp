@@ -29,6 +29,7 @@
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -559,6 +560,131 @@ TEST_F(Spool, KilledFilingFilesEveryMessageOnce)
     EXPECT_EQ(a, b) << "the index equals a fresh rebuild";
     EXPECT_EQ(int(a.size()), number);
     EXPECT_EQ(CompactFolderFile(path).result, CompactResult::Done);
+}
+
+namespace {
+
+// Runs the work in a forked child that the program ends at the kill point named (TOLVAR_KILL_AT, none
+// when empty); whether it was killed.
+bool killedInChildAt(const QByteArray &step, const std::function<void()> &work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!step.isEmpty())
+            qputenv("TOLVAR_KILL_AT", step);
+        work();
+        ::_exit(0);
+    }
+    return killedAfter(pid, -1);
+}
+
+// Removes a folder's file and index, as a new mail folder is without them.
+void removeFolderFiles(TTreeNode *node)
+{
+    FreeFolderIndex(OrdnerDataOf(node));
+    const QFileInfo file(GetFolderFilePath(node));
+    for (const QString &name : file.dir().entryList({file.completeBaseName() + QStringLiteral(".*")}, QDir::Files))
+        QFile::remove(file.dir().filePath(name));
+}
+
+} // namespace
+
+// Filing of messages of several megabytes, which go to the folder file a megabyte a call, killed
+// between each two of those calls, one kill point after the other. As the kill leaves it, every message
+// is whole in the folder file or still a spool file, and the folder holds nothing else; the next start
+// files the rest, each message once, with no torn record left.
+TEST_F(Spool, FilingKilledBetweenTheMegabytesOfItsWritesKeepsEveryMessageOnce)
+{
+    QRandomGenerator random(1723);
+    int number = 0;
+    int step = 1;
+    for (; step < 40; ++step) {
+        SCOPED_TRACE("killed before the continuing write call " + std::to_string(step));
+        removeFolderFiles(NodeInbox);
+        for (const QString &f : QDir(GetSpoolFolder()).entryList(QDir::Files))
+            QFile::remove(QDir(GetSpoolFolder()).filePath(f));
+        // The first two go out as one chunk of the folder file, the third in one of its own.
+        std::map<QByteArray, int> expected;
+        std::vector<std::pair<QString, QByteArray>> spooled;
+        for (const qsizetype size : {qsizetype(3.5 * (1 << 20)), qsizetype(1.2 * (1 << 20)), qsizetype(3.3 * (1 << 20))}) {
+            const QByteArray text = bigMail(++number, size, random);
+            spooled.emplace_back(WriteSpoolFile("REC", "Konto", "Posteingang", -1, number, text, false), text);
+            ASSERT_FALSE(spooled.back().first.isEmpty());
+            ++expected[text];
+        }
+        const auto file = [&] {
+            SettleSpoolFolder();
+            QStringList files;
+            for (const auto &[path, text] : spooled)
+                if (QFile::exists(path))
+                    files << path;
+            StoreSpoolFilesNow(files, &tree, false);
+            MailIndexOf(OrdnerDataOf(NodeInbox))->Flush();
+        };
+        if (!killedInChildAt("write-call-" + QByteArray::number(step), file))
+            break; // the filing made fewer calls: every point between them was taken
+
+        const QString path = GetFolderFilePath(NodeInbox);
+        bool clean = false;
+        const QList<QByteArray> whole = folderTexts(path, &clean);
+        for (const QByteArray &text : whole)
+            EXPECT_EQ(expected.count(text), 1u) << "a record that is no message of the run, " << text.size() << " bytes";
+        for (const auto &[spool, text] : spooled)
+            EXPECT_TRUE(whole.contains(text) || QFile::exists(spool)) << "lost: " << spool.toStdString();
+
+        // The next start.
+        EXPECT_FALSE(killedInChildAt({}, file));
+        std::map<QByteArray, int> found;
+        for (const QByteArray &text : folderTexts(path, &clean))
+            ++found[text];
+        EXPECT_TRUE(clean) << "a torn record stayed";
+        EXPECT_TRUE(found == expected) << "not every message exactly once: " << found.size() << " texts";
+        EXPECT_TRUE(spoolFiles().isEmpty()) << spoolFiles().join(u' ').toStdString();
+        EXPECT_TRUE(spoolFiles("~*").isEmpty()) << spoolFiles("~*").join(u' ').toStdString();
+    }
+    // Five megabyte calls for the first chunk, four for the second: seven points between calls.
+    EXPECT_GE(step, 8) << "fewer kill points than megabytes written";
+}
+
+// A message of 3.5 MB appended to a folder that holds one, killed between each two of its megabyte
+// calls: the folder file keeps its bytes before the append; the next start's append cuts the torn
+// record off and its record follows the old one directly, found by the record layout alone.
+TEST_F(Spool, AppendKilledBetweenItsMegabytesLeavesTheRecordsBefore)
+{
+    QRandomGenerator random(5);
+    const QByteArray first = mail(QStringLiteral("=?UTF-8?Q?Gr=C3=BC=C3=9Fe?="));
+    const QByteArray big = bigMail(1, qsizetype(3.5 * (1 << 20)), random), after = mail(QStringLiteral("Danach"));
+    const QString path = GetFolderFilePath(NodeInbox);
+    int step = 1;
+    for (; step < 20; ++step) {
+        SCOPED_TRACE("killed before the continuing write call " + std::to_string(step));
+        removeFolderFiles(NodeInbox);
+        ASSERT_FALSE(killedInChildAt({}, [&] { AddMailToOrdner(OrdnerDataOf(NodeInbox), first, QStringLiteral("Konto"), -1, nullptr, 0); }));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        const auto append = [&](const QByteArray &text) {
+            return [text] { AddMailToOrdner(OrdnerDataOf(NodeInbox), text, QStringLiteral("Konto"), -1, nullptr, 0); };
+        };
+        if (!killedInChildAt("write-call-" + QByteArray::number(step), append(big))) {
+            bool clean = false;
+            EXPECT_EQ(folderTexts(path, &clean), (QList<QByteArray>{first, big}));
+            EXPECT_TRUE(clean);
+            break;
+        }
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray left = f.readAll();
+        f.close();
+        EXPECT_TRUE(left.startsWith(before));
+        EXPECT_GT(left.size(), before.size() + qsizetype(step) * (1 << 20) - 1) << "the kill came before the megabytes it names";
+
+        EXPECT_FALSE(killedInChildAt({}, append(after)));
+        bool clean = false;
+        EXPECT_EQ(folderTexts(path, &clean), (QList<QByteArray>{first, after}));
+        EXPECT_TRUE(clean) << "a torn record stayed";
+    }
+    EXPECT_EQ(step, 4) << "a record of 3.5 MB is written in four calls";
 }
 
 // The attachment bit of filed messages: a quick look settles most, the rest is parsed.

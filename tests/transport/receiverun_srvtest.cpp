@@ -1,6 +1,7 @@
 // The receive run against Dovecot: two POP3 accounts (one deleting, one leaving mail on the server)
 // file every message once, in the folders the rules choose, byte for byte; a second run fetches
 // nothing; failing and empty accounts end with their rows and codes once, after the filing.
+#include "support/SmallDisk.h"
 #include "support/TestTime.h"
 #include "ReceiveTestUtil.h"
 #include "ServerTestUtil.h"
@@ -253,6 +254,64 @@ TEST_F(ReceiveRun, TwoAccountsFileEveryMessageOnceAndASecondRunFetchesNothing)
     EXPECT_EQ(state.Rows()[0].CountText, QStringLiteral("0"));
     EXPECT_EQ(countOf(132, -7), 0);
     EXPECT_EQ(countOf(136, 0), 0) << "the update check only after the first run";
+}
+
+// The disk of the mail folder fills in the middle of a message of several megabytes being appended to
+// the inbox (its spool copy still fitted): the append fails whole, the inbox file is as before byte
+// for byte, the row says why in German and the message stays on the server. With room again the next
+// run files it once.
+TEST_F(ReceiveRun, AFullDiskInTheMiddleOfALargeAppendKeepsTheFolderAndTheServerCopy)
+{
+    SERVERS_OR_SKIP();
+    const QString user = TestServers::reserveUser();
+    ASSERT_FALSE(user.isEmpty());
+    SmallDisk disk(GetMailRootFolder(), 16 * 1024 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.reason().toStdString() << ")";
+    const QString inbox = GetFolderFilePath(NodeInbox);
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QByteArray earlier = "From: Bob <bob@tolvar.test>\r\nSubject: =?ISO-8859-1?Q?Fr=FChere_Nachricht?=\r\n\r\nSch\xf6n\r\n";
+    ASSERT_GE(AddMailToOrdner(OrdnerDataOf(NodeInbox), earlier, QStringLiteral("Konto"), -1, nullptr, 0), 0);
+    FreeFolderIndex(OrdnerDataOf(NodeInbox));
+
+    QByteArray big = "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <juergen@tolvar.test>\r\nTo: " + user.toLatin1()
+        + "@tolvar.test\r\nSubject: =?UTF-8?B?R3Jvw59lIEFuaMOkbmdl?=\r\nMessage-ID: <gross-" + user.toLatin1()
+        + "@tolvar.test>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+          "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n";
+    QRandomGenerator random(77);
+    while (big.size() < 3584 * 1024) {
+        QByteArray line = "Gr\xc3\xbc\xc3\x9f" "e ";
+        while (line.size() < 74)
+            line += char('a' + random.bounded(26));
+        big += line + "\r\n";
+    }
+    ASSERT_TRUE(TestServers::putMessage(user, big));
+    Konten = {account("Konto", user, false)};
+    const QByteArray before = bytesOf(inbox);
+    // Room for the spool copy and a megabyte and a half of the record.
+    ASSERT_TRUE(disk.fillLeaving(big.size() + 1536 * 1024));
+
+    ASSERT_TRUE(runAll());
+    EXPECT_TRUE(bytesOf(inbox) == before) << "the inbox file changed: " << bytesOf(inbox).size()
+                                                        << " bytes against " << before.size();
+    ASSERT_EQ(state.Rows().size(), 1u);
+    EXPECT_EQ(state.Rows()[0].StateText,
+              QStringLiteral("Nicht alle Nachrichten konnten gespeichert werden; sie bleiben auf dem Server. "
+                             "Auf dem Datenträger ist nicht genug Platz frei."));
+    EXPECT_EQ(maildirCount(srv, user), 1) << "deleted on the server though not stored";
+
+    // Room again.
+    disk.release();
+    ASSERT_TRUE(runAll());
+    EXPECT_EQ(state.Rows()[0].StateText, QStringLiteral("Empfang beendet"));
+    const QList<QByteArray> texts = folderTexts(inbox);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0] == earlier);
+    EXPECT_TRUE(withoutReceivedLine(texts[1]) == big) << "the message was not filed byte for byte";
+    EXPECT_EQ(maildirCount(srv, user), 0);
 }
 
 // A leave-on-server run whose connection drops in the middle of a pipelined window: the messages it

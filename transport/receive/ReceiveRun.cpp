@@ -111,7 +111,7 @@ struct Batch
 {
     int ticket = -1;
     bool submitted = false; // guarded by the writer's lock
-    QString writeError;     // why its spool file could not be written
+    QString writeError;     // why its spool file or its folder file could not be written
     std::vector<BatchMessage> messages;
     qsizetype bytes = 0;
 };
@@ -672,6 +672,8 @@ void TReceiptPOP3Thread::execute()
             } else if (!writer.submitted(batch) || !feed.tryStored(batch.ticket, stored)) {
                 break;
             }
+            if (batch.writeError.isEmpty())
+                batch.writeError = feed.takeWriteFailure(batch.ticket);
             settle(batch, stored);
             filing.pop_front();
         }

@@ -1,6 +1,7 @@
 #include "shell/actions/web/MessageOutput.h"
 
 #include "core/GMimeInclude.h"
+#include "core/ServiceHook.h"
 #include "core/TextHtml.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
@@ -132,6 +133,9 @@ QString BuildPrintDocument(TfmBrisel *window)
     // Asked for by the user: a busy machine's renderer may take longer than a quick look would wait, and
     // an empty answer would print or save nothing without a word.
     const WebView::Snapshot snap = source.view->snapshot(Platform::NetStream::scaledCeiling(30000));
+    // A page that never came is no document: the header alone would pass for the message.
+    if (!snap.valid)
+        return {};
     const QString header = printHeader(source);
     QString body;
     if (snap.selectionType == QLatin1String("Range") && !snap.selectionText.isEmpty()) {
@@ -158,9 +162,16 @@ bool PrintMessageToPdf(TfmBrisel *window, const QString &pdfFile)
 void PdfOutput(TfmBrisel *window, int mode)
 {
     const TOutputSource source = outputSource(window);
+    if (!source.view || source.raw.isEmpty())
+        return;
     const QString document = pdfDocument(window, source);
-    if (!document.isEmpty())
-        GeneratePdf(document.toUtf8(), printSubject(source.raw), mode);
+    if (document.isEmpty()) {
+        Services().messageBox(QStringLiteral("Die PDF-Datei konnte nicht geschrieben werden:\n"
+                                             "Die Ansicht der Nachricht hat ihren Inhalt nicht rechtzeitig übergeben."),
+                              MsgKind::Error, mbOK);
+        return;
+    }
+    GeneratePdf(document.toUtf8(), printSubject(source.raw), mode);
 }
 
 bool FullImageVisible()

@@ -13,13 +13,15 @@ void InstallMessageOutput(TfmBrisel *window);
 // attachments its panel lists; empty without a message.
 QString ShownMessagePrintHeader(TfmBrisel *window);
 // The print document: the message header (escaped) above the body, which is the selection of the
-// active view as text (escaped) when it has one, else the view's whole document. Empty without a message.
+// active view as text (escaped) when it has one, else the view's whole document. Empty without a message
+// and when the view did not hand over its page within its time.
 QString BuildPrintDocument(TfmBrisel *window);
 // Writes the print document as PDF through the sending library, at once; false when there is nothing
 // to print or the library is missing or failed.
 bool PrintMessageToPdf(TfmBrisel *window, const QString &pdfFile);
 // "PDF speichern" (mode 2) and "PDF öffnen" (mode 3): the print document converted by the sending
-// library in a worker; the end asks where to save it or opens it.
+// library in a worker; the end asks where to save it or opens it. A page the view does not hand over
+// is said in a box, and nothing is asked or written.
 void PdfOutput(TfmBrisel *window, int mode);
 // "Ansicht Vollbild": shows the active view's document full screen, or closes it when shown.
 // Escape and Enter close it.
