@@ -36,6 +36,7 @@
 #include "store/ZipRestore.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
@@ -731,12 +732,24 @@ TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
     };
     int asked = 0;
     QStringList titles;
+    QElapsedTimer unmapped; // since when the open question has not been seen on the screen
     auto lookOnce = [&] {
         auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!question || question->property("seen").toBool() || !question->isVisible())
             return;
-        if (onX && !mapped(question))
-            return; // not on the screen yet: looked at again
+        if (onX && !mapped(question)) {
+            // Not on the screen yet: looked at again. One that never comes would hold the click for good.
+            if (!unmapped.isValid())
+                unmapped.start();
+            if (unmapped.elapsed() > scaledMs(30000)) {
+                ADD_FAILURE() << "timed out after " << scaledMs(30000) / 1000 << " s waiting for \""
+                              << question->windowTitle().toStdString() << "\" to be mapped";
+                question->setProperty("seen", true);
+                question->reject();
+            }
+            return;
+        }
+        unmapped.invalidate();
         question->setProperty("seen", true);
         ++asked;
         titles << question->windowTitle();
@@ -755,7 +768,18 @@ TEST(TreePane, AClickOnALockedFolderAsksItsPasswordOnce)
     look.start(10);
     const QModelIndex row = t.pane()->model()->indexOf(locked);
     view->scrollTo(row);
+    // The click returns once the questions it opened are answered; one left open would hold it for good.
+    bool clicked = false;
+    QTimer::singleShot(scaledMs(60000), t.w.get(), [&] {
+        if (clicked)
+            return;
+        ADD_FAILURE() << "timed out after " << scaledMs(60000) / 1000 << " s waiting for the click's questions to be answered; asked "
+                      << asked << " times: " << titles.join(QStringLiteral(", ")).toStdString();
+        while (auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            open->reject();
+    });
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(row).center());
+    clicked = true;
     ASSERT_TRUE(waitScaled([&] { return asked > 0 && !QApplication::activeModalWidget(); }, 10000,
                            QStringLiteral("the password question to come and go")));
     // Whatever the selection set going has run; a second question would be open (or its window mapped) now.
