@@ -80,6 +80,17 @@ protected:
         return d;
     }
 
+    // An earlier "Speichern" of the message to `to`: the draft the send then replaces.
+    bool saveEarlierDraft(const QString &to, const QString &text) const
+    {
+        TEditorStore first(0, 0);
+        TMailDocument d = doc();
+        d.to = to;
+        d.plainText = text;
+        d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(text);
+        return first.SaveToFolder(d, TStoreTarget::Drafts).ok;
+    }
+
     // The copies each recipient got, as the server stored them, counted by Python's email package;
     // the Message-IDs they came under; and whether any copy carried a Bcc line.
     QJsonObject serverCopies(const QStringList &recipients) const
@@ -548,12 +559,7 @@ TEST_F(SendKill, KilledWhileTheDraftIsStoredLeavesWholeDrafts)
         clearFolders();
         const QStringList r = readers(QString::fromLatin1(c.step).remove(u'-') + (c.savedBefore ? QString() : QStringLiteral("neu")));
         if (c.savedBefore) {
-            TEditorStore first(0, 0);
-            TMailDocument d = doc();
-            d.to = r[0];
-            d.plainText = oldText;
-            d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(oldText);
-            ASSERT_TRUE(first.SaveToFolder(d, TStoreTarget::Drafts).ok);
+            ASSERT_TRUE(saveEarlierDraft(r[0], oldText));
         }
         forgetIndexes();
         ASSERT_TRUE(runKilledChild(c.savedBefore ? QStringLiteral("redraft") : QStringLiteral("editor"), QString::fromLatin1(c.step), r))
@@ -624,14 +630,7 @@ TEST_F(SendKill, KilledBetweenTheMegabytesOfALargeSendsWrites)
         SCOPED_TRACE("killed before the continuing write call " + std::to_string(step));
         clearFolders();
         const QStringList r = readers(QStringLiteral("gross%1").arg(step));
-        {
-            TEditorStore first(0, 0);
-            TMailDocument d = doc();
-            d.to = r[0];
-            d.plainText = oldText;
-            d.html = QStringLiteral("<html><body><p>%1</p></body></html>").arg(oldText);
-            ASSERT_TRUE(first.SaveToFolder(d, TStoreTarget::Drafts).ok);
-        }
+        ASSERT_TRUE(saveEarlierDraft(r[0], oldText));
         forgetIndexes();
         const bool killed = runKilledChild(QStringLiteral("redraft"), QStringLiteral("write-call-%1").arg(step), r, true);
         forgetIndexes();

@@ -537,6 +537,19 @@ bool minimisedOnDisplay(const QString &id, bool windowManager, QString *seen)
     return hidden && props.contains(QLatin1String("Initial state is Iconic"));
 }
 
+// The program's timing log, in a folder of its own, given to a run: says whether an event was written.
+struct WatchedTimingLog
+{
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("timing.log"));
+    explicit WatchedTimingLog(Instances &run) { run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), path); }
+    bool says(const QByteArray &event) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
+    }
+};
+
 } // namespace
 
 // "-s" starts the program minimised, with and without an account, and it stays so once the browser
@@ -551,9 +564,7 @@ TEST(Instance, TheSwitchSStartsMinimisedAndItStaysSo)
     for (const bool withAccount : {false, true}) {
         SCOPED_TRACE(withAccount ? "with an account" : "without an account");
         Instances run;
-        QTemporaryDir timing;
-        const QString timingLog = timing.filePath(QStringLiteral("timing.log"));
-        run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), timingLog);
+        const WatchedTimingLog timing(run);
         if (withAccount) {
             // A first run makes the mail folder; a kill ends it.
             QProcess *first = run.start({}, {}, QStringLiteral("xcb"));
@@ -570,13 +581,10 @@ TEST(Instance, TheSwitchSStartsMinimisedAndItStaysSo)
                            "Address=\"ich@example.org\" HostPop3=\"127.0.0.1\" HostPop3Port=\"1\" ServerType=\"0\"/></Accounts>\n");
             accounts.close();
             ASSERT_TRUE(waitOnDisplay([] { return programMainWindow().isEmpty(); }, 10000, QStringLiteral("the first run's window gone")));
-            QFile::remove(timingLog);
+            QFile::remove(timing.path);
         }
         QProcess *p = run.start({QStringLiteral("-s")}, {}, QStringLiteral("xcb"));
-        const auto timingSays = [&timingLog](const QByteArray &event) {
-            QFile f(timingLog);
-            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
-        };
+        const auto timingSays = [&timing](const QByteArray &event) { return timing.says(event); };
         // Past the browser parts' installation and the event loop after it.
         ASSERT_TRUE(waitOnDisplay([&] { return timingSays("web-installed"); }, 90000, QStringLiteral("the browser parts installed")));
         QString id, seen;
@@ -666,13 +674,8 @@ TEST(Instance, TheFirstStartQuestionStaysCentredOnTheMainWindow)
         GTEST_SKIP() << "needs an X display (with_xvfb.sh), xprop and xwininfo";
     const bool managed = qEnvironmentVariableIsSet("TOLVAR_WINDOW_MANAGER");
     Instances run;
-    QTemporaryDir timing;
-    const QString timingLog = timing.filePath(QStringLiteral("timing.log"));
-    run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), timingLog);
-    const auto timingSays = [&timingLog](const QByteArray &event) {
-        QFile f(timingLog);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
-    };
+    const WatchedTimingLog timing(run);
+    const auto timingSays = [&timing](const QByteArray &event) { return timing.says(event); };
     const QString question = QStringLiteral("Information"), main; // the large one
     QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
     const auto killed = qScopeGuard([p] {
@@ -730,13 +733,8 @@ TEST(Instance, TheSmallDiskBoxAtTheFirstStartLiesAboveTheWindowItBlocks)
     if (!disk.mounted())
         GTEST_SKIP() << "no small disk: " << qPrintable(disk.reason());
     ASSERT_TRUE(disk.fillLeaving(24 * 1024 * 1024));
-    QTemporaryDir timing;
-    const QString timingLog = timing.filePath(QStringLiteral("timing.log"));
-    run.setEnv(QStringLiteral("TOLVAR_TIMING_LOG"), timingLog);
-    const auto timingSays = [&timingLog](const QByteArray &event) {
-        QFile f(timingLog);
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains("\n" + event + ' ');
-    };
+    const WatchedTimingLog timing(run);
+    const auto timingSays = [&timing](const QByteArray &event) { return timing.says(event); };
     const QString box = QStringLiteral("Tolvar"), question = QStringLiteral("Information"), main; // the large one
     QProcess *p = run.start({}, {}, QStringLiteral("xcb"));
     const auto killed = qScopeGuard([p] {
