@@ -1,11 +1,14 @@
 #include "platform/web/WebView.h"
 
 #include "platform/Folders.h"
+#include "platform/NetStream.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
@@ -229,7 +232,13 @@ WebView::WebView(QWidget *parent, Mode mode) : QWebEngineView(parent), m_mode(mo
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
     });
-    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { m_processGone = true; });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        m_processGone = true;
+        // No answer comes from a page that has gone: what was typed goes on at once.
+        m_commandsInFlight = 0;
+        ++m_commandGeneration;
+        releaseKeys();
+    });
     connect(m_page, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
         if (pid > 0)
             m_processGone = false;
@@ -374,7 +383,83 @@ void WebView::viewSource()
 
 void WebView::execCommand(const QString &command, const QString &value)
 {
-    runScript(QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value)));
+    const QString script = QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value));
+    QWidget *target = focusProxy();
+    if (!target || m_processGone) {
+        runScript(script);
+        return;
+    }
+    // Keys go to the engine by its input path, the command by a script: on a busy machine a key typed
+    // right after "bold" would overtake it. The view's keys wait here until the page has answered.
+    if (target != m_keyTarget) {
+        if (m_keyTarget)
+            m_keyTarget->removeEventFilter(this);
+        target->installEventFilter(this);
+        m_keyTarget = target;
+    }
+    if (!m_keyCeiling) {
+        m_keyCeiling = new QTimer(this);
+        m_keyCeiling->setSingleShot(true);
+        // Never lose a key to a page that does not answer.
+        connect(m_keyCeiling, &QTimer::timeout, this, [this] {
+            m_commandsInFlight = 0;
+            ++m_commandGeneration;
+            releaseKeys();
+        });
+    }
+    ++m_commandsInFlight;
+    m_keyCeiling->start(NetStream::scaledCeiling(3000));
+    QPointer<WebView> self(this);
+    const quint64 generation = m_commandGeneration;
+    runScript(script, [self, generation](const QVariant &) {
+        if (self)
+            self->commandAnswered(generation);
+    });
+}
+
+void WebView::commandAnswered(quint64 generation)
+{
+    if (generation != m_commandGeneration || m_commandsInFlight == 0)
+        return;
+    if (--m_commandsInFlight == 0) {
+        m_keyCeiling->stop();
+        releaseKeys();
+    }
+}
+
+void WebView::releaseKeys()
+{
+    // In their order; a key handed on may start a command of its own, which holds the rest again.
+    while (m_commandsInFlight == 0 && !m_heldKeys.empty()) {
+        std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
+        m_heldKeys.pop_front();
+        QWidget *target = m_keyTarget ? m_keyTarget.data() : focusProxy();
+        if (target)
+            QCoreApplication::sendEvent(target, event.get());
+    }
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_keyTarget && (m_commandsInFlight > 0 || !m_heldKeys.empty())) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+            if (m_commandsInFlight == 0)
+                break; // being handed on
+            m_heldKeys.push_back(std::unique_ptr<QEvent>(event->clone()));
+            // Taken: a key left unaccepted would go on to the parents (a tab moving the focus). An
+            // unaccepted override lets the window's shortcuts work as before.
+            if (event->type() != QEvent::ShortcutOverride)
+                event->accept();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
 
 namespace {

@@ -12,9 +12,11 @@
 #include <QVariant>
 #include <QWebEngineView>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
+class QTimer;
 class QWebEngineProfile;
 
 namespace Platform {
@@ -75,7 +77,8 @@ public:
     // The same, waiting for the answer at most timeoutMs while events run; ok tells if it came.
     QVariant runScriptAndWait(const QString &script, int timeoutMs = 5000, bool *ok = nullptr);
 
-    // Editing.
+    // Editing. A command reaches the page by a script, beside the keys' own way to the engine: until
+    // its answer has come, the keys meant for the view wait, so what is typed next has its format.
     void setEditable(bool editable);
     void execCommand(const QString &command, const QString &value = QString());
 
@@ -98,8 +101,13 @@ public:
 signals:
     void documentLoaded(bool ok);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void removePageFile();
+    void commandAnswered(quint64 generation);
+    void releaseKeys();
 
     Mode m_mode;
     WebPage *m_page = nullptr;
@@ -109,6 +117,12 @@ private:
     bool m_loading = false;
     bool m_loaded = false;
     bool m_processGone = false; // its page process ended and no new one has started
+    // Keys held while editing commands are on their way to the page.
+    QPointer<QWidget> m_keyTarget;
+    std::deque<std::unique_ptr<QEvent>> m_heldKeys;
+    int m_commandsInFlight = 0;
+    quint64 m_commandGeneration = 0;
+    QTimer *m_keyCeiling = nullptr;
 };
 
 } // namespace Platform

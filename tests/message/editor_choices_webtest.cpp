@@ -637,6 +637,51 @@ TEST_F(EditorChoices, ControlsFollowTheWindow)
     EXPECT_EQ(size->currentText(), QStringLiteral("5"));
 }
 
+// What a person types straight after "Fett" or a colour on the ribbon, without a pause, has that format:
+// the command reaches the page by a script, the keys by their own way, and the keys must not overtake it.
+TEST_F(EditorChoices, TextTypedRightAfterAFormatHasIt)
+{
+    struct Case {
+        const char *bar;
+        const char *action;
+        QString word;
+        QString formatted; // a script: does an element of that format hold the whole word?
+    };
+    const QList<Case> cases = {
+        {"BarStil", "cBold", QStringLiteral("dick"),
+         QStringLiteral("Array.prototype.some.call(document.body.querySelectorAll('b,strong'),"
+                        "function(b){return b.textContent.indexOf('dick')>=0;})")},
+        {"BarSchriftart", "ColorSelect1", QStringLiteral("bunt"),
+         QStringLiteral("Array.prototype.some.call(document.body.querySelectorAll('*'),"
+                        "function(x){return x.textContent.indexOf('bunt')>=0 && getComputedStyle(x).color==='rgb(18, 52, 86)';})")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action);
+        TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org"));
+        person.click(e->EWB);
+        person.type(QStringLiteral("vorher "));
+        ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("vorher")); }, 10000, QStringLiteral("the first text")));
+        QWidget *button = ribbonButton(e, c.bar, c.action);
+        if (c.word == QStringLiteral("bunt"))
+            whenModal<QColorDialog>([](QColorDialog *d) {
+                d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                d->accept();
+            });
+        person.click(button);
+        if (!e->isActiveWindow()) {
+            e->activateWindow(); // back from the colour dialog
+            ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000)));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), e->EWB->focusProxy()); // the button leaves the caret in the body
+        person.type(c.word);
+        ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(c.word); }, 10000, QStringLiteral("the typed text")));
+        EXPECT_TRUE(scriptResult(e->EWB, c.formatted).toBool())
+            << scriptResult(e->EWB, QStringLiteral("document.body.innerHTML")).toString().toStdString();
+        e->SetModified(false);
+        closeEditorWindows();
+    }
+}
+
 // "&Farbe wählen..." on the font bar colours the text at the caret; the link under the pointer shows
 // its address in the status bar.
 TEST_F(EditorChoices, TextColourAndLinkAddress)
