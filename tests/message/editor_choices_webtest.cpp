@@ -99,6 +99,32 @@ public:
         }
         QTest::qWait(scaledMs(80));
     }
+    // A click on a button of the action, and the text typed as soon as the action has run, without a pause
+    // for what the action set going.
+    void clickThenType(QWidget *w, QAction *a, const QString &text)
+    {
+        bool ran = false;
+        QObject guard;
+        QObject::connect(a, &QAction::triggered, &guard, [&] { ran = true; });
+        if (m_x.ok())
+            m_x.click(w->mapToGlobal(w->rect().center()));
+        else
+            QTest::mouseClick(w, Qt::LeftButton);
+        if (!waitScaled([&] { return ran; }, 10000, QStringLiteral("the action of the click")))
+            return;
+        if (QWidget *window = w->window(); !window->isActiveWindow()) {
+            window->activateWindow(); // back from a dialog of the action
+            if (!QTest::qWaitForWindowActive(window, scaledMs(10000)))
+                ADD_FAILURE() << "the window active again";
+        }
+        if (m_x.ok()) {
+            type(text);
+            return;
+        }
+        for (const QChar c : text)
+            if (QWidget *f = QApplication::focusWidget())
+                QTest::keyClick(f, c.toLatin1());
+    }
     // One key with modifiers to the focused widget: {"Control_L", "a"}, {"Tab"}.
     void key(std::initializer_list<const char *> xNames, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -667,13 +693,8 @@ TEST_F(EditorChoices, TextTypedRightAfterAFormatHasIt)
                 d->setCurrentColor(QColor(0x12, 0x34, 0x56));
                 d->accept();
             });
-        person.click(button);
-        if (!e->isActiveWindow()) {
-            e->activateWindow(); // back from the colour dialog
-            ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000)));
-        }
-        ASSERT_EQ(QApplication::focusWidget(), e->EWB->focusProxy()); // the button leaves the caret in the body
-        person.type(c.word);
+        person.clickThenType(button, action(e, c.action), c.word);
+        EXPECT_EQ(QApplication::focusWidget(), e->EWB->focusProxy()); // the button left the caret in the body
         ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(c.word); }, 10000, QStringLiteral("the typed text")));
         EXPECT_TRUE(scriptResult(e->EWB, c.formatted).toBool())
             << scriptResult(e->EWB, QStringLiteral("document.body.innerHTML")).toString().toStdString();
