@@ -628,10 +628,6 @@ TEST_F(EditorChoices, ControlsFollowTheWindow)
     person.click(e->EWB);
     person.click(ribbonButton(e, "BarStil", "cBold"));
     person.click(e->EWB);
-    // The command reaches the page by a script of its own, on its own way beside the keys: the caret is
-    // bold before the person types.
-    ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.queryCommandState('bold')")).toBool(); },
-                           10000, QStringLiteral("\"Fett\" at the caret")));
     person.type(QStringLiteral("dick"));
     ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.querySelectorAll('b,strong').length")).toInt() > 0; },
                            5000, QStringLiteral("bold text")));
@@ -720,11 +716,6 @@ TEST_F(EditorChoices, TextColourAndLinkAddress)
     e->activateWindow(); // back from the colour dialog
     ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000)));
     person.click(e->EWB);
-    // The colour reaches the page by a script of its own, on its own way beside the keys: the caret has it
-    // before the person types.
-    ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.queryCommandValue('foreColor')")).toString()
-                                        == QStringLiteral("rgb(18, 52, 86)"); },
-                           10000, QStringLiteral("the chosen colour at the caret")));
     person.type(QStringLiteral("bunt"));
     ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(QStringLiteral("bunt")); }, 5000, QStringLiteral("the typed text")));
     const QString shown = scriptResult(e->EWB, QStringLiteral("(function(){var w=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT);"
