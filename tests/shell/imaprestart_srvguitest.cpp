@@ -269,6 +269,9 @@ m.logout()
         ASSERT_TRUE(waitScaled([] { return fmMainReceiptWindow->state().Ended(); }, 60000)) << "the run did not end";
         TIMAPConnection *c = OrdnerDataOf(account())->Connection;
         ASSERT_TRUE(c && waitScaled([c] { return c->BusyCount == 0; }, 10000));
+        // The local copies the run's header cache fetches are in before another client changes the mailbox:
+        // a message it expunges during that fetch leaves the fetch's other rows to be fetched on opening.
+        ASSERT_TRUE(idle()) << "the account is still at work after the run";
     }
 
     CoreTestEnv core;
