@@ -424,17 +424,13 @@ bool waitWithMessages(const std::function<bool()> &done, int timeoutMs)
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(5);
-    // Whether done() held when the loop ended, not a second look after it: the events handled on the way
-    // out may have changed what it reads (a window restacked, a focus frame repainted).
-    bool held = false;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        held = done();
-        if (held || deadline.hasExpired())
+        if (done() || deadline.hasExpired())
             loop.quit();
     });
     poll.start();
     loop.exec();
-    return held || done();
+    return done();
 }
 
 } // namespace Platform

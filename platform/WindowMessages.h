@@ -149,7 +149,8 @@ MessageResult sendCopyData(WindowHandle handle, quintptr code, quintptr subCode,
 MessageResult callOnMainThread(const std::function<MessageResult()> &fn);
 
 // Processes events and messages until done() holds or timeoutMs has passed (negative: no limit).
-// Sleeps between events rather than spinning. True when done() held (the loop ended on it) or holds now.
+// Sleeps between events rather than spinning. Returns done() as it reads after the loop: a caller that
+// goes on to act finds the state it acts on.
 bool waitWithMessages(const std::function<bool()> &done, int timeoutMs = -1);
 
 } // namespace Platform

@@ -44,12 +44,19 @@ inline QString timeoutText(int ms, const QString &what)
 inline bool waitScaled(const std::function<bool()> &check, int ms, const QString &what = {})
 {
     const int ceiling = scaledMs(ms);
-    const bool ok = ::Platform::waitWithMessages(
+    // Whether the check held once, not a second look after the events handled on the way out of the wait,
+    // which may read otherwise a moment later (a window seen on the screen while a focus frame repaints).
+    bool held = false;
+    ::Platform::waitWithMessages(
         [&] {
+            if (held)
+                return true;
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return check();
+            held = check();
+            return held;
         },
         ceiling);
+    const bool ok = held;
     if (!ok && !what.isEmpty())
         ADD_FAILURE() << qPrintable(timeoutText(ceiling, what));
     return ok;
