@@ -51,6 +51,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QtEndian>

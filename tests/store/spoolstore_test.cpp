@@ -1,5 +1,6 @@
 #include "support/TestTime.h"
 #include "store/SpoolStore.h"
+#include "store/MailFolder.h"
 #include "platform/Durability.h"
 
 #include "KilledImport.h"

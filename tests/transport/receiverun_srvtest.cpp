@@ -13,6 +13,7 @@
 #include "platform/IniFile.h"
 #include "transport/SpamThread.h"
 #include "platform/Durability.h"
+#include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/SpoolStore.h"
 #include "store/StoreTestTree.h"
