@@ -72,6 +72,24 @@ bool pumpUntil(Done done, int ms)
     return done();
 }
 
+// A sign that a page has done what its load set going: the load has ended (the load event waits for the
+// pictures, styles and frames the page asks for, and a request let through is answered by the server of
+// this thread before that), a task the page queues then has run (a refresh the load started comes first,
+// and one that left the page leaves the mark unset), and the event loop has turned to take a connection
+// opened meanwhile.
+bool settled(WebView *v)
+{
+    if (!v->waitForLoad(scaledMs(30000))) {
+        ADD_FAILURE() << "the page's load did not end";
+        return false;
+    }
+    scriptResult(v, QStringLiteral("window.tolvarTurned = false;"
+                                   " setTimeout(function () { window.tolvarTurned = true; }, 0); true"));
+    return waitScaled([v] { return scriptResult(v, QStringLiteral("window.tolvarTurned === true")).toBool(); }, 15000,
+                      QStringLiteral("a task the page queued after its load to run"))
+        && waitEventLoopIdle(5000, QStringLiteral("the event loop to take what came meanwhile"));
+}
+
 QByteArray htmlMessage(const QString &body)
 {
     return head("text/html; charset=utf-8") + "\r\n" + body.toUtf8() + "\r\n";
@@ -140,7 +158,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
         const QString body = QStringLiteral("<html><head></head><body><p>Inhalt</p>") + fill(h.second)
             + QStringLiteral("</body></html>");
         ASSERT_TRUE(v.show(htmlMessage(body))) << h.first;
-        QTest::qWait(scaledMs(150));
+        ASSERT_TRUE(settled(v.html)) << h.first;
         EXPECT_TRUE(server.paths.isEmpty()) << h.first << ": " << server.paths.join(u' ').toStdString();
         EXPECT_EQ(v.bodyText(v.html).trimmed().left(6), QStringLiteral("Inhalt")) << h.first; // still the message
         EXPECT_EQ(v.loadedImages(v.html), 0) << h.first;
@@ -155,12 +173,12 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     States.WebBugBlock = true;
     States.WebBugInfo = false;
     ASSERT_TRUE(v.show(htmlMessage(all)));
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(settled(v.html));
     EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u' ').toStdString();
     v.display.allowRemoteImages(QStringLiteral("anna@example.org"));
     ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
     EXPECT_TRUE(pumpUntil([&] { return server.paths.contains(QStringLiteral("/img/a.png")); }, 5000));
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(settled(v.html));
     EXPECT_FALSE(server.paths.isEmpty());
     for (const QString &path : std::as_const(server.paths))
         EXPECT_TRUE(path.startsWith(QStringLiteral("/img/"))) << path.toStdString();
@@ -181,7 +199,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     // The next message is blocked again (the page before may still be finishing its own loads).
     server.paths.clear();
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"%1/img/next.png\">").arg(b))));
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(settled(v.html));
     EXPECT_FALSE(server.paths.contains(QStringLiteral("/img/next.png"))) << server.paths.join(u' ').toStdString();
 }
 
@@ -215,7 +233,8 @@ TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)
     // Pictures switched off: none loads, though the files are there.
     States.HTMLImage = false;
     ASSERT_TRUE(v.show(raw));
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(settled(v.html));
+    ASSERT_TRUE(settled(v.text));
     EXPECT_EQ(v.loadedImages(v.html), 0);
     EXPECT_EQ(v.loadedImages(v.text), 0);
     States.HTMLImage = true;
@@ -236,8 +255,9 @@ TEST(MessageDisplay, QuickSelectionsNeverMix)
     const QByteArray second = htmlMessage(QStringLiteral("<p>ZWEITE</p>"));
     v.display.show(&first);
     v.display.show(&second);
-    QTest::qWait(scaledMs(300));
-    ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
+    ASSERT_TRUE(waitScaled([&] { return v.bodyText(v.html).contains(QStringLiteral("ZWEITE")); }, 30000,
+                           QStringLiteral("the second message on the page")));
+    ASSERT_TRUE(settled(v.html));
     const QString text = v.bodyText(v.html);
     EXPECT_TRUE(text.contains(QStringLiteral("ZWEITE")));
     EXPECT_FALSE(text.contains(QStringLiteral("ERSTE")));

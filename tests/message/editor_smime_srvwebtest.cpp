@@ -152,9 +152,10 @@ protected:
     static void typeInto(TfmMainWrite7 *e, const QString &text)
     {
         e->EWB->setFocus();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
         QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text); },
+                               15000, QStringLiteral("the typed text in the page")));
     }
     // "Senden" and the wait until the window has closed after the library's reply.
     void sendAndWaitForClose(TfmMainWrite7 *e)

@@ -261,7 +261,7 @@ TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
     EXPECT_EQ(OrdnerDataOf(account)->Connection, nullptr);
     EXPECT_EQ(OrdnerDataOf(inbox)->Connection, nullptr);
     // What the ended threads posted meanwhile finds no connection and does no harm.
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the ended threads posted to be handled")));
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
 }
