@@ -74,20 +74,26 @@ bool pumpUntil(Done done, int ms)
 
 // A sign that a page has done what its load set going: the load has ended (the load event waits for the
 // pictures, styles and frames the page asks for, and a request let through is answered by the server of
-// this thread before that), a task the page queues then has run (a refresh the load started comes first,
-// and one that left the page leaves the mark unset), and the event loop has turned to take a connection
-// opened meanwhile.
+// this thread before that), the page has answered twice since (a message page runs no timers of its
+// own to mark a later moment), and the event loop has turned after each answer to take a connection
+// opened meanwhile. What comes later still (a refresh) meets the next message's look at the server.
 bool settled(WebView *v)
 {
     if (!v->waitForLoad(scaledMs(30000))) {
         ADD_FAILURE() << "the page's load did not end";
         return false;
     }
-    scriptResult(v, QStringLiteral("window.tolvarTurned = false;"
-                                   " setTimeout(function () { window.tolvarTurned = true; }, 0); true"));
-    return waitScaled([v] { return scriptResult(v, QStringLiteral("window.tolvarTurned === true")).toBool(); }, 15000,
-                      QStringLiteral("a task the page queued after its load to run"))
-        && waitEventLoopIdle(5000, QStringLiteral("the event loop to take what came meanwhile"));
+    for (int i = 0; i < 2; ++i) {
+        bool ok = false;
+        v->runScriptAndWait(QStringLiteral("true"), scaledMs(15000), &ok);
+        if (!ok) {
+            ADD_FAILURE() << "the page did not answer after its load";
+            return false;
+        }
+        if (!waitEventLoopIdle(5000, QStringLiteral("the event loop to take what came meanwhile")))
+            return false;
+    }
+    return true;
 }
 
 QByteArray htmlMessage(const QString &body)
