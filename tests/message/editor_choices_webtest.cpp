@@ -73,15 +73,16 @@ public:
     }
 };
 
-// Sees the keys let go anywhere in the program, each once (an event passed on to the parents is the
-// same key at the same time).
-class KeyReleasesSeen : public QObject
+// Sees the keys pressed anywhere in the program, each once (an event passed on to the parents, or first
+// offered to the shortcuts, is the same key at the same time). The presses, not the releases: a key that
+// closes a popup has its release go to whichever window the keyboard returns to, if any.
+class KeyPressesSeen : public QObject
 {
 public:
     int count() const { return int(m_seen.size()); }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
             const auto *k = static_cast<const QKeyEvent *>(event);
             if (!k->isAutoRepeat())
                 m_seen.insert({k->key(), k->timestamp()});
@@ -176,11 +177,11 @@ public:
     }
 
 private:
-    // Keys through the X server, waited for until the program has seen each let go: the X server hands
+    // Keys through the X server, waited for until the program has seen each pressed: the X server hands
     // them on when it gets to them, on a loaded machine after what the test does next.
     void xKeys(std::initializer_list<const char *> names)
     {
-        KeyReleasesSeen seen;
+        KeyPressesSeen seen;
         qApp->installEventFilter(&seen);
         m_x.keys(names);
         waitScaled([&] { return seen.count() >= int(names.size()); }, 10000,
