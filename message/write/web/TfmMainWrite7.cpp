@@ -1373,7 +1373,7 @@ void TfmMainWrite7::setVisible(bool visible)
         connect(EWB->page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         connect(EWB, &Platform::WebView::documentLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(kFirstShowWaitMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        Platform::execNested(loop, QEventLoop::ExcludeUserInputEvents);
         if (!self)
             return;
     }
