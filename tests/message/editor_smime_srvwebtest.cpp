@@ -151,7 +151,13 @@ protected:
     static QAction *action(QWidget *w, const char *name) { return w->findChild<QAction *>(QLatin1String(name)); }
     static void typeInto(TfmMainWrite7 *e, const QString &text)
     {
+        // Back from a dialog the window is active again only once the platform says so; the page takes
+        // keys only with the keyboard.
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000))) << "the editor never became active again";
         e->EWB->setFocus();
+        QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+        ASSERT_TRUE(waitScaled([target] { return target->hasFocus(); }, 5000, QStringLiteral("the keyboard in the body")));
         ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
         QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
         ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text); },
