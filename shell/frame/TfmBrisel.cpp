@@ -167,6 +167,7 @@ TfmBrisel::TfmBrisel(QWidget *parent) : QMainWindow(parent), m_data(EnsureDataMo
     // The width the user gives the folder pane is kept ("Splitter Folder"), written once the drag rests;
     // the calendar and notes pages keep their navigation bar wide enough for its month calendar.
     auto *storeFolderWidth = new QTimer(this);
+    storeFolderWidth->setObjectName(QStringLiteral("storeFolderWidth"));
     storeFolderWidth->setSingleShot(true);
     storeFolderWidth->setInterval(300);
     connect(storeFolderWidth, &QTimer::timeout, this, [this] {

@@ -127,7 +127,8 @@ TEST(BrowserDocument, RemoteLoadsBlockedUnlessAllowed)
     WebView view;
     WBLoadHTML(&view, page);
     ASSERT_TRUE(WBDocumentLoaded(&view));
-    QTest::qWait(scaledMs(300));
+    // The load waits for the picture and the style it fetches: the listener has taken what came.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the listener to take what the page opened")));
     EXPECT_EQ(connections, 0);
 
     // The listener does see the page once remote content is allowed for it, and only for it.
@@ -155,7 +156,7 @@ TEST(BrowserDocument, FramesShowNoFileOfThePrivateFolder)
                       .arg(url),
                   QUrl::fromLocalFile(root + QLatin1Char('/')), false);
     ASSERT_TRUE(view.waitForLoad(scaledMs(30000)));
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the load's end to be handled")));
     const QString pdf = out.filePath(QStringLiteral("ansicht.pdf"));
     QSignalSpy printed(view.page(), &QWebEnginePage::pdfPrintingFinished);
     view.page()->printToPdf(pdf);

@@ -150,7 +150,8 @@ TEST(NkIniComboBox, TypeAheadCompletesFromHistory)
     EXPECT_EQ(box.currentText(), QStringLiteral("max"));
     QTest::keyClick(&box, Qt::Key_I);
     EXPECT_EQ(box.currentText(), QStringLiteral("maxi"));
-    QTest::qWait(scaledMs(100));
+    EXPECT_TRUE(waitScaled([&] { return box.currentText() == QStringLiteral("maxim"); }, 5000,
+                           QStringLiteral("the completion after the delay")));
     EXPECT_EQ(box.currentText(), QStringLiteral("maxim"));
     EXPECT_EQ(box.lineEdit()->selectedText(), QStringLiteral("m"));
 }

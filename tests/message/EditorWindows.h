@@ -1,6 +1,7 @@
 #pragma once
 // What the editor-window tests share: closing the editors a test left open, and acting on a modal dialog
 // once it is the active window.
+#include "support/TestTime.h"
 #include "core/UnitStates.h"
 #include "core/unitGlobal.h"
 #include "message/write/web/TfmMainWrite7.h"
@@ -8,10 +9,12 @@
 #include "platform/WindowMessages.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // Closes every editor window still open, unmodified, so that no close question waits for an answer.
 inline void closeEditorWindows()
@@ -21,7 +24,7 @@ inline void closeEditorWindows()
             e->SetModified(false);
             e->close();
         }
-    QTest::qWait(20);
+    EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the closed editors to go")));
 }
 
 // The editor's settings as its tests start from (text and HTML, no address history) and one standard
@@ -50,16 +53,25 @@ inline Platform::WindowHandle registerOnlineMainWindow()
         QStringLiteral("TfmBrisel"));
 }
 
-// Runs act on the next modal dialog of type T as soon as it is the active one.
-template <class T> void whenModal(std::function<void(T *)> act)
+// Runs act on the next modal dialog of type T as soon as it is the active one. One that does not come
+// within the (scaled) ceiling fails the test, and the look ends.
+template <class T> void whenModal(std::function<void(T *)> act, int ms = 30000)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    const int ceiling = scaledMs(ms);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, since, ceiling] {
         if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             act(d);
+        } else if (since->elapsed() > ceiling) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << qPrintable(timeoutText(ceiling, QStringLiteral("the modal dialog ")
+                                                                 + QString::fromLatin1(T::staticMetaObject.className())));
         }
     });
     timer->start();

@@ -72,6 +72,30 @@ bool pumpUntil(Done done, int ms)
     return done();
 }
 
+// A sign that a page has done what its load set going: the load has ended (the load event waits for the
+// pictures, styles and frames the page asks for, and a request let through is answered by the server of
+// this thread before that), the page has answered twice since (a message page runs no timers of its
+// own to mark a later moment), and the event loop has turned after each answer to take a connection
+// opened meanwhile. What comes later still (a refresh) meets the next message's look at the server.
+bool settled(WebView *v)
+{
+    if (!v->waitForLoad(scaledMs(30000))) {
+        ADD_FAILURE() << "the page's load did not end";
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        bool ok = false;
+        v->runScriptAndWait(QStringLiteral("true"), scaledMs(15000), &ok);
+        if (!ok) {
+            ADD_FAILURE() << "the page did not answer after its load";
+            return false;
+        }
+        if (!waitEventLoopIdle(5000, QStringLiteral("the event loop to take what came meanwhile")))
+            return false;
+    }
+    return true;
+}
+
 QByteArray htmlMessage(const QString &body)
 {
     return head("text/html; charset=utf-8") + "\r\n" + body.toUtf8() + "\r\n";
@@ -140,7 +164,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
         const QString body = QStringLiteral("<html><head></head><body><p>Inhalt</p>") + fill(h.second)
             + QStringLiteral("</body></html>");
         ASSERT_TRUE(v.show(htmlMessage(body))) << h.first;
-        QTest::qWait(scaledMs(150));
+        ASSERT_TRUE(settled(v.html)) << h.first;
         EXPECT_TRUE(server.paths.isEmpty()) << h.first << ": " << server.paths.join(u' ').toStdString();
         EXPECT_EQ(v.bodyText(v.html).trimmed().left(6), QStringLiteral("Inhalt")) << h.first; // still the message
         EXPECT_EQ(v.loadedImages(v.html), 0) << h.first;
@@ -155,12 +179,12 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     States.WebBugBlock = true;
     States.WebBugInfo = false;
     ASSERT_TRUE(v.show(htmlMessage(all)));
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(settled(v.html));
     EXPECT_TRUE(server.paths.isEmpty()) << server.paths.join(u' ').toStdString();
     v.display.allowRemoteImages(QStringLiteral("anna@example.org"));
     ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
     EXPECT_TRUE(pumpUntil([&] { return server.paths.contains(QStringLiteral("/img/a.png")); }, 5000));
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(settled(v.html));
     EXPECT_FALSE(server.paths.isEmpty());
     for (const QString &path : std::as_const(server.paths))
         EXPECT_TRUE(path.startsWith(QStringLiteral("/img/"))) << path.toStdString();
@@ -181,7 +205,7 @@ TEST(MessageDisplay, HostileMessagesReachNoServerUntilAllowed)
     // The next message is blocked again (the page before may still be finishing its own loads).
     server.paths.clear();
     ASSERT_TRUE(v.show(htmlMessage(QStringLiteral("<img src=\"%1/img/next.png\">").arg(b))));
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(settled(v.html));
     EXPECT_FALSE(server.paths.contains(QStringLiteral("/img/next.png"))) << server.paths.join(u' ').toStdString();
 }
 
@@ -215,7 +239,8 @@ TEST(MessageDisplay, InlinePicturesAndTextsInTheirCharsets)
     // Pictures switched off: none loads, though the files are there.
     States.HTMLImage = false;
     ASSERT_TRUE(v.show(raw));
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(settled(v.html));
+    ASSERT_TRUE(settled(v.text));
     EXPECT_EQ(v.loadedImages(v.html), 0);
     EXPECT_EQ(v.loadedImages(v.text), 0);
     States.HTMLImage = true;
@@ -236,8 +261,9 @@ TEST(MessageDisplay, QuickSelectionsNeverMix)
     const QByteArray second = htmlMessage(QStringLiteral("<p>ZWEITE</p>"));
     v.display.show(&first);
     v.display.show(&second);
-    QTest::qWait(scaledMs(300));
-    ASSERT_TRUE(v.html->waitForLoad(scaledMs(30000)));
+    ASSERT_TRUE(waitScaled([&] { return v.bodyText(v.html).contains(QStringLiteral("ZWEITE")); }, 30000,
+                           QStringLiteral("the second message on the page")));
+    ASSERT_TRUE(settled(v.html));
     const QString text = v.bodyText(v.html);
     EXPECT_TRUE(text.contains(QStringLiteral("ZWEITE")));
     EXPECT_FALSE(text.contains(QStringLiteral("ERSTE")));

@@ -85,7 +85,7 @@ protected:
         for (int i = 0; i < e->MenuPager->count(); ++i)
             if (e->MenuPager->widget(i)->isAncestorOf(tb))
                 e->MenuPager->setCurrentIndex(i);
-        QTest::qWait(scaledMs(50));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the ribbon's page to be laid out")));
         QTest::mouseClick(button, Qt::LeftButton);
     }
 };

@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,6 +55,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 namespace {
@@ -69,6 +71,27 @@ public:
             released = true;
         return false;
     }
+};
+
+// Sees the keys pressed anywhere in the program, each once (an event passed on to the parents, or first
+// offered to the shortcuts, is the same key at the same time). The presses, not the releases: a key that
+// closes a popup has its release go to whichever window the keyboard returns to, if any.
+class KeyPressesSeen : public QObject
+{
+public:
+    int count() const { return int(m_seen.size()); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            const auto *k = static_cast<const QKeyEvent *>(event);
+            if (!k->isAutoRepeat())
+                m_seen.insert({k->key(), k->timestamp()});
+        }
+        return false;
+    }
+
+private:
+    std::set<std::pair<int, quint64>> m_seen;
 };
 
 // Clicks and keys as a person gives them: through the X server when there is one (focus then goes as
@@ -97,7 +120,7 @@ public:
             QWidget *target = w->focusProxy() ? w->focusProxy() : w;
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFromGlobal(w->mapToGlobal(p)));
         }
-        QTest::qWait(scaledMs(80));
+        waitEventLoopIdle(5000, QStringLiteral("the click to be handled"));
     }
     // A click on a button of the action, and the text typed as soon as the action has run, without a pause
     // for what the action set going.
@@ -129,10 +152,10 @@ public:
     void key(std::initializer_list<const char *> xNames, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         if (m_x.ok())
-            m_x.keys(xNames);
+            xKeys(xNames);
         else if (QWidget *f = QApplication::focusWidget())
             QTest::keyClick(f, key, mods);
-        QTest::qWait(scaledMs(80));
+        waitEventLoopIdle(5000, QStringLiteral("the keys to be handled"));
     }
     // Text typed into the focused widget (ASCII letters, digits, "@", ".", ",", "-" and blanks).
     void type(const QString &text)
@@ -146,15 +169,26 @@ public:
             const QByteArray name = c == u'@' ? "2" : c == u'.' ? "period" : c == u',' ? "comma" : c == u'-' ? "minus"
                                   : c == u' ' ? "space" : QByteArray(1, c.toLower().toLatin1());
             if (c == u'@' || c.isUpper())
-                m_x.keys({"Shift_L", name.constData()});
+                xKeys({"Shift_L", name.constData()});
             else
-                m_x.keys({name.constData()});
-            QTest::qWait(10);
+                xKeys({name.constData()});
         }
-        QTest::qWait(scaledMs(80));
+        waitEventLoopIdle(5000, QStringLiteral("the typed keys to be handled"));
     }
 
 private:
+    // Keys through the X server, waited for until the program has seen each pressed: the X server hands
+    // them on when it gets to them, on a loaded machine after what the test does next.
+    void xKeys(std::initializer_list<const char *> names)
+    {
+        KeyPressesSeen seen;
+        qApp->installEventFilter(&seen);
+        m_x.keys(names);
+        waitScaled([&] { return seen.count() >= int(names.size()); }, 10000,
+                   QStringLiteral("the keys %1 to reach the program").arg(QString::fromLatin1(*names.begin())));
+        qApp->removeEventFilter(&seen);
+    }
+
     XTestInput m_x;
 };
 
@@ -245,7 +279,7 @@ protected:
             for (int i = 0; i < e->MenuPager->count(); ++i)
                 if (e->MenuPager->widget(i)->isAncestorOf(tb))
                     e->MenuPager->setCurrentIndex(i);
-            QTest::qWait(scaledMs(50));
+            EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the ribbon's page to be laid out")));
             return button;
         }
         ADD_FAILURE() << "no button of " << action << " on " << bar;
@@ -583,7 +617,16 @@ TEST_F(EditorChoices, QuoteRuleBecomesHyphensInText)
 TEST_F(EditorChoices, ControlsFollowTheWindow)
 {
     TfmMainWrite7 *e = openEditor(QStringLiteral("bob@example.org, eve@example.org"));
-    auto settle = [] { QTest::qWait(scaledMs(400)); };
+    // The states that follow the window on their timer: its next round has run.
+    auto *states = e->findChild<QTimer *>(QStringLiteral("ActionStateTimer"));
+    ASSERT_TRUE(states);
+    auto settle = [states] {
+        bool ticked = false;
+        QObject guard;
+        QObject::connect(states, &QTimer::timeout, &guard, [&ticked] { ticked = true; });
+        ASSERT_TRUE(waitScaled([&] { return ticked; }, 5000, QStringLiteral("the action states' next round")));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the round to be handled")));
+    };
     ASSERT_FALSE(e->IsModified());
     person.click(e->edtSubject);
     settle();

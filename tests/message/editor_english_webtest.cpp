@@ -75,7 +75,7 @@ TEST(EditorEnglish, TheEditorShowsNoGermanText)
 
     e->SetModified(false);
     e->close();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the closed editor to go")));
     ApplyLanguage(0);
     QLocale::setDefault(QLocale::c());
     Konten.clear();

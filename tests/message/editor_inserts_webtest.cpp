@@ -123,7 +123,7 @@ protected:
             return e->PlainEdit;
         }
         e->EWB->setFocus();
-        QTest::qWait(50);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
         return e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
     }
     // Typed as a person types, umlauts included.
@@ -145,10 +145,21 @@ protected:
             return e->PlainEdit->toPlainText();
         return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
     }
+    // The page has run what the program sent it so far (it runs the scripts in order), and what their
+    // answers set going, twice over.
+    void pageCaughtUp(TfmMainWrite7 *e)
+    {
+        if (e->SendFormat() == 0)
+            return;
+        for (int i = 0; i < 2; ++i) {
+            scriptResult(e->EWB, QStringLiteral("true"));
+            ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the page's answers to be handled")));
+        }
+    }
     // "Speichern", then the one draft of the drafts folder.
     QByteArray storeDraft(TfmMainWrite7 *e)
     {
-        QTest::qWait(scaledMs(100)); // the page's own handling of the last key
+        pageCaughtUp(e);
         e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         QByteArray draft;
         int live = 0;
@@ -240,7 +251,7 @@ TEST_F(EditorInserts, SecondSignatureIsAskedFor)
         insert->trigger();
         ASSERT_EQ(questions.size(), 1);
         EXPECT_EQ(questions[0], QStringLiteral("Die Signatur schon vorhanden. Wollen Sie die Signatur trotzdem \neinfügen?"));
-        QTest::qWait(scaledMs(200));
+        pageCaughtUp(e);
         EXPECT_EQ(shownText(e).count(QStringLiteral("Tel. 0221 4711")), 1);
         answer = mrYes;
         insert->trigger();
@@ -409,7 +420,8 @@ TEST_F(EditorInserts, TextFileEndingInALineBreakGoesInOnce)
     QWidget *target = typingTarget(e);
     QTest::keyClicks(target, QStringLiteral("Hallo"));
     QTest::keyClick(target, Qt::Key_Return);
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Hallo")); }, 15000,
+                           QStringLiteral("the typed text in the body")));
     whenModal<QFileDialog>([path](QFileDialog *d) {
         d->setDirectory(QFileInfo(path).absolutePath());
         if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
@@ -419,7 +431,7 @@ TEST_F(EditorInserts, TextFileEndingInALineBreakGoesInOnce)
     e->findChild<QAction *>(QStringLiteral("cInsertFile"))->trigger();
     ASSERT_TRUE(waitScaled([&] { return shownText(e).contains(QStringLiteral("Zweite Zeile")); }, 15000,
                            QStringLiteral("the file's text in the body")));
-    QTest::qWait(scaledMs(200));
+    pageCaughtUp(e);
     const QJsonObject parts = draftParts(storeDraft(e));
     const QString plain = parts[QStringLiteral("plain")].toString();
     EXPECT_EQ(plain.count(QStringLiteral("Erste Zeile")), 1) << plain.toStdString();
@@ -446,7 +458,9 @@ TEST_F(EditorInserts, DraftOpenedAgainAsksBeforeASecondAutomaticSignature)
                                QStringLiteral("the automatic signature")));
         EXPECT_TRUE(questions.isEmpty());
         type(fresh, QStringLiteral("Hallo"));
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitScaled([&] { return shownText(fresh).contains(QStringLiteral("Hallo")); }, 15000,
+                               QStringLiteral("the typed text in the body")));
+        pageCaughtUp(fresh);
         fresh->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         QByteArray draft;
         for (const MailRecord &r : records(NodeDrafts))
@@ -463,7 +477,7 @@ TEST_F(EditorInserts, DraftOpenedAgainAsksBeforeASecondAutomaticSignature)
         again->show();
         ASSERT_TRUE(waitScaled([&] { return !questions.isEmpty(); }, 15000, QStringLiteral("the signature question")));
         EXPECT_EQ(questions.first(), QStringLiteral("Die Signatur schon vorhanden. Wollen Sie die Signatur trotzdem \neinfügen?"));
-        QTest::qWait(scaledMs(300));
+        pageCaughtUp(again);
         EXPECT_EQ(shownText(again).count(QStringLiteral("Tel. 0221 4711")), 1);
         EXPECT_FALSE(again->IsModified());
         again->SetModified(false);

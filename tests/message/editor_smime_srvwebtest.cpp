@@ -151,10 +151,17 @@ protected:
     static QAction *action(QWidget *w, const char *name) { return w->findChild<QAction *>(QLatin1String(name)); }
     static void typeInto(TfmMainWrite7 *e, const QString &text)
     {
+        // Back from a dialog the window is active again only once the platform says so; the page takes
+        // keys only with the keyboard.
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e, scaledMs(10000))) << "the editor never became active again";
         e->EWB->setFocus();
-        QTest::qWait(50);
+        QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+        ASSERT_TRUE(waitScaled([target] { return target->hasFocus(); }, 5000, QStringLiteral("the keyboard in the body")));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
         QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.body ? document.body.innerText : ''")).toString().contains(text); },
+                               15000, QStringLiteral("the typed text in the page")));
     }
     // "Senden" and the wait until the window has closed after the library's reply.
     void sendAndWaitForClose(TfmMainWrite7 *e)

@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QStackedWidget>
@@ -128,9 +129,9 @@ protected:
     {
         e->EWB->setFocus();
         QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
         QTest::keyClicks(target, text);
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(text); }, 15000, QStringLiteral("the typed text in the page")));
     }
     QString bodyText(TfmMainWrite7 *e)
     {
@@ -252,7 +253,7 @@ TEST_F(EditorWindowTest, CloseQuestionAnswersWithAFailingStore)
     // Yes with a store that fails: an error, the window stays with its text.
     answer = mrYes;
     EXPECT_FALSE(e->close());
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the refused close to be handled")));
     ASSERT_FALSE(e.isNull());
     EXPECT_EQ(stores, 1);
     EXPECT_TRUE(questions.last().contains(QStringLiteral("Die Platte ist voll.")));
@@ -364,7 +365,9 @@ TEST_F(EditorWindowTest, PastedMarkupIsCleaned)
         QApplication::clipboard()->setMimeData(data);
         e->PasteFromClipboard();
     }
-    QTest::qWait(scaledMs(200));
+    // The last paste in the page: the ones before it are too (the page takes them in order).
+    ASSERT_TRUE(waitUntil([&] { return scriptResult(e->EWB, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("A12")); }))
+        << "timed out waiting for the last paste in the page";
     const TMailDocument doc = e->Snapshot();
     ASSERT_TRUE(doc.valid);
     for (const auto &c : cases) {
@@ -451,9 +454,15 @@ TEST_F(EditorWindowTest, InsertWithoutCaretAndMailLinkBodyIsText)
     EXPECT_TRUE(waitUntil([&] { return bodyText(e).contains(QStringLiteral("MitteSchluss")); })) << bodyText(e).toStdString();
     // A clicked link does not navigate away from the message.
     e->InsertHtml(QStringLiteral("<a id=\"l\" href=\"https://example.org/\">Link</a>"));
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitUntil([&] { return scriptResult(e->EWB, QStringLiteral("!!document.getElementById('l')")).toBool(); }))
+        << "timed out waiting for the inserted link in the page";
+    QSignalSpy loads(e->EWB->page(), &QWebEnginePage::loadStarted);
     scriptResult(e->EWB, QStringLiteral("document.getElementById('l').click()"));
-    QTest::qWait(scaledMs(300));
+    // The click's navigation request reaches the program before the page's next answer; a load it
+    // allowed would have started by the time that answer has been handled.
+    scriptResult(e->EWB, QStringLiteral("true"));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the link's navigation request to be handled")));
+    EXPECT_EQ(loads.count(), 0);
     EXPECT_TRUE(bodyText(e).contains(QStringLiteral("Ende")));
     EXPECT_NE(e->EWB->url().host(), QStringLiteral("example.org"));
 }
@@ -523,7 +532,8 @@ TEST_F(EditorWindowTest, ScreenshotOfTheEditor)
     e->resize(1000, 700);
     e->show();
     ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
-    QTest::qWait(scaledMs(500));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e, scaledMs(5000)));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window to be laid out")));
     const QString out = QDir::temp().filePath(QStringLiteral("editor-window.png"));
     ASSERT_TRUE(e->grab().save(out));
     const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
@@ -725,7 +735,7 @@ TEST_F(EditorWindowTest, TypedLinesGoOutLineForLine)
     QPointer<TfmMainWrite7> e = openEditor(QStringLiteral("bob@example.org"));
     e->EWB->setFocus();
     QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
     const QStringList lines = {QStringLiteral("Hallo Bob,"), QStringLiteral("dies ist   Zeile zwei."), QString(),
                                QStringLiteral("Grüße, Änne")};
     for (int i = 0; i < lines.size(); ++i) {
@@ -850,7 +860,8 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         e->show();
         ASSERT_TRUE(e->waitForBody(scaledMs(30000)));
         e->InsertText(QStringLiteral("Mein Text – Ü"));
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitScaled([&] { return scriptResult(e->EWB, QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Mein Text – Ü")); },
+                               15000, QStringLiteral("the inserted text in the page")));
         e->findChild<QAction *>(QStringLiteral("cSave"))->trigger();
         auto drafts = live(NodeDrafts);
         ASSERT_EQ(drafts.size(), 1u);

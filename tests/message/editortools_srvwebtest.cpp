@@ -3,6 +3,7 @@
 // card, read by vobject, is the account's card.
 #include "support/TestTime.h"
 #include "EditorWindows.h"
+#include "support/NextDialog.h"
 #include "transport/CompanionFixture.h"
 
 #include "core/UnitMainIni.h"
@@ -82,24 +83,22 @@ TEST_F(EditorToolsSend, BackgroundAndBusinessCardReachTheRecipient)
     e->edtSubject->setText(QStringLiteral("Mit Karte"));
     e->InsertText(QStringLiteral("Text auf Blättern"));
     e->findChild<QAction *>(QStringLiteral("cInsertvCard"))->trigger();
-    QTimer::singleShot(200, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<TfmXEDialogWriteBackGround *>(w)) {
-                d->cb->setCurrentIndex(d->cb->findText(QStringLiteral("Leaves")));
-                d->BtnOK->click();
-            }
-    });
+    onNextDialog<TfmXEDialogWriteBackGround>([](TfmXEDialogWriteBackGround *d) {
+        d->cb->setCurrentIndex(d->cb->findText(QStringLiteral("Leaves")));
+        d->BtnOK->click();
+    }, QStringLiteral("the background picture dialog"));
     e->findChild<QAction *>(QStringLiteral("cInsertImageBackGround"))->trigger();
     e->findChild<QAction *>(QStringLiteral("cMsgSendTread"))->trigger();
 
     QList<TestServers::SentMail> got;
     QElapsedTimer t;
     t.start();
-    while (got.isEmpty() && t.elapsed() < 60000) {
-        QTest::qWait(scaledMs(100));
+    while (got.isEmpty() && t.elapsed() < scaledMs(60000)) {
+        QTest::qWait(100); // a look at the server's mail box each step
         got = TestServers::receivedMails(to);
     }
-    ASSERT_EQ(got.size(), 1) << questions.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(got.size(), 1) << qPrintable(got.isEmpty() ? timeoutText(scaledMs(60000), QStringLiteral("the sent mail at the server")) : QString())
+                             << questions.join(QLatin1Char('|')).toStdString();
 
     QFile leaves(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources/backgrounds/LEAVES.jpg"));
     ASSERT_TRUE(leaves.open(QIODevice::ReadOnly));

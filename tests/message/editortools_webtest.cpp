@@ -7,6 +7,7 @@
 #include "support/FakeBrowser.h"
 #include "support/TestTime.h"
 #include "support/XFrame.h"
+#include "support/NextDialog.h"
 #include "EditorWindows.h"
 #include "message/write/web/TfmMainWrite7.h"
 
@@ -153,9 +154,9 @@ protected:
     void typeIntoBody(TfmMainWrite7 *e, const QString &text)
     {
         e->EWB->setFocus();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
         QTest::keyClicks(e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB, text);
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitScaled([&] { return bodyText(e).contains(text); }, 15000, QStringLiteral("the typed text in the page")));
     }
     std::vector<QByteArray> live(TTreeNode *node) const
     {
@@ -225,7 +226,8 @@ TEST_F(EditorTools, SizeStoredRestoredAndKeptOnTheScreen)
 {
     QPointer<TfmMainWrite7> first = openEditor();
     first->resize(710, 530);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitScaled([&] { return first->size() == QSize(710, 530); }, 5000, QStringLiteral("the window at its new size")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the new size to be handled")));
     first->close();
     ASSERT_TRUE(waitFor([&] { return first.isNull(); }));
     const QString ini = mailRoot.root + QStringLiteral("FormSize9.ini");
@@ -395,14 +397,11 @@ TEST_F(EditorTools, BackgroundPictureOnlyWhenPickedAndEmbeddedInTheDraft)
     e->InsertText(QStringLiteral("Mit Wolken"));
     e->edtSubject->setText(QStringLiteral("Wolken"));
     bool seen = false;
-    QTimer::singleShot(200, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<TfmXEDialogWriteBackGround *>(w)) {
-                seen = d->windowTitle() == QStringLiteral("Hintergrundbild") && d->cb->count() == 5;
-                d->cb->setCurrentIndex(d->cb->findText(QStringLiteral("Clouds")));
-                d->BtnOK->click();
-            }
-    });
+    onNextDialog<TfmXEDialogWriteBackGround>([&](TfmXEDialogWriteBackGround *d) {
+        seen = d->windowTitle() == QStringLiteral("Hintergrundbild") && d->cb->count() == 5;
+        d->cb->setCurrentIndex(d->cb->findText(QStringLiteral("Clouds")));
+        d->BtnOK->click();
+    }, QStringLiteral("the background picture dialog"));
     action(e, "cInsertImageBackGround")->trigger();
     EXPECT_TRUE(seen);
     ASSERT_EQ(temps.size(), 1); // the written picture is deleted at program end
@@ -413,13 +412,10 @@ TEST_F(EditorTools, BackgroundPictureOnlyWhenPickedAndEmbeddedInTheDraft)
     EXPECT_TRUE(doc.placedPictures.contains(doc.background));
 
     // "Farbe": the colour dialog's choice becomes the body's background colour.
-    QTimer::singleShot(200, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QColorDialog *>(w)) {
-                d->setCurrentColor(QColor(QStringLiteral("#ffeecc")));
-                d->accept();
-            }
-    });
+    onNextDialog<QColorDialog>([](QColorDialog *d) {
+        d->setCurrentColor(QColor(QStringLiteral("#ffeecc")));
+        d->accept();
+    }, QStringLiteral("the colour dialog"));
     action(e, "cBackGroundColor")->trigger();
     action(e, "cSave")->trigger();
     const auto drafts = live(NodeDrafts);
@@ -517,7 +513,7 @@ TEST_F(EditorTools, RecipientHistorySwitchedOffAndCleared)
     EXPECT_FALSE(Platform::IniFile(mailRoot.root + QStringLiteral("Options9.ini")).readBool(CurrentUser, QStringLiteral("History To"), true));
     e->SetModified(false);
     e->close();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the closed editor's end to be handled")));
     EXPECT_FALSE(QFile::exists(GetHistoryFile())); // nothing remembered while it is off
 }
 
@@ -775,7 +771,7 @@ TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
     const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT_DIR");
     for (int i = 0; i < e->MenuPager->count(); ++i) {
         e->MenuPager->setCurrentIndex(i);
-        QTest::qWait(scaledMs(100));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the ribbon's page to be shown")));
         int bars = 0;
         for (QToolBar *bar : e->MenuPager->currentWidget()->findChildren<QToolBar *>())
             bars += bar->isVisible() ? 1 : 0;
@@ -786,7 +782,7 @@ TEST_F(EditorTools, ScreenshotsOfTheRibbonPages)
     if (!keep.isEmpty())
         if (auto *menu = e->findChild<QMenu *>(QStringLiteral("PMBackGround"))) {
             menu->popup(e->mapToGlobal(QPoint(100, 100)));
-            QTest::qWait(scaledMs(100));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(menu, scaledMs(5000)));
             menu->grab().save(keep + QStringLiteral("/editor-background-menu.png"));
             menu->hide();
         }
@@ -887,7 +883,8 @@ TEST_F(EditorTools, FirstSizeShowsTheStartPageWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
     // The test screen is narrower than a desktop's: the window the screen narrowed gets its first size back.
     e->resize(first);
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitScaled([&] { return e->size() == first; }, 5000, QStringLiteral("the window at its first size")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the new size to be laid out")));
     auto *scroll = qobject_cast<QScrollArea *>(e->MenuPager->widget(0));
     ASSERT_TRUE(scroll);
     EXPECT_EQ(e->MenuPager->tabText(0), QStringLiteral("Start"));
@@ -915,7 +912,8 @@ TEST_F(EditorTools, NameCheckFromTheRibbonTakesTheSelectionInCc)
     ASSERT_TRUE(QTest::qWaitForWindowActive(e));
     e->edtCC->setText(QStringLiteral("x@y.de, zor"));
     e->edtCC->setFocus();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitScaled([&] { return e->edtCC->hasFocus(); }, 5000, QStringLiteral("the keyboard in the CC line")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus change to be handled")));
     e->edtCC->setSelection(8, 3);
     book.checkAnswer = QStringLiteral("Anna Young <zora@x.de>");
     QTabBar *tabs = e->MenuPager->tabBar();
@@ -968,7 +966,7 @@ TEST_F(EditorTools, TheSmimePageScrollsInANarrowEditor)
     ASSERT_GE(page, 0);
     e->MenuPager->setCurrentIndex(page);
     e->resize(420, e->height());
-    QTest::qWait(scaledMs(50));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the narrowed window to be laid out")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_LE(e->width(), 420) << "the page widens the editor";
     auto *scroll = qobject_cast<QScrollArea *>(e->MenuPager->widget(page));

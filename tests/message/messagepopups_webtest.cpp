@@ -3,6 +3,7 @@
 // "Bilder dazuladen" (no remote request before it); screenshots of both menus.
 #include "support/WebScript.h"
 #include "support/TestTime.h"
+#include "support/NextDialog.h"
 #include "message/window/web/TfmMainFormEML.h"
 
 #include "core/UnitStates.h"
@@ -41,7 +42,7 @@ bool popupWait(Done done, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < scaledMs(ms))
         QTest::qWait(20);
     return done();
 }
@@ -123,7 +124,7 @@ protected:
         eml->ShowMessageItem(nullptr, nullptr, message(server.serverPort()));
         ASSERT_TRUE(popupWait([this] { return eml->documentsComplete(); }));
         eml->pctexteml->setCurrentWidget(eml->EWBMSHTML);
-        QTest::qWait(scaledMs(300));
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the message's page to be shown")));
     }
     void TearDown() override
     {
@@ -193,11 +194,8 @@ TEST_F(MessagePopups, AttachmentMenuSavesOpensAndHandsToTheCloud)
     // "Alle speichern": both into the chosen folder.
     folderAnswer = mail.root + QStringLiteral("alle");
     QDir().mkpath(folderAnswer);
-    QTimer::singleShot(200, [] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<TfmXEDialogAttachSaveAll *>(w))
-                d->BtnOK->click();
-    });
+    onNextDialog<TfmXEDialogAttachSaveAll>([](TfmXEDialogAttachSaveAll *d) { d->BtnOK->click(); },
+                                           QStringLiteral("the save-all dialog"));
     eml->aAttachSaveAll->trigger();
     QFile pdf(folderAnswer + QStringLiteral("/bericht.pdf")), vcs(folderAnswer + QStringLiteral("/termin.vcs"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
@@ -229,7 +227,9 @@ TEST_F(MessagePopups, AttachmentMenuSavesOpensAndHandsToTheCloud)
 
 TEST_F(MessagePopups, BodyMenuLoadsPicturesOnlyOnConsentCopiesLinksAndSavesPictures)
 {
-    QTest::qWait(scaledMs(500));
+    // Both pages have loaded (the load waits for the pictures it fetches): the server has taken what came.
+    ASSERT_TRUE(eml->documentsComplete());
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the server to take what the pages opened")));
     EXPECT_EQ(requests, 0); // the remote picture waits for the user
     QStringList captions;
     for (QAction *a : eml->AdvPMBody->actions())

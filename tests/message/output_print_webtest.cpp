@@ -131,7 +131,8 @@ TEST(OutputPrint, HostileMailPrintsThroughTheShownViewWithoutRemoteLoads)
         EXPECT_TRUE(hook.preview);
         EXPECT_TRUE(errors.errors.isEmpty()) << errors.errors.join(u'\n').toStdString();
     }
-    QTest::qWait(scaledMs(300));
+    // The printed page's load, which would have opened them, ended before its picture was printed.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the server to take what the print opened")));
     EXPECT_EQ(server.connections, 0);
     const QString printed = pdfText(pdf);
     EXPECT_TRUE(printed.contains(subject)) << printed.toStdString();

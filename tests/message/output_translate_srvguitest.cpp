@@ -198,7 +198,8 @@ TEST(OutputTranslate, PanelSendsNothingWithoutSettingsOrConsent)
     SetOutputInstallationSetting(QStringLiteral("TranslatorEndpoint"), service.endpoint);
     TfmXEDialogGoogleTranslate::instance()->Translate(); // the user says no
     EXPECT_EQ(questions.size(), 1);
-    QTest::qWait(scaledMs(200));
+    // A request sent anyway would also show in the exact count after the translation below.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the refusal to be handled")));
     EXPECT_TRUE(service.targets.isEmpty());
     EXPECT_FALSE(TranslationConsentGiven());
 

@@ -167,7 +167,7 @@ protected:
     void waitForCopies()
     {
         EXPECT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
-        QTest::qWait(30);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the copies' end posted to be handled")));
     }
     bool asked(const QString &text) const
     {

@@ -99,9 +99,10 @@ protected:
         return true;
     }
     // No copy, delete or IMAP work left running (waits up to 20 s).
+    // Copies, deletes and the account at rest (across turns of the event loop: not between two jobs).
     bool idle() const
     {
-        return waitScaled(
+        return waitRestScaled(
             [this] {
                 return CopyThreadRunning.load() == 0 && !DeletingMails.load()
                     && (!OrdnerDataOf(account)->Connection || OrdnerDataOf(account)->Connection->BusyCount == 0);

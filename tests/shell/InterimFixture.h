@@ -3,6 +3,7 @@
 // start has it before the browser parts are loaded.
 #include "ShellRoadFixture.h"
 #include "ShellTestEnv.h"
+#include "support/TestTime.h"
 
 #include "core/FolderTree.h"
 #include "core/uToolsCompStyle.h"
@@ -48,7 +49,7 @@ protected:
         for (int row = 0; row < MailList->count(); ++row)
             if (MailList->item(row)->Position == position)
                 w->listPane()->SelectMailItem(row);
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the selection to be handled")));
     }
 
     ShellTestEnv env;

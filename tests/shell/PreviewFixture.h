@@ -95,8 +95,7 @@ protected:
     bool show(THeadersData *item)
     {
         const bool ok = pane->ShowSelectedMail(NodeInbox, item);
-        QTest::qWait(30); // the after-display message runs
-        return idle() && ok;
+        return waitEventLoopIdle(5000, QStringLiteral("the after-display message to be handled")) && idle() && ok;
     }
     QString text(Platform::WebView *view)
     {
@@ -113,7 +112,8 @@ protected:
         QWidget *target = view->focusProxy() ? view->focusProxy() : view;
         const QPoint at(qRound(r.at(0).toDouble() * view->zoomFactor()), qRound(r.at(1).toDouble() * view->zoomFactor()));
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        QTest::qWait(scaledMs(250));
+        // What the click does is waited for by the caller, by its own sign.
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the click to be handed to the page")));
     }
 
     ShellTestEnv env;

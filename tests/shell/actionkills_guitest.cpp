@@ -159,8 +159,8 @@ public:
     }
     void waitForCopies()
     {
-        waitScaled([] { return CopyThreadRunning.load() == 0; }, 60000);
-        QTest::qWait(30);
+        EXPECT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 60000, QStringLiteral("the copies to end")));
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the copies' end posted to be handled")));
     }
     void selectAll(TTreeNode *node)
     {

@@ -73,7 +73,6 @@ TEST_F(ImapActionTable, EachActionOnASelectionShowsOnTheServer)
         ASSERT_TRUE(MailList->folder() == inbox || w->treePane()->selectNode(inbox)) << c.name;
         ASSERT_TRUE(selectRows(c.selected)) << c.name;
         c.run();
-        QTest::qWait(scaledMs(100));
         EXPECT_TRUE(idle()) << c.name;
         if (c.server) {
             const QString expected = QString::fromLatin1(c.server);
@@ -106,7 +105,6 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     SetSystemOnlineOverride(false);
     ASSERT_TRUE(selectRows({"m1"}));
     EXPECT_TRUE(w->treePane()->MoveMails(inbox, target, false));
-    QTest::qWait(scaledMs(100));
     ASSERT_TRUE(idle());
     waitScaled([&told] { return !told.isEmpty(); }, 5000);
     ASSERT_EQ(told.size(), 1);
@@ -120,7 +118,6 @@ TEST_F(ImapActionTable, MoveLeavesTheServerOnlyWithItsLocalCopiesStored)
     told.clear();
     ASSERT_TRUE(selectRows({"m1", "m3"}));
     EXPECT_TRUE(w->treePane()->MoveMails(inbox, target, false));
-    QTest::qWait(scaledMs(100));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
     EXPECT_EQ(localSubjects(target), QStringLiteral("m1 m3"));

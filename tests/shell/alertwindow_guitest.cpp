@@ -1,5 +1,6 @@
 // The new-mail alert: entries per account, its height and place, the display time, a click that takes
 // the user to the account's inbox, and account names shown as text.
+#include "support/TestTime.h"
 #include "store/StoreTestTree.h"
 
 #include "core/UnitStates.h"
@@ -117,7 +118,7 @@ TEST_F(Alert, ClosesAfterTheDisplayTime)
         w->TimerTick();
     EXPECT_TRUE(w->isVisible());
     w->TimerTick(); // 20 s
-    QTest::qWait(10);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the last tick's close to be handled")));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(fmAlertWindow, nullptr);

@@ -122,7 +122,7 @@ TEST_F(Archive, TwoSelectedMoveIntoOneArchiveFolderAndTheOriginalsAreMarkedAfter
     EXPECT_TRUE(SavedTreeFolderNames().contains(QStringLiteral("Archivordner")))
         << SavedTreeFolderNames().join(u',').toStdString();
     ASSERT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the copies' end posted to be handled")));
 
     const auto copies = records(folder);
     ASSERT_EQ(copies.size(), 2u);

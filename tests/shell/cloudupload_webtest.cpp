@@ -1,5 +1,6 @@
 // The attachment menu's cloud actions in the preview: with the local folder chosen and the upload set to
 // run at once, "In Cloud speichern" puts the selected attachment into that folder.
+#include "support/NextDialog.h"
 #include "PreviewFixture.h"
 
 #include "message/render/MessageAttachments.h"
@@ -38,15 +39,13 @@ TEST_F(PreviewFixture, CloudActionsOfTheAttachmentMenuMoveTheAttachmentToTheLoca
     EXPECT_EQ(save->text(), QStringLiteral("Cloud Server auswählen"));
     ASSERT_TRUE(save->isEnabled());
     bool uploadShown = true;
-    QTimer::singleShot(0, [&] {
-        QTimer::singleShot(200, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            ASSERT_TRUE(dialog);
-            EXPECT_EQ(dialog->objectName(), QStringLiteral("TfmXEDialogCloud"));
-            uploadShown = dialog->findChild<QWidget *>(QStringLiteral("bUpload"))->isVisibleTo(dialog);
-            dialog->close();
-        });
-    });
+    onNextDialog<QDialog>([&](QDialog *dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("TfmXEDialogCloud"));
+        QWidget *upload = dialog->findChild<QWidget *>(QStringLiteral("bUpload"));
+        EXPECT_TRUE(upload);
+        uploadShown = upload && upload->isVisibleTo(dialog);
+        dialog->close();
+    }, QStringLiteral("the cloud settings"));
     save->trigger();
     EXPECT_FALSE(uploadShown);
     EXPECT_FALSE(QDir(GetTempCloudFolder()).exists() && !QDir(GetTempCloudFolder()).isEmpty());

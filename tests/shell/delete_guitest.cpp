@@ -100,7 +100,7 @@ protected:
     {
         // (Qt's QTRY macros would return silently on a timeout under gtest.)
         EXPECT_TRUE(waitScaled([] { return CopyThreadRunning.load() == 0; }, 10000));
-        QTest::qWait(20); // the list's update after the job
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the list's update after the job")));
     }
 
     static constexpr const char *kSubjects[3] = {"Eins", "Zwei", "Drei"};

@@ -173,7 +173,7 @@ protected:
         if (!e || e == before)
             return TMailDocument{};
         EXPECT_TRUE(e->waitForBody(scaledMs(30000)));
-        QTest::qWait(50);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the editor's fill after its body to be handled")));
         return e->Snapshot();
     }
 
@@ -430,7 +430,7 @@ TEST_F(EditorOpeners, AnswersStayOnWhenNewMailIsFiledIntoTheShownFolder)
         sendMessage(w->handle(), WM_MAINCOMMAND, 129, NodeInbox);
     }
     ASSERT_TRUE(waitFor([] { return MailList->count() == 4; })) << MailList->count();
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the list's new rows to be handled")));
     ASSERT_GE(w->listPane()->currentRow(), 0);
     EXPECT_EQ(MailList->item(w->listPane()->currentRow())->Position, source);
     EXPECT_FALSE(w->listPane()->selectedRows().isEmpty());
@@ -464,7 +464,7 @@ TEST_F(EditorOpeners, AnswersNeedOneMessageOutsideDraftsAndOutbox)
 {
     const char *names[] = {"cAnswer", "cAnswerAll1", "cWeiterleiten", "cAnswerTemplate", "aSendAsAttachment", "aReMail"};
     const auto offered = [&](bool expected) {
-        QTest::qWait(20);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the selection to be handled")));
         for (const char *name : names)
             EXPECT_EQ(action(name)->isEnabled(), expected) << name;
     };
@@ -593,7 +593,7 @@ TEST_F(EditorOpeners, MessageCodesAndDropsOpenEditors)
     }
     before = LastOpenedEditor();
     w->SendMailToExecute(item(outside));
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the request to be handled")));
     EXPECT_EQ(LastOpenedEditor(), before); // refused
     EXPECT_TRUE(QFile::exists(outside));   // and kept
     w->SendMailToExecute(item(inside));
@@ -650,7 +650,11 @@ TEST_F(EditorOpeners, ReadReceiptsFromThePreview)
     EXPECT_TRUE(waitFor([] { return !LastOpenedEditor(); })); // "Later": stored in the outbox and closed
     // A message without the header, or shown again, asks nothing.
     pane->ShowSelectedMail(NodeInbox, item, true);
-    QTest::qWait(scaledMs(300));
+    // The question would come once the message is shown, with the after-display message.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the after-display message to be handled")));
+    ASSERT_TRUE(waitScaled([&] { return pane->isIdle() && !pane->EWBMSHTML->isLoading() && !pane->EWBText->isLoading(); },
+                           15000, QStringLiteral("the message shown again")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the display set going to be handled")));
     EXPECT_EQ(senders.size(), 1);
 }
 

@@ -201,7 +201,7 @@ TEST_F(FlagActions, TheOutboxOffersNoReadOrAnswerFlags)
         SCOPED_TRACE(folder->text().toStdString());
         ASSERT_TRUE(w->treePane()->selectNode(folder));
         w->listPane()->SelectMailItem(0);
-        QTest::qWait(10);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the selection to be handled")));
         for (const char *name : names)
             EXPECT_EQ(action(name)->isEnabled(), folder == NodeInbox) << name;
     }

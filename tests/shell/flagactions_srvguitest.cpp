@@ -100,7 +100,7 @@ TEST_F(FlagActionsImap, FlagsReachTheServerAndTheCacheFollows)
     EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
     w->flagActions()->IMAP_SET_FLAG(FlagFollowUp, false);
     EXPECT_EQ(cacheStatuses(), QStringLiteral("a1=1 a2=0 a3=18 a4=1"));
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(idle()) << "the account at rest after the follow-up mark";
     EXPECT_EQ(serverFlags(), QStringLiteral("1:\\Seen 2: 3:\\Answered 4:\\Seen"));
 
     // "Alle als gelesen": every message, the current row selected again.

@@ -195,7 +195,7 @@ TEST_F(FolderActionsWindow, BusyFoldersAndFilesThatStayAreRefused)
     const QString emptyBase = OrdnerDataOf(empty)->sFileName;
     AddMailToOrdner(OrdnerDataOf(empty), datedMessage("Sieben", 7), QStringLiteral("K"), 0, nullptr, 1);
     ASSERT_TRUE(select(empty));
-    QTest::qWait(10);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the folder's selection to be handled")));
     // Its index file's place is taken by a folder that cannot be removed like a file.
     FreeFolderIndex(OrdnerDataOf(empty));
     QFile::remove(path(empty, ".idx"));
@@ -592,7 +592,7 @@ TEST_F(FolderActionsWindow, RibbonPagesAndPopupsOfferTheCommands)
         w->MenuPager->setCurrentPage(w->MenuPager->pageIndex(QStringLiteral("PageFolder")));
         w->grab().save(QDir(folder).filePath(QStringLiteral("folderpage.png")));
         menu("PMFolder")->popup(w->mapToGlobal(QPoint(40, 120)));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu("PMFolder"), scaledMs(5000)));
         menu("PMFolder")->grab().save(QDir(folder).filePath(QStringLiteral("folderpopup.png")));
         menu("PMFolder")->hide();
     }
@@ -666,7 +666,7 @@ TEST_F(FolderActionsWindow, AClickedFolderNamesItselfInTheTitleAndShowsTheFolder
         const QModelIndex at = w->treePane()->model()->indexOf(node);
         view->scrollTo(at);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
-        QTest::qWait(20);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the click to be handled")));
         return FolderTree->selected() == node;
     };
     w->treePane()->ShowCount(NodeInbox, 2);
@@ -705,7 +705,7 @@ TEST_F(FolderActionsWindow, TheTreeIndentsBy27PixelsWithFolderIconsAnd19Without)
     for (bool icons : {true, false}) {
         States.ShowFolderIcons = icons;
         w->ApplyFolderIcons();
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the tree to be laid out again")));
         const QRect parent = view->visualRect(w->treePane()->model()->indexOf(NodeAblage));
         const QRect child = view->visualRect(w->treePane()->model()->indexOf(project));
         EXPECT_EQ(child.left() - parent.left(), icons ? 27 : 19) << (icons ? "with icons" : "without");

@@ -164,7 +164,7 @@ TEST(Frame, DamagedOrOddQuickBandFile)
         EXPECT_EQ(bandButtons(*w), kDefaultButtons);
         // Ticking an entry does not overwrite the user's file.
         menuEntry(w->PMQuickBand, QStringLiteral("mecPrint"))->trigger();
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the ticked entry to be handled")));
         EXPECT_EQ(env.readFile(QStringLiteral("QuickBand.json")), damaged);
     }
     // Unknown actions and entries that are no items are skipped; the rest keeps the file's order.
@@ -256,13 +256,13 @@ TEST(Frame, ASchemeFromTheMenuRepaintsTheRibbonAndTheQuickBand)
                 most = it.key();
         return QColor(most).name();
     };
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window to be laid out")));
     QString ribbon = shown(w->MenuPager), band = shown(w->PnlQuickBand);
     for (int i : {10, 11, 0}) { // "Office Luna", "Office Obsidian", "Standard"
         QMenu *menu = w->AppStyle1;
         SCOPED_TRACE(menu->actions().at(i)->text().toStdString());
         menu->actions().at(i)->trigger();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the style to be applied")));
         const QString newRibbon = shown(w->MenuPager), newBand = shown(w->PnlQuickBand);
         EXPECT_NE(newRibbon, ribbon) << "the ribbon kept its colour";
         EXPECT_NE(newBand, band) << "the quick band kept its colour";
@@ -309,8 +309,7 @@ TEST(Frame, ColumnLayoutsAndPreviewSizes)
         EXPECT_EQ(w->SplitterHeader->sizes().first(), std::min(380, room));
         // 643 stores the widths under the layout's keys.
         h->resizeSection(1, 133);
-        QTest::qWait(10);
-        EXPECT_TRUE(env.readFile(QStringLiteral("Columns7.ini")).contains("col1=133"));
+        EXPECT_EVENTUALLY(env.readFile(QStringLiteral("Columns7.ini")).contains("col1=133"));
     }
     // Classic: six columns, the list above the preview; a height leaving less than 100 pixels gives 140.
     env.writeOptions("DetailView=0\r\nSplitter Header Height=5000\r\n");
@@ -333,7 +332,7 @@ TEST(Frame, ColumnLayoutsAndPreviewSizes)
     EXPECT_EQ(w->SplitterHeader->sizes().first(), 140);
     h->resizeSection(4, 150);
     h->resizeSection(5, 66);
-    QTest::qWait(10);
+    EXPECT_EVENTUALLY(env.readFile(QStringLiteral("Columns7.ini")).contains("co5=66"));
     const QByteArray columns = env.readFile(QStringLiteral("Columns7.ini"));
     EXPECT_TRUE(columns.contains("co5=66"));
     EXPECT_TRUE(columns.contains("col4=150"));
@@ -499,7 +498,7 @@ TEST(Frame, FolderPaneWidthIsKeptAndTheCalendarBarStaysWide)
     {
         auto w = env.openWindow();
         ASSERT_TRUE(w);
-        QTest::qWait(50); // the pane's first fit to its folder names
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the pane's first fit to its folder names")));
         const int before = w->SplitterFolder->sizes().first();
         dragFolderSplitter(*w, before + 160);
         dragged = w->SplitterFolder->sizes().first();
@@ -516,7 +515,11 @@ TEST(Frame, FolderPaneWidthIsKeptAndTheCalendarBarStaysWide)
     ASSERT_EQ(w->currentContentPage(), 2);
     dragFolderSplitter(*w, 120);
     EXPECT_EQ(w->SplitterFolder->sizes().first(), 190);
-    QTest::qWait(400);
+    // Written once the drag rests: the pending write, if any, has run.
+    auto *store = w->findChild<QTimer *>(QStringLiteral("storeFolderWidth"));
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(waitScaled([store] { return !store->isActive(); }, 5000, QStringLiteral("the resting drag's write")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the write to be handled")));
     EXPECT_TRUE(env.readFile(QStringLiteral("Options9.ini")).contains("Splitter Folder=" + QByteArray::number(dragged)));
 }
 
@@ -553,6 +556,6 @@ TEST(Frame, Screenshot)
     auto w = env.openWindow();
     ASSERT_TRUE(w);
     w->resize(1100, 700);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window to be laid out")));
     EXPECT_TRUE(w->grab().save(target));
 }

@@ -74,7 +74,7 @@ TEST(Hub, NoticesForARemovedNodeDoNothing)
             postMessage(w->handle(), id, code, qintptr(4096));
         }
         gone->deleteNode(); // before the loop gets to the notices
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the posted notices to be handled")));
         EXPECT_EQ(handled, counting ? 2 * int(std::size(codes)) : 0);
         kept->deleteNode();
     }

@@ -227,16 +227,12 @@ print('\n'.join(sorted(out)))
     }
     // Until the account has had no operation for half a second: a listing sets off the synchronisation
     // of the new inbox and the background fetch after it.
+    // The account at rest: no job at work across whole turns of the event loop (a job counts from its
+    // construction on this thread, and what an ended job posts is handled within them).
     bool settled() const
     {
         TIMAPConnection *c = connection();
-        QElapsedTimer quiet;
-        quiet.start();
-        return c && waitScaled([c, &quiet] {
-            if (c->BusyCount != 0)
-                quiet.restart();
-            return quiet.elapsed() > 500;
-        }, 20000);
+        return c && waitRestScaled([c] { return c->BusyCount == 0; }, 20000, QStringLiteral("the account to rest"));
     }
     void listAccount(int rows = 2)
     {
@@ -399,7 +395,8 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     answer = mrYes;
     page->aDeleteMailbox->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Der Posteingang (INBOX) kann nicht gelöscht werden.")});
-    QTest::qWait(scaledMs(300));
+    EXPECT_EQ(connection()->BusyCount, 0) << "a job counts from its start";
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("INBOX")));
 
     page->LV_IMAP->setCurrentItem(row(QStringLiteral("Reise2026")));
@@ -418,7 +415,8 @@ TEST_F(ImapAccountPage, NewRenameAndDeleteActOnTheServer)
     asked.clear();
     page->aDeleteMailbox->trigger();
     EXPECT_EQ(asked, QStringList{QStringLiteral("Wollen Sie den IMAP Ordner wirklich löschen?")});
-    QTest::qWait(scaledMs(300));
+    EXPECT_EQ(connection()->BusyCount, 0) << "a job counts from its start";
+    ASSERT_TRUE(settled());
     EXPECT_TRUE(serverMailboxes().contains(QStringLiteral("Urlaub")));
     answer = mrYes;
     page->aDeleteMailbox->trigger();

@@ -426,9 +426,12 @@ TEST_F(ImapActionsTest, WaitingPageWhileSynchronisingThenTheMessageAgain)
     // Once the synchronisation ended, the selected message is shown again in place of the page.
     ASSERT_TRUE(idleConnection());
     ASSERT_TRUE(pumpUntil([this] { return pane->isIdle() && pane->currentItem(); }, 10000));
-    QTest::qWait(scaledMs(100));
+    QString shown;
+    EXPECT_TRUE(waitScaled([&] { return (shown = visibleText()).contains(QStringLiteral("Text der Nachricht 2")); }, 10000,
+                           QStringLiteral("the message's text in place of the page")))
+        << shown.toStdString();
     ASSERT_TRUE(pumpUntil([this] { return pane->isIdle(); }, 10000));
-    const QString shown = visibleText();
+    shown = visibleText();
     EXPECT_TRUE(shown.contains(QStringLiteral("Text der Nachricht 2"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("vom Server geladen")));
     SetImapPreview(real);
@@ -451,8 +454,14 @@ TEST_F(ImapActionsTest, ShownMessageFetchesTheNextTwoAhead)
     // A click on the eleventh row: fetched, nothing ahead of it.
     list->SelectMailItem(shown[10]);
     ASSERT_TRUE(pumpUntil([&] { return local(10) && pane->isIdle() && pane->currentItem(); }, 15000));
+    // Nothing ahead is asked for once the pane's fetch-ahead no longer waits and the account rests.
+    auto *ahead = pane->findChild<QTimer *>(QStringLiteral("fetchAhead"));
+    ASSERT_TRUE(ahead);
+    ASSERT_TRUE(waitScaled([&] { return !ahead->isActive() && connection()->BusyCount == 0; }, 20000,
+                           QStringLiteral("the fetch-ahead to have ended and the account to rest")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the fetch-ahead set going to be handled")));
     ASSERT_TRUE(idleConnection());
-    QTest::qWait(scaledMs(300));
+    EXPECT_FALSE(ahead->isActive());
     EXPECT_FALSE(local(11));
 
     list->view()->setFocus();

@@ -225,8 +225,9 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
 
     // Onto the account's root: its first mailbox takes them.
     ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, account, true));
-    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitRestScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000,
+                               QStringLiteral("the move's transfer to end and its results to be handled")));
+    ASSERT_TRUE(idle());
     EXPECT_EQ(serverMessages().size(), 2);
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
@@ -236,8 +237,9 @@ TEST_F(ImapMoves, CopyKeepsTheSourcesAndAFailedTransferTakesNothing)
     SetCompanionFolder(empty.path());
     selectAllRows();
     ASSERT_TRUE(w->treePane()->MoveMails(NodeInbox, inbox, false));
-    ASSERT_TRUE(waitScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000));
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitRestScaled([] { return SharpIMAPThreadRunning.load() == 0; }, 30000,
+                               QStringLiteral("the move's transfer to end and its results to be handled")));
+    ASSERT_TRUE(idle());
     EXPECT_EQ(liveRecords(NodeInbox), 2);
     EXPECT_EQ(w->listPane()->list().count(), 2);
     EXPECT_EQ(serverMessages().size(), 2);

@@ -219,11 +219,11 @@ TEST(Instance, AfterACrashTheNextStartRuns)
 
     QProcess *next = run.start({});
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
-    QTest::qWait(scaledMs(300));
-    EXPECT_EQ(next->state(), QProcess::Running);
     QProcess *handOver = run.start({QStringLiteral("mailto:nach-absturz@example.org")});
     ASSERT_TRUE(endsWithin(handOver, 30000));
     EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("nach-absturz@example.org"), kFirstIdleMs);
+    // Past its start and serving: still running.
+    EXPECT_EQ(next->state(), QProcess::Running);
 }
 
 TEST(Instance, StartAppWaitsForTheOldInstance)
@@ -233,12 +233,12 @@ TEST(Instance, StartAppWaitsForTheOldInstance)
     EXPECT_EVENTUALLY_WITH_TIMEOUT(Instances::instanceRunning(), 30000);
 
     QProcess *switched = run.start({QStringLiteral("-StartApp")});
-    QTest::qWait(scaledMs(1500));
-    EXPECT_EQ(switched->state(), QProcess::Running); // waiting, not ended
-    // While the old one lives it still gets the hand-overs.
+    // While the old one lives it still gets the hand-overs; one started after the waiting start has come
+    // through, so the waiting start is past its own start too, and waits rather than ending.
     QProcess *early = run.start({QStringLiteral("mailto:noch-alt@example.org")});
     ASSERT_TRUE(endsWithin(early, 30000));
     EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("noch-alt@example.org"), kFirstIdleMs);
+    EXPECT_EQ(switched->state(), QProcess::Running); // waiting, not ended
 
     old->kill();
     ASSERT_TRUE(finishProcess(*old, {}, 5000));
@@ -263,7 +263,10 @@ TEST(Instance, AnotherUserCannotHandOver)
                                    {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                     QStringLiteral("--clear-groups")});
     endsWithin(stranger, 5000);
-    QTest::qWait(scaledMs(500));
+    // A hand-over of the same user after it has come through: the stranger's would have come first.
+    QProcess *own = run.start({QStringLiteral("mailto:eigen@example.org")});
+    ASSERT_TRUE(endsWithin(own, 30000));
+    EXPECT_EVENTUALLY_WITH_TIMEOUT(run.log().contains("eigen@example.org"), kFirstIdleMs);
     EXPECT_FALSE(run.log().contains("fremd@example.org"));
     EXPECT_EQ(first->state(), QProcess::Running);
 }

@@ -168,7 +168,7 @@ TEST_F(InterimPreviewView, LoadsNothingButTheMessagesOwnPictures)
     EXPECT_TRUE(interim->textView()->toPlainText().contains(QStringLiteral("Guten Tag, hier der Newsletter")));
     // Painted as a user sees it: the layout asks for every picture.
     interim->grab();
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the server to take what the painting opened")));
     EXPECT_EQ(connections, 0);
     const auto found = pictures(interim->textView()->document());
     ASSERT_EQ(found.size(), 3) << interim->textView()->toHtml().toStdString();
@@ -197,7 +197,8 @@ TEST_F(InterimPreviewView, LinksDoNotOpenAndTheListIsFollowedUntilItGoes)
     select(htmlPos);
     EXPECT_EQ(interim->subjectLabel()->text(), QStringLiteral("Newsletter"));
     interim->dismiss();
-    QTest::qWait(20);
+    // At once: gone with the loop's next turn (its deferred deletes), not after a timer.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the dismissed interim view to go")));
     EXPECT_TRUE(interim.isNull());
     EXPECT_EQ(InterimPreviewOf(w.get()), nullptr);
 }

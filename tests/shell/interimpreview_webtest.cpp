@@ -86,6 +86,7 @@ TEST_F(InterimHandOverView, WithNothingSelectedGoesAtOnce)
     TPreviewPane *pane = InstallPreviewPane(w.get());
     ASSERT_TRUE(pane);
     EXPECT_FALSE(HandOverInterimPreview(w.get(), pane));
-    QTest::qWait(20);
+    // At once: gone with the loop's next turn (its deferred deletes), not after a timer.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the interim view to go")));
     EXPECT_TRUE(interim.isNull());
 }

@@ -64,7 +64,7 @@ TEST(LabelSizes, FolderTreeWithSymbolsShowsWholeNamesAndCounts)
         for (const char *name : {"INBOX", "Outlook Sent Items", "Deleted Items", "Junk E-Mail"})
             AddAccountFolderNode(tree.get(), account, QString::fromLatin1(name), QStringLiteral("buero-") + QString::fromLatin1(name));
         w->treePane()->view()->expandAll();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the tree to be laid out")));
         if (const QString keep = qEnvironmentVariable("TOLVAR_SCREENSHOT"); !keep.isEmpty())
             w->grab().save(keep + (icons ? QStringLiteral("-symbols.png") : QStringLiteral("-names.png")));
         const QStringList cut = cutLabels(w->treePane()->view());

@@ -136,7 +136,8 @@ TEST_F(OutputActionsTest, PrintRawAndSpeechFromTheRibbon)
 
     QTemporaryDir dir;
     const QString printed = printedToPdf(print, dir.filePath(QStringLiteral("druck.pdf")));
-    QTest::qWait(scaledMs(300));
+    // The printed page's load, which would have opened them, ended before its picture was printed.
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the server to take what the print opened")));
     EXPECT_EQ(connections, 0);
     EXPECT_TRUE(printed.contains(QStringLiteral("Grüße an #To & #Subject"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("Sehr geehrte Frau Müller")));

@@ -125,7 +125,7 @@ TEST_P(ListPictures, EachStateShowsItsPictureWhereTheLayoutPutsIt)
         ASSERT_GE(row, 0) << c.subject;
         // The classic layout's list is a short band above the preview: each row is brought into view.
         view->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
-        QTest::qWait(20);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the list scrolled and laid out")));
         shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         const QRect first = pictureArea(row, 0), second = pictureArea(row, secondColumn);
         EXPECT_TRUE(drawnIn(shot, first, shipped(c.first))) << c.subject << ": picture " << c.first;
@@ -157,7 +157,7 @@ TEST_P(ListPictures, ErinnernShowsTheReminderAndTakingItAwayBringsBackTheAttachm
     auto shown = [&](int column, int picture) {
         w->listPane()->view()->selectionModel()->clear();
         w->listPane()->view()->scrollTo(w->listPane()->proxy()->mapFromSource(MailList->model().index(row, 0)));
-        QTest::qWait(20);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the list scrolled and laid out")));
         const QImage shot = w->listPane()->view()->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         return drawnIn(shot, pictureArea(row, column), shipped(picture));
     };
@@ -262,7 +262,7 @@ TEST(FolderPictures, EveryKindOfNodeShowsAPicture)
     ASSERT_EQ(tree->selected(), own);
     QTreeView *view = w->treePane()->view();
     view->expandAll();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the tree to be laid out")));
     const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     struct Case { TTreeNode *node; int picture; };
     const Case cases[] = {{NodeLocalFolders, 0}, {NodeInbox, 1}, {NodeOutbox, 2}, {NodeSent, 3}, {NodeDeleted, 4},
@@ -280,7 +280,7 @@ TEST(FolderPictures, EveryKindOfNodeShowsAPicture)
     // Without "Symbole für Ordner und Mailboxen anzeigen" the tree shows names only.
     States.ShowFolderIcons = false;
     w->ApplyFolderIcons();
-    QTest::qWait(20);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the tree to be laid out again")));
     const QImage plainShot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     for (const Case &c : cases) {
         QRect plainArea = view->visualRect(w->treePane()->model()->indexOf(c.node));

@@ -138,7 +138,10 @@ TEST_F(PreviewFixture, ShowsTextHtmlPicturesAndAttachmentsAndMarksRead)
     // A click on the message already shown loads nothing again; a forced one does.
     QSignalSpy loads(pane->EWBMSHTML->page(), &QWebEnginePage::loadStarted);
     EXPECT_TRUE(pane->ShowSelectedMail(NodeInbox, item));
-    QTest::qWait(scaledMs(100));
+    // A load is marked at its start, before the engine reports it; the engine's report comes in the loop.
+    EXPECT_FALSE(pane->EWBMSHTML->isLoading() || pane->EWBText->isLoading());
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the click on the shown message to be handled")));
+    EXPECT_FALSE(pane->EWBMSHTML->isLoading() || pane->EWBText->isLoading());
     EXPECT_EQ(loads.count(), 0);
     pane->pctext->setCurrentWidget(pane->EWBMSHTML);
     pane->ShowSelectedMail(NodeInbox, item, true);
@@ -153,8 +156,12 @@ TEST_F(PreviewFixture, TwoQuickSelectionsShowOnlyTheSecond)
     ASSERT_EQ(fill(), 2);
     pane->ShowSelectedMail(NodeInbox, itemAt(first));
     pane->ShowSelectedMail(NodeInbox, itemAt(second));
+    // The first page's cancelled load may end before the second starts: the second's text is the sign.
+    ASSERT_TRUE(waitScaled([&] { return text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")); },
+                           15000, QStringLiteral("the second message's text in the view")));
     ASSERT_TRUE(idle());
-    QTest::qWait(scaledMs(100));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the loads' ends set going to be handled")));
+    ASSERT_TRUE(idle());
     EXPECT_EQ(pane->HeaderLSubject->text(), QStringLiteral("Zweite"));
     EXPECT_EQ(pane->currentItem(), itemAt(second));
     EXPECT_TRUE(text(pane->EWBText).contains(QStringLiteral("Inhalt der zweiten Nachricht")));
@@ -303,7 +310,8 @@ TEST_F(PreviewFixture, RefreshIsRefusedAndCtrlNWritesMail)
     pane->EWBMSHTML->setFocus();
     QWidget *target = pane->EWBMSHTML->focusProxy() ? pane->EWBMSHTML->focusProxy() : pane->EWBMSHTML;
     QTest::keyClick(target, Qt::Key_F5);
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the key to be handled")));
+    EXPECT_FALSE(pane->EWBMSHTML->isLoading()) << "a load is marked at its start";
     EXPECT_EQ(loads.count(), 0);
     EXPECT_TRUE(pane->isIdle());
     EXPECT_TRUE(text(pane->EWBMSHTML).contains(QStringLiteral("Bleibt stehen")));
@@ -395,7 +403,8 @@ TEST_F(PreviewFixture, WebBugsAreReplacedAndTheNoticeOffersTheWhiteList)
     EXPECT_TRUE(scriptResult(pane->EWBMSHTML, QStringLiteral("document.images[0].src")).toString().startsWith(QStringLiteral("file:")));
     pane->LWebBugWhiteListCheckBox->setChecked(true);
     ASSERT_TRUE(idle());
-    QTest::qWait(scaledMs(200));
+    ASSERT_TRUE(waitScaled([&] { return IsWebBugWhiteListed(QStringLiteral("anna@example.org")) && !pane->PanelWebbug->isVisible(); },
+                           5000, QStringLiteral("the sender on the white list and the notice gone")));
     EXPECT_TRUE(IsWebBugWhiteListed(QStringLiteral("anna@example.org")));
     EXPECT_FALSE(pane->PanelWebbug->isVisible());
 }
@@ -664,16 +673,17 @@ TEST_F(PreviewFixture, PanesKeepTheirWidthsFromMessageToMessage)
     ASSERT_EQ(fill(), 2);
     window->resize(1100, 700);
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), scaledMs(5000)));
     auto *nav = window->findChild<QSplitter *>(QStringLiteral("SplitterNav"));
     auto *header = window->findChild<QSplitter *>(QStringLiteral("SplitterHeader"));
     ASSERT_TRUE(nav && header);
     nav->setSizes({250, 850});
     header->setSizes({400, 450});
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window to be laid out")));
     const QList<int> navSizes = nav->sizes(), headerSizes = header->sizes();
     for (const qint32 pos : {html, plain, html}) {
         ASSERT_TRUE(show(itemAt(pos)));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the message's panes to be laid out")));
         EXPECT_EQ(nav->sizes(), navSizes) << pos;
         EXPECT_EQ(header->sizes(), headerSizes) << pos;
     }

@@ -149,7 +149,7 @@ TEST(ReceiveMenus, TrayListsPopThenImapAccountsBounded)
     if (!qEnvironmentVariableIsEmpty("TOLVAR_SCREENSHOTS")) {
         tray->popup(QPoint(100, 100));
         entry->menu()->popup(QPoint(100 + tray->width(), 100));
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(entry->menu(), scaledMs(5000)));
         tray->grab().save(qEnvironmentVariable("TOLVAR_SCREENSHOTS") + QStringLiteral("/tray.png"));
         entry->menu()->grab().save(qEnvironmentVariable("TOLVAR_SCREENSHOTS") + QStringLiteral("/tray-one.png"));
         tray->hide();

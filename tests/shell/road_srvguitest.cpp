@@ -261,7 +261,7 @@ TEST_F(Road, CloseWhileAnImapSyncRunsEndsCleanly)
     EXPECT_EQ(OrdnerDataOf(account)->Connection, nullptr);
     EXPECT_EQ(OrdnerDataOf(inbox)->Connection, nullptr);
     // What the ended threads posted meanwhile finds no connection and does no harm.
-    QTest::qWait(scaledMs(300));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("what the ended threads posted to be handled")));
     delete IMAPXMLConfig;
     IMAPXMLConfig = nullptr;
 }
@@ -504,8 +504,10 @@ TEST_F(Road, SentCopiesShowInTheFolderOnScreenAndAServerCopyThatHangsHoldsNoSend
     to << TestServers::uniqueRecipient(QStringLiteral("kopie"));
     AddMailToOrdner(OrdnerDataOf(NodeOutbox), mail(k.Address, to.last(), "Neu Bericht", "hold"), k.AccountName, 0, nullptr, 0);
     action("cSendMailOutAll")->trigger();
+    // The copy's connection is taken by this thread's event loop: on a loaded machine after the sends ended.
     const bool sent = waitScaled([&] {
-        return SharpSMTPThreadRunning.load() == 0 && TestServers::receivedMails(to[1]).size() == 1 && liveRecords(NodeSent) == 3;
+        return SharpSMTPThreadRunning.load() == 0 && TestServers::receivedMails(to[1]).size() == 1 && liveRecords(NodeSent) == 3
+            && !held.empty();
     }, 30000);
     ASSERT_FALSE(held.empty()) << "no copy reached the silent server";
     EXPECT_TRUE(held[0] && held[0]->state() == QAbstractSocket::ConnectedState) << "the copy's wait ended before the sends did";

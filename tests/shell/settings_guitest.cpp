@@ -65,6 +65,29 @@ using namespace Platform;
 
 namespace {
 
+// Acts on the next modal window once it is on the screen: the command that shows it blocks its caller, so
+// the event loop looks for it. One that does not come fails the test with what was waited for.
+void onNextModal(const std::function<void(QWidget *)> &act, const QString &what)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, act, what, since] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        } else if (since->elapsed() > scaledMs(30000)) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << qPrintable(timeoutText(scaledMs(30000), what));
+        }
+    });
+    poll->start();
+}
+
 // Answers every question of NkDlg with the given result and keeps the texts asked.
 class Answers
 {
@@ -126,12 +149,10 @@ TEST(SettingsHub, EinstellungenOpensTheHubWithItsListAndRibbon)
                                      std::pair{THubArea::Templates, "TfmXESettingsTemplates"}}) {
         ASSERT_TRUE(hub->areaAction(area)->isEnabled()) << name;
         QString shown;
-        QTimer::singleShot(100, [&shown] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                shown = modal->objectName();
-                modal->close();
-            }
-        });
+        onNextModal([&shown](QWidget *modal) {
+            shown = modal->objectName();
+            modal->close();
+        }, QStringLiteral("the area's window"));
         hub->areaAction(area)->trigger();
         EXPECT_EQ(shown, QLatin1String(name));
     }
@@ -1023,10 +1044,11 @@ TEST(SettingsUsers, NewUserRefusesBadNamesThenBecomesCurrentAndEndsTheProgram)
     dialog.setTerminate([&ended] { ++ended; });
     QStringList tried;
     // The name dialog: first " .. " (refused, stays open), then "mails" (the main user's folder), then "Carla".
-    std::function<void()> type = [&] {
-        auto *add = qobject_cast<TfmXEDialogUserAdd *>(QApplication::activeModalWidget());
+    onNextModal([&](QWidget *modal) {
+        auto *add = qobject_cast<TfmXEDialogUserAdd *>(modal);
         if (!add) {
-            QTimer::singleShot(10, type);
+            ADD_FAILURE() << "another window than the name dialog: " << modal->objectName().toStdString();
+            modal->close();
             return;
         }
         for (const char *name : {" .. ", "mails", "Ca:rla"}) {
@@ -1034,8 +1056,7 @@ TEST(SettingsUsers, NewUserRefusesBadNamesThenBecomesCurrentAndEndsTheProgram)
             add->accept();
             tried << QString::number(add->isVisible());
         }
-    };
-    QTimer::singleShot(0, type);
+    }, QStringLiteral("the new user's name dialog"));
     dialog.NewUser();
     EXPECT_EQ(tried, QStringList({"1", "1", "0"}));
     EXPECT_EQ(answers.asked.size(), 3); // two refusals and the note that the program ends
@@ -1112,14 +1133,14 @@ TEST(SettingsOptions, CloudPageOpensTheCloudDialog)
     ASSERT_TRUE(button->isEnabled());
     QString title;
     bool upload = true;
-    QTimer::singleShot(200, [&] {
-        QWidget *modal = QApplication::activeModalWidget();
-        ASSERT_TRUE(modal);
+    onNextModal([&](QWidget *modal) {
         title = modal->windowTitle();
-        upload = modal->findChild<QWidget *>(QStringLiteral("bUpload"))->isVisibleTo(modal);
+        QWidget *bUpload = modal->findChild<QWidget *>(QStringLiteral("bUpload"));
+        EXPECT_TRUE(bUpload);
+        upload = bUpload && bUpload->isVisibleTo(modal);
         modal->grab().save(TestShots::path(QStringLiteral("tolvar-options-cloud.png")));
         modal->close();
-    });
+    }, QStringLiteral("the cloud choice"));
     button->click();
     EXPECT_EQ(title, QStringLiteral("Auswahl Cloud"));
     EXPECT_FALSE(upload);

@@ -898,7 +898,7 @@ TEST(MessageList, Screenshot)
     ASSERT_TRUE(t.pane()->selectNode(NodeInbox));
     t.list()->SelectMailItem(t.list()->shownRows().value(1));
     t.w->resize(1100, 700);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window to be laid out")));
     EXPECT_TRUE(t.w->grab().save(target));
 }
 

@@ -279,7 +279,7 @@ protected:
         w->activateWindow(); // as a user has it: the keyboard in the window
         if (!QTest::qWaitForWindowActive(w.get()))
             std::fprintf(stderr, "the window did not become active\n");
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window's start to be handled")));
     }
     // Ends the program as a person does ("Beenden") and starts it again on the same files.
     void restart()
@@ -371,7 +371,7 @@ protected:
         });
         closer.start();
         a->trigger();
-        QTest::qWait(80);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the action's work to be handled")));
         auto repainted = [&] {
             for (const auto &[window, image] : pictures)
                 if (before.windows.count(window) && window->isVisible() && window->grab().toImage() != image)
@@ -397,7 +397,7 @@ protected:
         const bool changed = modal || !(before == after) || repainted();
         if (a && a->isCheckable() && a->isChecked() != wasChecked)
             a->trigger(); // back as it was
-        QTest::qWait(20);
+        EXPECT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the action's undoing to be handled")));
         return changed;
     }
 
@@ -492,7 +492,7 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
                 w->SetContentPage(number);
         };
         showPage();
-        QTest::qWait(50);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the page to be shown")));
         const QString pageName = QStringLiteral("page%1").arg(number);
         QWidget *client = w->PnlClient->currentWidget();
         shoot(w.get(), pageName);
@@ -529,7 +529,7 @@ TEST_F(UiWalk, EveryVisibleActionIsLabelledGermanAndDoesSomething)
                 continue;
             showPage();
             reveal();
-            QTest::qWait(10);
+            ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the tool bar's page to be shown")));
             if (verbose)
                 std::fprintf(stderr, "bar %s on page %d: %d\n", qPrintable(bar->objectName()), number, bar->isVisible());
             if (!bar->isVisible())

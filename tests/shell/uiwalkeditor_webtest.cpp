@@ -133,7 +133,7 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
     } else {
         editor->resize(1280, 760);
     }
-    QTest::qWait(50);
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the editor to be laid out")));
     QStringList cut = cutTitle(editor, QStringLiteral("editor"));
 
     QStringList faults;
@@ -162,7 +162,7 @@ TEST_F(UiWalkEditor, EveryVisibleActionIsLabelledInGerman)
                 else
                     stack->setCurrentWidget(c);
             }
-        QTest::qWait(10);
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the bar's page to be shown")));
         if (!bar->isVisible())
             continue;
         if (!shots.isEmpty()) {

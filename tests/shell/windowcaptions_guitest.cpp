@@ -162,7 +162,10 @@ TEST(WindowTitle, AMaximisedWindowComesBackMaximised)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(waitScaled([&w] { return w->isMaximized(); }, 5000)) << "came back " << w->width() << "x" << w->height();
-    QTest::qWait(200);
+    // The maximised size has reached the window (what could be taken for its normal size), and was handled.
+    EXPECT_TRUE(waitScaled([&w] { return w->size() != QSize(640, 480); }, 5000,
+                           QStringLiteral("the window at its maximised size")));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the window's new size to be handled")));
     // Closed maximised once more: the size it had before it was maximised stays the one kept.
     end(w);
     EXPECT_EQ(ShellTestEnv::python(QStringLiteral("import sys, configparser\n"

@@ -79,6 +79,34 @@ inline bool waitEventLoopIdle(int ms, const QString &what)
     return ok;
 }
 
+// Waits until the check holds and still holds after two whole turns of the event loop with it holding
+// at every look: a rest, not the gap between two pieces of work (a job posted when the last one ended
+// has started by then). A time-out fails the test when `what` is given.
+inline bool waitRestScaled(const std::function<bool()> &check, int ms, const QString &what = {})
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    int turns = -1; // the loop's turns since the check was last seen failing
+    QMetaObject::Connection watch;
+    if (dispatcher)
+        watch = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&turns] {
+            if (turns >= 0)
+                ++turns;
+        });
+    const bool ok = waitScaled(
+        [&] {
+            if (!check()) {
+                turns = -1;
+                return false;
+            }
+            if (turns < 0)
+                turns = 0;
+            return turns >= 2 || !dispatcher;
+        },
+        ms, what);
+    QObject::disconnect(watch);
+    return ok;
+}
+
 // Waits until the check holds, where the check asks an outside oracle about one file (a Python start takes
 // seconds on a busy machine, and holds the main thread meanwhile): the oracle is asked again only once the
 // file has changed since its last answer, so that the program's own work goes on between the looks.

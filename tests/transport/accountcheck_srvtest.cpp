@@ -1,6 +1,7 @@
 // The account test and the server detection against Dovecot and aiosmtpd: a test passes only when
 // it went through to the end; detection greets hosts without credentials, only over TLS, and logs in
 // once, on the host it chose. Host names reach the loopback servers through the stream's alias map.
+#include "support/TestTime.h"
 #include "ServerTestUtil.h"
 
 #include "transport/accounts/AccountCheck.h"
@@ -201,7 +202,8 @@ TEST_F(AccountCheckSrv, CancelDuringTheRunFailsBoth)
     TAccountCheckResult result;
     std::unique_ptr<QThread> worker(QThread::create([&] { result = run.Run(); }));
     worker->start();
-    QThread::msleep(300);
+    // The connection made: the run waits for the greeting now.
+    ASSERT_TRUE(silent.waitForNewConnection(scaledMs(10000))) << "the check's connection never came";
     run.Cancel();
     ASSERT_TRUE(worker->wait(3000));
     EXPECT_TRUE(result.cancelled);
@@ -276,8 +278,9 @@ TEST_F(AccountCheckSrv, DetectionGreetsWithoutCredentials)
             << line.toStdString();
     }
     EXPECT_TRUE(sent.join(u'\n').contains(QLatin1String("> STLS"))) << "the upgrade was asked for first";
-    // Dovecot writes a connection's end line when it closes; give it a moment.
-    QThread::msleep(300);
+    // Dovecot writes a connection's end line when it closes.
+    EXPECT_TRUE(waitScaled([&] { return dovecotLines(lip).filter(QStringLiteral("no auth attempts")).size() - freeBefore >= 2; }, 10000,
+                           QStringLiteral("Dovecot's end lines of the two connections")));
     EXPECT_GE(dovecotLines(lip).filter(QStringLiteral("no auth attempts")).size() - freeBefore, 2);
 }
 

@@ -197,6 +197,7 @@ TPreviewPane::TPreviewPane(TPreviewHost host) : QWidget(host.panel), m_host(std:
     // A view that never reports must not keep the list's actions off.
     connect(m_loadTimeout, &QTimer::timeout, this, [this] { setIdle(true); });
     m_fetchAhead = new QTimer(this);
+    m_fetchAhead->setObjectName(QStringLiteral("fetchAhead"));
     m_fetchAhead->setSingleShot(true);
     m_fetchAhead->setInterval(kFetchAheadRetryMs);
     connect(m_fetchAhead, &QTimer::timeout, this, &TPreviewPane::fetchAhead);
