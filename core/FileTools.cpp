@@ -6,6 +6,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/SaveFile.h"
+#include "platform/WindowMessages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -870,7 +871,7 @@ QString downloadToTemp(const QUrl &url, const QString &extension)
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
-        loop.exec();
+        Platform::execNested(loop);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300));

@@ -3,6 +3,7 @@
 #include "core/uToolsCompStyle.h"
 #include "platform/Folders.h"
 #include "platform/Registry.h"
+#include "platform/WindowMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -254,7 +255,7 @@ void WaitWithMessages(int milliseconds)
     while (clock.elapsed() <= milliseconds) {
         QEventLoop loop;
         QTimer::singleShot(int(milliseconds - clock.elapsed()) + 1, &loop, &QEventLoop::quit);
-        loop.exec();
+        Platform::execNested(loop);
     }
 }
 

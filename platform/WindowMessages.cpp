@@ -429,8 +429,14 @@ bool waitWithMessages(const std::function<bool()> &done, int timeoutMs)
             loop.quit();
     });
     poll.start();
-    loop.exec();
+    execNested(loop);
     return done();
+}
+
+int execNested(QEventLoop &loop, QEventLoop::ProcessEventsFlags flags)
+{
+    QTimer::singleShot(0, &loop, [] {});
+    return loop.exec(flags);
 }
 
 } // namespace Platform

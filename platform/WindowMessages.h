@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QEventLoop>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
@@ -152,5 +153,10 @@ MessageResult callOnMainThread(const std::function<MessageResult()> &fn);
 // Sleeps between events rather than spinning. Returns done() as it reads after the loop: a caller that
 // goes on to act finds the state it acts on.
 bool waitWithMessages(const std::function<bool()> &done, int timeoutMs = -1);
+
+// Runs a nested event loop. Run from a queued call, a loop of the glib dispatcher does not deliver the
+// events posted before that call until something new is posted; the browser engine's wake-up can be
+// among them, and a page waited for would never come. One event posted first lets the loop deliver them.
+int execNested(QEventLoop &loop, QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 } // namespace Platform

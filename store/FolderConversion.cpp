@@ -8,6 +8,7 @@
 #include "core/unitGlobal.h"
 #include "platform/CodePage.h"
 #include "platform/PrivateFiles.h"
+#include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
 #include "store/FolderRewrite.h"
 #include "store/MailIndex.h"
@@ -142,7 +143,7 @@ void runBesideTheWindow(const std::function<void()> &job)
             loop.quit();
     });
     poll.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    Platform::execNested(loop, QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/Folders.h"
 #include "platform/NetStream.h"
+#include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -114,7 +115,7 @@ bool renderPdf(const QString &html, const QString &pdfFile)
     startLoad();
     retry.start(Platform::NetStream::scaledCeiling(10000));
     stalled.start(ceiling);
-    loop.exec();
+    Platform::execNested(loop);
     return loaded && printed && QFileInfo(pdfFile).size() > 0;
 }
 

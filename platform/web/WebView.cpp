@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/NetStream.h"
+#include "platform/WindowMessages.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -301,7 +302,7 @@ bool WebView::waitForLoad(int timeoutMs)
     connect(this, &WebView::documentLoaded, &loop, &QEventLoop::quit);
     QPointer<WebView> self(this);
     timer.start(timeoutMs);
-    loop.exec();
+    execNested(loop);
     return self && !m_loading;
 }
 
@@ -362,7 +363,7 @@ QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *o
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
         // A page whose process has gone never answers: no use waiting out a long ceiling for it.
         connect(page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
-        loop.exec();
+        execNested(loop);
     }
     state->loop = nullptr;
     if (ok)

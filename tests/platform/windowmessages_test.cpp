@@ -1,9 +1,12 @@
 #include "platform/WindowMessages.h"
 #include "platform/WorkerThread.h"
+#include "support/TestTime.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 
@@ -307,4 +310,35 @@ TEST(WindowMessages, UnregisterFromAnotherThreadDropsQueuedMessages)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(calls, 0);
+}
+
+// A wait begun by a queued call still gets the events posted before that call: the glib dispatcher
+// holds them back from a nested loop until something new is posted, and the browser engine's own
+// wake-up was seen among them (a page that then never came).
+TEST(WindowMessages, AWaitRunFromAQueuedCallGetsTheEventsPostedBeforeIt)
+{
+    struct Target : QObject {
+        bool got = false;
+        bool event(QEvent *e) override
+        {
+            if (e->type() != QEvent::User)
+                return QObject::event(e);
+            got = true;
+            return true;
+        }
+    } target;
+    bool waited = false, got = false;
+    QMetaObject::invokeMethod(
+        &target,
+        [&] {
+            got = waitWithMessages([&] { return target.got; }, scaledMs(10000));
+            waited = true;
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(scaledMs(60000));
+    while (!waited && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_TRUE(waited) << "the queued call never ran";
+    EXPECT_TRUE(got) << "the event posted before the call did not reach the wait";
 }

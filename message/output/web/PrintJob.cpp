@@ -2,6 +2,7 @@
 
 #include "core/uToolsCompStyle.h"
 #include "message/output/PrintPage.h"
+#include "platform/WindowMessages.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -135,7 +136,7 @@ bool PrintWebView(Platform::WebView *view, QPrinter *printer, QString *error, in
     else
         view->print(printer);
     if (!done)
-        loop.exec();
+        Platform::execNested(loop);
     QObject::disconnect(c);
     if (!done) {
         if (error)

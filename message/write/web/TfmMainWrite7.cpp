@@ -365,13 +365,7 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
         if (auto *scroll = qobject_cast<QScrollArea *>(MenuPager->widget(i)); scroll && scroll->widget())
             ribbon = qMax(ribbon, scroll->widget()->sizeHint().width());
     resize(qMax(900, ribbon + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8), 680);
-    // The empty page of a new message goes to the engine once this turn of the event loop is over, or
-    // when the window shows or someone waits for the body. An entry operation that fills the body right
-    // after the construction (an answer, a stored message) replaces it before that: its page is then the
-    // view's only load, not a second one that first cancels an empty page in the engine.
-    showBodyLoading();
-    m_emptyBodyPending = true;
-    QTimer::singleShot(0, this, &TfmMainWrite7::startPendingBody);
+    loadBody(QString(), false);
 }
 
 TfmMainWrite7::~TfmMainWrite7()
@@ -1364,8 +1358,6 @@ void TfmMainWrite7::setVisible(bool visible)
     // The first show and paint of a new window hold this thread, which is the engine's too: a body
     // load asked for before the show first gets its page to the page process (at most a moment's
     // wait), so that the page is read there while the window is made and painted here.
-    if (visible)
-        startPendingBody();
     if (visible && m_firstActivation && !isVisible() && EWB->isLoading() && EWB->page()->renderProcessPid() > 0) {
         QPointer<TfmMainWrite7> self(this);
         QEventLoop loop;
@@ -1373,7 +1365,7 @@ void TfmMainWrite7::setVisible(bool visible)
         connect(EWB->page(), &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         connect(EWB, &Platform::WebView::documentLoaded, &loop, &QEventLoop::quit);
         QTimer::singleShot(kFirstShowWaitMs, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        Platform::execNested(loop, QEventLoop::ExcludeUserInputEvents);
         if (!self)
             return;
     }
@@ -1447,7 +1439,7 @@ QString TfmMainWrite7::ownPrefix()
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path + QLatin1Char('/')).toString();
 }
 
-void TfmMainWrite7::showBodyLoading()
+void TfmMainWrite7::loadBody(const QString &html, bool isPage)
 {
     m_bodyLoaded = false;
     m_bodyFailed = false;
@@ -1457,20 +1449,6 @@ void TfmMainWrite7::showBodyLoading()
         LoadingLabel->raise();
         LoadingLabel->show();
     }
-}
-
-void TfmMainWrite7::startPendingBody()
-{
-    if (!std::exchange(m_emptyBodyPending, false))
-        return;
-    const QString folder = m_folder.path();
-    EWB->loadHtml(BuildHTMLPageCharset(QString()), folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/')));
-}
-
-void TfmMainWrite7::loadBody(const QString &html, bool isPage)
-{
-    m_emptyBodyPending = false;
-    showBodyLoading();
     const QString page = isPage ? html : BuildHTMLPageCharset(html);
     // Pictures of a draft lie in the editor's folder: relative names resolve there.
     const QString folder = m_folder.path();
@@ -1484,7 +1462,6 @@ bool TfmMainWrite7::bodyReady() const
 
 bool TfmMainWrite7::waitForBody(int timeoutMs)
 {
-    startPendingBody();
     if (bodyReady())
         return true;
     EWB->waitForLoad(timeoutMs);

@@ -262,8 +262,6 @@ private:
     void FillFromAccounts();
     int FindFromEntry(const QString &address);
     void loadBody(const QString &html, bool isPage);
-    void showBodyLoading();
-    void startPendingBody();
     void setBodyPlainText(const QString &text);
     void applyFill(const TEditorFill &fill);
     void watchBodyInput();
@@ -309,8 +307,6 @@ private:
     bool m_bodyLoaded = false;
     bool m_bodyFailed = false;
     bool m_spareAsked = false;
-    // The new editor's empty page, not yet asked of the engine (see the constructor).
-    bool m_emptyBodyPending = false;
     QString m_pendingInsert;
     TEditorFolder m_folder;
     QSplitter *m_split = nullptr;
