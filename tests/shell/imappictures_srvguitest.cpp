@@ -5,6 +5,7 @@
 #include "ImapWindowFixture.h"
 
 #include "store/MailFolder.h"
+#include "store/MailIndex.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
 
 #include <QAction>

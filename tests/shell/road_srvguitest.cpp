@@ -21,6 +21,7 @@
 #include "shell/app/MainTimers.h"
 #include "shell/app/ShellServices.h"
 #include "shell/tree/FolderTreePane.h"
+#include "store/CopyThreads.h"
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/MailList.h"

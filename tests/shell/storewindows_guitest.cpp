@@ -5,6 +5,8 @@
 #include "core/FileTools.h"
 #include "core/Translation.h"
 #include "core/UnitMainIni.h"
+#include "platform/MessageNumbers.h"
+#include "platform/WindowMessages.h"
 #include "shell/actions/SenderActions.h"
 #include "shell/actions/StoreWindows.h"
 #include "shell/app/ShellServices.h"
@@ -404,7 +406,7 @@ TEST_F(StoreWindowsWindow, StatusFieldIsHandedBackWhenTheWorkEnds)
         w->StatusLabel2->clear();
         c.drive();
         // Posted after the run's own texts: once it is shown, the window has taken them all.
-        Platform::postMessage(w->handle(), WM_MAINCOMMAND, 107, QStringLiteral("Marke"));
+        Platform::postMessage(w->handle(), Platform::WM_MAINCOMMAND, 107, QStringLiteral("Marke"));
         ASSERT_TRUE(waitScaled([this] { return w->StatusLabel2->text() == QStringLiteral("Marke"); }, 10000,
                                QStringLiteral("the window to take the run's status texts")));
         if (c.progress) {

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTabWidget>

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPointer>
