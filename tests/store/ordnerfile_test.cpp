@@ -289,10 +289,12 @@ TEST_F(FolderFiles, BusyMark)
     // released earlier, it would find the mark free.
     const int ceiling = scaledMs(30000);
     QDeadlineTimer deadline(ceiling);
-    while (!busyMarkWaiterSleeps(secondTid.load()) && !got.load() && !deadline.hasExpired())
+    // Seen once is enough: the wait sleeps in short steps, so a second look may fall between two of them.
+    bool sleeping = false;
+    while (!(sleeping = busyMarkWaiterSleeps(secondTid.load())) && !got.load() && !deadline.hasExpired())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(got.load()) << "the second thread waits";
-    EXPECT_TRUE(busyMarkWaiterSleeps(secondTid.load()))
+    EXPECT_TRUE(sleeping)
         << timeoutText(ceiling, QStringLiteral("the second thread to wait for the mark")).toStdString();
     holder.reset();
     second.join();
