@@ -255,6 +255,25 @@ void ReadUserSettings()
         UserBaseFolder = GetProgramFolder();
 }
 
+QString ProbableMailRoot(const QString &userDefault, const QString &folderDefault)
+{
+    const Platform::IniFile ini(GetMainIniName(), 1 << 20);
+    QString user = ini.readString(kUsers, QStringLiteral("Name"), userDefault);
+    if (user.isEmpty())
+        user = QStringLiteral("Benutzer");
+    QString folder = ini.readString(kUsers, QStringLiteral("Ordner"), folderDefault);
+    if (folder.isEmpty())
+        folder = QStringLiteral("Mails");
+    QString base = ini.readString(kUserFiles, user, GetProgramFolder());
+    base = base.isEmpty() ? GetProgramFolder() : withSlash(base);
+    if (!QFileInfo(base + SafeUserFolderName(folder)).isDir()) {
+        const QString data = GetDataFolderFile(QString());
+        base = data.isEmpty() ? GetProgramFolder() : withSlash(data);
+    }
+    const QString root = base + SafeUserFolderName(folder);
+    return QFileInfo(root).isDir() ? root + QLatin1Char('/') : QString();
+}
+
 void WriteUserSettings()
 {
     Platform::IniFile ini(GetMainIniName());

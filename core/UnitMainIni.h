@@ -56,6 +56,10 @@ QString ReadUserFolder(const QString &userName);
 void WriteUserFolder(const QString &userName, const QString &baseFolder);
 void DeleteUserFolder(const QString &userName);
 void ReadUserSettings();
+// The mail folder (with its slash) that ReadUserSettings and GetMailRootFolder would give, the settings
+// file read only (nothing made or written; the user's own and the folder's name as given where it names
+// none); empty when there is no such folder. A guess for work started before the user is known.
+QString ProbableMailRoot(const QString &userDefault, const QString &folderDefault);
 void WriteUserSettings();
 void ReadProxySettings(const QString &iniFile);
 // The stored HTTP proxy for one network manager (never set for the whole program); DefaultProxy when

@@ -10,6 +10,7 @@
 #include "platform/SaveFile.h"
 #include "store/IdMessage.h"
 #include "store/OrdnerFile.h"
+#include "store/StartIndexRead.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 #endif
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -405,17 +407,28 @@ TMailIndex::TMailIndex(TOrdnerData *node, bool deleteOld) : m_node(node)
         QFile::remove(m_indexPath);
     auto file = std::make_unique<QFile>(m_indexPath);
     if (file->open(QIODevice::ReadOnly)) {
+        // The start folder's entries may be made already, from this very file.
+        std::optional<StartIndexRead::Taken> early;
+        if (!isResultIndex)
+            early = StartIndexRead::take(m_indexPath, file->handle());
+        if (early)
+            file = std::move(early->mapped);
         // The file is mapped, not copied: the entries' strings point into the mapping.
         const qint64 size = file->size();
-        const uchar *map = size > 0 && size < std::numeric_limits<qsizetype>::max() ? file->map(0, size) : nullptr;
-        const QByteArray image = map ? QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size))
-                                     : file->readAll();
+        const uchar *map = nullptr;
+        if (early)
+            map = reinterpret_cast<const uchar *>(early->parse->image().constData());
+        else if (size > 0 && size < std::numeric_limits<qsizetype>::max())
+            map = file->map(0, size);
+        const QByteArray image = early ? early->parse->image()
+                                 : map ? QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size))
+                                       : file->readAll();
         // A search result has no folder file of its own: its entries name records of other folders.
         const bool resultIndex = isResultIndex;
         // Records behind the last indexed one were written by a run that ended before its index did
         // (a kill, a crash): they are added to what the file knows, which keeps its UIDs, marks and dates.
         qint64 tail = -1;
-        if (LoadFromStream(image)
+        if ((early ? LoadFromParse(*early->parse) : LoadFromStream(image))
             && (resultIndex || MatchesFolderFile(&tail) || (tail >= 0 && addUnindexedRecords(tail)))) {
             if (map)
                 m_mapped = std::move(file);
@@ -858,38 +871,69 @@ bool TMailIndex::ResumeFileWithDeleted(const std::vector<qint32> &positions)
     return Flush();
 }
 
-bool TMailIndex::LoadFromStream(const QByteArray &image)
+namespace {
+constexpr size_t kParseRun = 8192;
+}
+
+TIndexImageParse::TIndexImageParse(const QByteArray &image) : m_image(image)
 {
     // One allocation for all entries (counted first): a large folder loads without 100,000 small ones.
-    // Making them is mostly the first touch of that memory (25 MB for 100,000): a large index is made on
-    // several threads, whose page faults run side by side. When no large page is free the kernel compacts
-    // memory first, in the faulting thread: one thread alone then waited 60-120 ms instead of 10.
-    constexpr size_t kRun = 8192;
-    std::vector<qsizetype> starts;
-    size_t counted = 0;
-    const bool ok = scanIndexEntries(image, kRun, starts, counted);
-    std::vector<std::unique_ptr<std::byte[]>> blocks; // declared first: freed after the entries
-    std::vector<TMIdxPtr> entries;
-    if (ok && counted > 0) {
-        blocks.push_back(newEntryBlock(counted * sizeof(TMIdx)));
-        std::byte *block = blocks.back().get();
-        entries.resize(counted);
-        // Each thread takes the next run left: a helper that has not started yet leaves its runs to the others.
-        const size_t runs = starts.size();
-        std::atomic<size_t> next{0};
-        auto parseRuns = [&] {
-            for (size_t r = next++; r < runs; r = next++)
-                parseIndexEntries(image, starts[r], r * kRun, std::min(counted, (r + 1) * kRun), block, entries);
-        };
-        const size_t threads =
-            counted < 3 * kRun ? 1 : std::min<size_t>(runs, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        std::vector<std::thread> pool;
-        for (size_t t = 1; t < threads; ++t)
-            pool.emplace_back(parseRuns);
-        parseRuns();
-        for (std::thread &th : pool)
-            th.join();
+    m_ok = scanIndexEntries(m_image, kParseRun, m_starts, m_count);
+    if (!m_ok)
+        m_starts.clear();
+    if (m_ok && m_count > 0) {
+        m_blocks.push_back(newEntryBlock(m_count * sizeof(TMIdx)));
+        m_entries.resize(m_count);
     }
+}
+
+size_t TIndexImageParse::threads() const
+{
+    // Making the entries is mostly the first touch of their memory (25 MB for 100,000): a large index is
+    // made on several threads, whose page faults run side by side. When no large page is free the kernel
+    // compacts memory first, in the faulting thread: one thread alone then waited 60-120 ms instead of 10.
+    return m_count < 3 * kParseRun ? 1
+                                   : std::min<size_t>(runs(), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
+void TIndexImageParse::work()
+{
+    // Each thread takes the next run left: a helper that has not started yet leaves its runs to the others.
+    const size_t total = runs();
+    for (size_t r = m_next++; r < total; r = m_next++) {
+        parseIndexEntries(m_image, m_starts[r], r * kParseRun, std::min(m_count, (r + 1) * kParseRun),
+                          m_blocks.front().get(), m_entries);
+        std::lock_guard lock(m_doneMutex);
+        if (++m_done == total)
+            m_doneChanged.notify_all();
+    }
+}
+
+void TIndexImageParse::finish()
+{
+    work();
+    std::unique_lock lock(m_doneMutex);
+    m_doneChanged.wait(lock, [this] { return m_done == runs(); });
+}
+
+bool TMailIndex::LoadFromStream(const QByteArray &image)
+{
+    TIndexImageParse parse(image);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < parse.threads(); ++t)
+        pool.emplace_back([&parse] { parse.work(); });
+    parse.finish();
+    for (std::thread &th : pool)
+        th.join();
+    return LoadFromParse(parse);
+}
+
+bool TMailIndex::LoadFromParse(TIndexImageParse &parse)
+{
+    const QByteArray &image = parse.image();
+    const bool ok = parse.ok();
+    std::vector<std::unique_ptr<std::byte[]>> blocks = parse.takeBlocks(); // declared first: freed after the entries
+    std::vector<TMIdxPtr> entries = parse.takeEntries();
     std::unique_lock lock(m_lock);
     m_entries.clear();
     invalidateMapsLocked();

@@ -18,7 +18,9 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <shared_mutex>
 #include <vector>
@@ -74,6 +76,41 @@ inline constexpr qint32 kMaxStringBytes = 1 << 20; // a longer count marks a dam
 inline constexpr int kMaxStoredText = 64 * 1024;   // longer header values are cut when indexed
 }
 
+// The entries of an index image, made in one block run by run (8,192 entries a run). Any number of
+// threads may call work() side by side; each takes the next run left. The image is scanned at
+// construction; it must outlive the entries.
+class TIndexImageParse
+{
+public:
+    explicit TIndexImageParse(const QByteArray &image);
+    TIndexImageParse(const TIndexImageParse &) = delete;
+    TIndexImageParse &operator=(const TIndexImageParse &) = delete;
+
+    const QByteArray &image() const { return m_image; }
+    bool ok() const { return m_ok; } // false: a damaged entry, nothing of the image is taken
+    size_t runs() const { return m_starts.size(); }
+    // How many threads a load of this image would take, the caller's included.
+    size_t threads() const;
+    void work();
+    // work(), then waits until the runs other threads took are made too.
+    void finish();
+    // After finish(): the block and its entries (the entries first in the vector's order of freeing).
+    std::vector<std::unique_ptr<std::byte[]>> takeBlocks() { return std::move(m_blocks); }
+    std::vector<TMIdxPtr> takeEntries() { return std::move(m_entries); }
+
+private:
+    QByteArray m_image;
+    std::vector<qsizetype> m_starts;
+    size_t m_count = 0;
+    bool m_ok = false;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks; // declared first: freed after the entries
+    std::vector<TMIdxPtr> m_entries;
+    std::atomic<size_t> m_next{0};
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
+    size_t m_done = 0;
+};
+
 // Days since 30 Dec 1899 (local time) and back.
 double DateTimeToDays(const QDateTime &dt);
 QDateTime DaysToDateTime(double days);
@@ -122,6 +159,8 @@ public:
     QByteArray SaveToStream() const;
     // Replaces the entries by those of the image; false (entries cleared) when the image is damaged.
     bool LoadFromStream(const QByteArray &image);
+    // The same with the entries made already (parse.finish() called): takes its block and entries.
+    bool LoadFromParse(TIndexImageParse &parse);
     // The entries fit the folder file: every stored position lies inside it, a whole record (both
     // markers) stands at the largest one, and no whole record follows it. unindexedTail: where the
     // records begin that follow the last indexed one when only they spoil the fit, else -1.

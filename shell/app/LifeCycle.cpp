@@ -31,6 +31,7 @@
 #include "store/AdvancedSearch.h"
 #include "store/MailList.h"
 #include "store/MailListModel.h"
+#include "store/StartIndexRead.h"
 #include "store/MessageNotes.h"
 #include "calendar/CalDM.h"
 #include "store/CopyThreads.h"
@@ -218,6 +219,10 @@ TfmBrisel::StartResult TfmBrisel::FormCreate(const QStringList &arguments)
         }
         SettlePasswordChangeBeforeUse();
         ReadStart();
+        // The start folder's index is read beside the window's show (unless the program's start began
+        // it already); the list takes it if the file is still the one read.
+        if (!m_mailRoot.isEmpty())
+            StartIndexRead::start(m_mailRoot, CurrentUser, UserFolderName);
         setAcceptDrops(true);
         QApplication::setStartDragDistance(15);
         if (hasSwitch(arguments, QStringLiteral("t")))
@@ -328,6 +333,7 @@ void TfmBrisel::ReadStartonIdle()
     try {
         TimingLog::mark("idle");
         m_treePane->ReadOrdnerVersion4();
+        StartIndexRead::drop(); // the start folder is shown: a read it did not take goes
         TimingLog::mark("tree-read");
         readMailboxSettings(m_tree.get());
         // The tree's start selection came before the settings: an IMAP mailbox gets its folder change again.

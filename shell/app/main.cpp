@@ -24,6 +24,8 @@
 #include "shell/app/WebModule.h"
 #include "shell/list/MailListPane.h"
 #include "store/MailListModel.h"
+#include "store/StartIndexRead.h"
+#include "core/UnitMainIni.h"
 #include "shell/actions/SenderActions.h"
 #include "shell/frame/ViewOptions.h"
 #include "transport/SharpLibrary.h"
@@ -50,6 +52,10 @@ QString exceptionClassName(const std::exception &e)
 
 int runProgram(TInstanceGuard &guard, TSessionEvents &session, const QStringList &arguments)
 {
+    // The folder the start will show has the largest file to read: begun now, on a thread, it is read
+    // while the window is made. Its mail folder is a guess until the window's start knows the user; the
+    // list takes the read only when it is of the file it opens itself.
+    StartIndexRead::start(QString(), CurrentUser, UserFolderName);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     LocalizeEveryFileDialog();
     TfmDataModule dataModule;
