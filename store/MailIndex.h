@@ -92,6 +92,7 @@ public:
     // How many threads a load of this image would take, the caller's included.
     size_t threads() const;
     void work();
+    bool runsLeft() const { return m_next.load() < runs(); }
     // work(), then waits until the runs other threads took are made too.
     void finish();
     // After finish(): the block and its entries (the entries first in the vector's order of freeing).

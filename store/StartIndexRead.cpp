@@ -9,10 +9,13 @@
 #include <pugixml.hpp>
 
 #include <condition_variable>
+#include <exception>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -86,8 +89,13 @@ void giveUp(State &s)
     s.changed.notify_all();
 }
 
-void read(const std::shared_ptr<State> &s, QString mailRoot, QString user, const QString &folder)
+void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, const QString &folder)
 {
+#if defined(__linux__)
+    // Below the window's thread when both want a core: on a busy machine the read must not slow the
+    // window's making, which it only fills time beside.
+    setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
+#endif
     if (mailRoot.isEmpty()) {
         mailRoot = ProbableMailRoot(user, folder);
         user = Platform::IniFile(GetMainIniName(), 1 << 20).readString(QStringLiteral("Benutzer"), QStringLiteral("Name"), user);
@@ -115,7 +123,7 @@ void read(const std::shared_ptr<State> &s, QString mailRoot, QString user, const
         return giveUp(*s);
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0
-        || nanos(now) - nanos(st.st_mtim) < kQuietNanoseconds || nanos(now) - nanos(st.st_ctim) < kQuietNanoseconds)
+        || nanos(now) - nanos(st.st_mtim) < kQuietNanoseconds)
         return giveUp(*s);
     const uchar *map = file->map(0, st.st_size);
     if (!map)
@@ -130,16 +138,21 @@ void read(const std::shared_ptr<State> &s, QString mailRoot, QString user, const
         s->scanned = true;
         s->changed.notify_all();
     }
-    // The window's thread takes a share of the runs when it needs the index before they are done.
-    std::vector<std::thread> helpers;
-    for (size_t t = 2; t < parse->threads(); ++t)
-        helpers.emplace_back([parse] { parse->work(); });
+    // One thread, behind the window's: the window's thread takes the runs left, with helpers, when it
+    // needs the index before they are done.
     parse->work();
-    for (std::thread &h : helpers)
-        h.join();
     std::lock_guard lock(s->mutex);
     s->ended = true;
     s->changed.notify_all();
+}
+
+void read(const std::shared_ptr<State> &s, const QString &mailRoot, const QString &user, const QString &folder)
+{
+    try {
+        readAhead(s, mailRoot, user, folder);
+    } catch (const std::exception &) {
+        giveUp(*s); // no memory for the entries, no thread: the index reads its file itself
+    }
 }
 
 } // namespace
@@ -180,7 +193,8 @@ std::optional<Taken> take(const QString &indexPath, int fd)
         return std::nullopt;
     std::unique_lock lock(s->mutex);
     s->changed.wait(lock, [&] { return s->pathKnown; });
-    if (s->indexPath.isEmpty() || QFileInfo(s->indexPath).absoluteFilePath() != QFileInfo(indexPath).absoluteFilePath())
+    if (s->indexPath.isEmpty()
+        || QDir::cleanPath(QFileInfo(s->indexPath).absoluteFilePath()) != QDir::cleanPath(QFileInfo(indexPath).absoluteFilePath()))
         return std::nullopt;
     // The path is this index's: the read is used now or never.
     {
@@ -195,7 +209,17 @@ std::optional<Taken> take(const QString &indexPath, int fd)
     lock.unlock();
     if (!parse)
         return std::nullopt;
+    // The runs left are made as a load makes them: here, with helpers.
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t t = 1; t < parse->threads() && parse->runsLeft(); ++t)
+            helpers.emplace_back([parse] { parse->work(); });
+    } catch (const std::system_error &) {
+        // Fewer helpers: the runs are taken by those there are.
+    }
     parse->finish();
+    for (std::thread &h : helpers)
+        h.join();
     // Looked at after the entries are made: a write meanwhile changed the file's times.
     struct stat now {};
     if (::fstat(fd, &now) != 0 || !sameFile(before, now)) {

@@ -742,6 +742,7 @@ void TfmBrisel::FormDestroy()
         return;
     m_destroyed = true;
     setAcceptDrops(false);
+    StartIndexRead::drop(); // a window that never filled its list leaves no read behind
     // IDLE first: its threads report to this window, and one still running when the program's statics go
     // ends the program with an abort. No start after this opens connections again.
     UnloadIdleLibrary();

@@ -20,6 +20,7 @@
 #include "store/MailFolder.h"
 #include "store/MailIndex.h"
 #include "store/OrdnerFile.h"
+#include "store/StartIndexRead.h"
 #include "store/ZipRestore.h"
 #include "message/render/MessageFiles.h"
 
@@ -43,6 +44,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <atomic>
 #include <csignal>
@@ -1076,5 +1078,149 @@ TEST(LifeCycleStart, ARestoreAKillCutShortIsFinishedOrUndoneAndSaid)
         }
         EXPECT_EQ(read(calendar + "Calendar4.xml"), kill.finished ? "<backup cal/>" : "<live Calendar4.xml/>");
         EXPECT_EQ(read(calendar + "Todo4.xml"), kill.finished ? "<backup todo/>" : "<live Todo4.xml/>");
+    }
+}
+
+namespace {
+
+// Where each entry of an index file starts, walked by its layout (a fixed part of 30 bytes, then nine
+// strings, each a little-endian byte count and the bytes).
+std::vector<qsizetype> indexEntryStarts(const QByteArray &image)
+{
+    std::vector<qsizetype> starts;
+    qsizetype pos = 0;
+    while (pos + 30 <= image.size()) {
+        starts.push_back(pos);
+        pos += 30;
+        for (int t = 0; t < 9 && pos + 4 <= image.size(); ++t)
+            pos += 4 + qFromLittleEndian<qint32>(image.constData() + pos);
+    }
+    return starts;
+}
+
+// The entries of an index file and their deleted bytes, read by an outside parser of the layout.
+QString indexEntries(const QString &path)
+{
+    return lifecyclePython(QStringLiteral("import sys,struct\n"
+                                          "b=open(sys.argv[1],'rb').read();pos=0;out=[]\n"
+                                          "while pos<len(b):\n"
+                                          "  assert b[pos:pos+4]==b'FIDX' and pos+30<=len(b)\n"
+                                          "  d=b[pos+9];p=pos+30;t=[]\n"
+                                          "  for i in range(9):\n"
+                                          "    n=struct.unpack('<i',b[p:p+4])[0];t.append(b[p+4:p+4+n]);p+=4+n\n"
+                                          "  assert p<=len(b)\n"
+                                          "  out.append('%s=%d'%(t[2].decode(),d));pos=p\n"
+                                          "print(' '.join(out))"),
+                           {path});
+}
+
+} // namespace
+
+// The inbox's index is read on a thread while the window starts. What the list shows is the file as it is
+// when the list fills: a file that another program changed in the meantime, or replaced, or damaged, is
+// read again; a damaged one is built anew from the folder file as before.
+TEST(LifeCycleStart, TheInboxIndexReadAheadIsTakenOnlyWhileItsFileIsUnchanged)
+{
+    enum class Change { None, MarkedInPlace, Replaced, DamagedAfterTheRead, DamagedBefore };
+    const struct
+    {
+        Change change;
+        int rows;
+        QString index; // the index file after the start, by the outside parser
+    } cases[] = {
+        {Change::None, 3, QStringLiteral("eins=0 zwei=0 drei=0")},
+        {Change::MarkedInPlace, 2, QStringLiteral("eins=0 zwei=1 drei=0")},
+        {Change::Replaced, 2, QStringLiteral("eins=0 zwei=1 drei=0")},
+        {Change::DamagedAfterTheRead, 3, QStringLiteral("eins=0 zwei=0 drei=0")},
+        {Change::DamagedBefore, 3, QStringLiteral("eins=0 zwei=0 drei=0")},
+    };
+    const QDateTime now = QDateTime::currentDateTime();
+    const QByteArray first = folderRecord(mailDated(QStringLiteral("eins"), now.addDays(-3)));
+    const QByteArray records = first + folderRecord(mailDated(QStringLiteral("zwei"), now.addDays(-2)))
+                               + folderRecord(mailDated(QStringLiteral("drei"), now.addDays(-1)));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.change));
+        ClosingWindow cw({});
+        const QString folder = cw.mails + QStringLiteral("Posteingang.ms1");
+        const QString index = cw.mails + QStringLiteral("Posteingang.idx");
+        writeBytes(folder, records);
+        // A first run builds the index and ends as a person ends it.
+        ASSERT_TRUE(cw.open());
+        EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), 3);
+        cw.close();
+        ShuttingDown = false;
+        ASSERT_EQ(indexEntries(index), QStringLiteral("eins=0 zwei=0 drei=0"));
+        QByteArray image;
+        {
+            QFile f(index);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            image = f.readAll();
+        }
+        const std::vector<qsizetype> entries = indexEntryStarts(image);
+        ASSERT_EQ(entries.size(), 3u);
+        if (c.change == Change::DamagedBefore)
+            writeBytes(index, image.left(entries[1] + 12)); // cut inside the second entry
+        // Written long ago: a read ahead is made only of a file that has been quiet for a while.
+        {
+            QFile f(index);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(now.addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+
+        cw.w = std::make_unique<TfmBrisel>();
+        ASSERT_EQ(cw.w->FormCreate({}), TfmBrisel::StartResult::Run);
+        EXPECT_EVENTUALLY(StartIndexRead::ended());
+        // Another program's work on the folder between the read and the list's fill: the second message
+        // marked deleted in the folder file and its index (in place, or an index written anew and renamed
+        // over the old one), or the index damaged.
+        const auto markSecondInFolder = [&] {
+            QFile f(folder);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(first.size()));
+            ASSERT_EQ(f.write("\x01", 1), 1);
+        };
+        switch (c.change) {
+        case Change::None:
+        case Change::DamagedBefore:
+            break;
+        case Change::MarkedInPlace: {
+            markSecondInFolder();
+            QFile f(index);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(entries[1] + 9));
+            ASSERT_EQ(f.write("\x01", 1), 1);
+            break;
+        }
+        case Change::Replaced: {
+            markSecondInFolder();
+            QByteArray marked = image;
+            marked[entries[1] + 9] = '\x01';
+            writeBytes(index + QStringLiteral(".neu"), marked);
+            ASSERT_EQ(::rename(QFile::encodeName(index + QStringLiteral(".neu")).constData(),
+                               QFile::encodeName(index).constData()),
+                      0);
+            break;
+        }
+        case Change::DamagedAfterTheRead: {
+            QFile f(index);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(entries[2] + 30));
+            ASSERT_EQ(f.write("\xff\xff\xff\x7f", 4), 4); // a string longer than the file
+            break;
+        }
+        }
+        // The tree file was written last, as at a normal end: the start does not count the inbox anew.
+        {
+            QFile tree(cw.mails + QStringLiteral("Folder7.xml"));
+            ASSERT_TRUE(tree.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(tree.setFileTime(now.addSecs(3600), QFileDevice::FileModificationTime));
+        }
+        cw.w->show();
+        ASSERT_TRUE(waitScaled([&] { return cw.w->firstIdleDone(); }, 60000, QStringLiteral("the window's first idle call")));
+        EXPECT_EQ(cw.w->folderTree()->selected(), NodeInbox);
+        EXPECT_EVENTUALLY_EQ(cw.w->listPane()->list().count(), c.rows);
+        EXPECT_EQ(indexEntries(index), c.index);
+        cw.close();
+        ShuttingDown = false;
     }
 }
