@@ -35,6 +35,7 @@ struct State
     QString indexPath; // empty: nothing to read
     bool scanned = false; // parse set (or the read given up)
     bool ended = false;
+    bool abandoned = false; // the index read its file itself
     std::unique_ptr<QFile> mapped;
     std::shared_ptr<TIndexImageParse> parse; // the read's threads hold it too
     struct stat before {};
@@ -80,7 +81,7 @@ QString startFolderBase(const QString &mailRoot, const QString &user)
     return QDir::isAbsolutePath(name) ? name : mailRoot + name;
 }
 
-void giveUp(State &s)
+void markEnded(State &s)
 {
     std::lock_guard lock(s.mutex);
     s.pathKnown = true;
@@ -91,11 +92,6 @@ void giveUp(State &s)
 
 void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, const QString &folder)
 {
-#if defined(__linux__)
-    // Below the window's thread when both want a core: on a busy machine the read must not slow the
-    // window's making, which it only fills time beside.
-    setpriority(PRIO_PROCESS, pid_t(::gettid()), 10);
-#endif
     if (mailRoot.isEmpty()) {
         mailRoot = ProbableMailRoot(user, folder);
         user = Platform::IniFile(GetMainIniName(), 1 << 20).readString(QStringLiteral("Benutzer"), QStringLiteral("Name"), user);
@@ -105,33 +101,40 @@ void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, 
     const QString base = startFolderBase(mailRoot, user);
     // A locked folder's index waits for its password: the index's own way.
     if (base.isEmpty() || QFileInfo::exists(base + QStringLiteral(".msc")))
-        return giveUp(*s);
+        return;
     {
         std::lock_guard lock(s->mutex);
         s->indexPath = base + QStringLiteral(".idx");
         s->pathKnown = true;
         s->changed.notify_all();
     }
+#if defined(__linux__)
+    // Below the window's thread when both want a core: on a busy machine the read must not slow the
+    // window's making, which it only fills time beside. The window's thread never waits for its scan.
+    setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+#endif
     const int fd = ::open(QFile::encodeName(s->indexPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return giveUp(*s);
+        return;
     auto file = std::make_unique<QFile>();
     struct stat st {};
     timespec now {};
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return giveUp(*s);
+        return;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0
         || nanos(now) - nanos(st.st_mtim) < kQuietNanoseconds)
-        return giveUp(*s);
+        return;
     const uchar *map = file->map(0, st.st_size);
     if (!map)
-        return giveUp(*s);
+        return;
     auto parse = std::make_shared<TIndexImageParse>(
         QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(st.st_size)));
     {
         std::lock_guard lock(s->mutex);
+        if (s->abandoned)
+            return;
         s->mapped = std::move(file);
         s->parse = parse;
         s->before = st;
@@ -141,9 +144,6 @@ void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, 
     // One thread, behind the window's: the window's thread takes the runs left, with helpers, when it
     // needs the index before they are done.
     parse->work();
-    std::lock_guard lock(s->mutex);
-    s->ended = true;
-    s->changed.notify_all();
 }
 
 void read(const std::shared_ptr<State> &s, const QString &mailRoot, const QString &user, const QString &folder)
@@ -151,8 +151,9 @@ void read(const std::shared_ptr<State> &s, const QString &mailRoot, const QStrin
     try {
         readAhead(s, mailRoot, user, folder);
     } catch (const std::exception &) {
-        giveUp(*s); // no memory for the entries, no thread: the index reads its file itself
+        // No memory for the entries: the index reads its file itself.
     }
+    markEnded(*s); // whatever became of it
 }
 
 } // namespace
@@ -202,7 +203,11 @@ std::optional<Taken> take(const QString &indexPath, int fd)
         if (s_state == s)
             s_state.reset();
     }
-    s->changed.wait(lock, [&] { return s->scanned; });
+    // Not scanned yet: the index reads the file itself rather than wait for a thread below its own.
+    if (!s->scanned) {
+        s->abandoned = true;
+        return std::nullopt;
+    }
     std::shared_ptr<TIndexImageParse> parse = std::move(s->parse);
     std::unique_ptr<QFile> mapped = std::move(s->mapped);
     const struct stat before = s->before;
