@@ -35,7 +35,6 @@ struct State
     QString indexPath; // empty: nothing to read
     bool scanned = false; // parse set (or the read given up)
     bool ended = false;
-    bool abandoned = false; // the index read its file itself
     std::unique_ptr<QFile> mapped;
     std::shared_ptr<TIndexImageParse> parse; // the read's threads hold it too
     struct stat before {};
@@ -108,11 +107,6 @@ void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, 
         s->pathKnown = true;
         s->changed.notify_all();
     }
-#if defined(__linux__)
-    // Below the window's thread when both want a core: on a busy machine the read must not slow the
-    // window's making, which it only fills time beside. The window's thread never waits for its scan.
-    setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
-#endif
     const int fd = ::open(QFile::encodeName(s->indexPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return;
@@ -133,16 +127,19 @@ void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, 
         QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(st.st_size)));
     {
         std::lock_guard lock(s->mutex);
-        if (s->abandoned)
-            return;
         s->mapped = std::move(file);
         s->parse = parse;
         s->before = st;
         s->scanned = true;
         s->changed.notify_all();
     }
-    // One thread, behind the window's: the window's thread takes the runs left, with helpers, when it
-    // needs the index before they are done.
+#if defined(__linux__)
+    // Making the entries (mostly the first touch of their memory) goes below the window's thread when
+    // both want a core: the window's thread takes the runs left, with helpers, when it needs the index
+    // before they are done, so it never waits for more than a run of this thread. The scan before it
+    // cannot be shared: the window's thread waits for it, as it would make it itself.
+    setpriority(PRIO_PROCESS, id_t(::gettid()), 10);
+#endif
     parse->work();
 }
 
@@ -203,11 +200,7 @@ std::optional<Taken> take(const QString &indexPath, int fd)
         if (s_state == s)
             s_state.reset();
     }
-    // Not scanned yet: the index reads the file itself rather than wait for a thread below its own.
-    if (!s->scanned) {
-        s->abandoned = true;
-        return std::nullopt;
-    }
+    s->changed.wait(lock, [&] { return s->scanned; });
     std::shared_ptr<TIndexImageParse> parse = std::move(s->parse);
     std::unique_ptr<QFile> mapped = std::move(s->mapped);
     const struct stat before = s->before;
