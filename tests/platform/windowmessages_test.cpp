@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -341,4 +342,22 @@ TEST(WindowMessages, AWaitRunFromAQueuedCallGetsTheEventsPostedBeforeIt)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     ASSERT_TRUE(waited) << "the queued call never ran";
     EXPECT_TRUE(got) << "the event posted before the call did not reach the wait";
+}
+
+// A rest is not the program half-way through a handler that waits before it makes its job (the IMAP
+// synchronisation's start does so): the turns of that inner wait are not the test's.
+TEST(WindowMessages, ARestIsNotSeenInsideAHandlersOwnWait)
+{
+    bool busy = false, ended = false;
+    QTimer::singleShot(0, [&] {
+        waitWithMessages([] { return false; }, 300);
+        busy = true;
+        QTimer::singleShot(50, [&] {
+            busy = false;
+            ended = true;
+        });
+    });
+    // The handler runs within the wait below, posted before it.
+    ASSERT_TRUE(waitRestScaled([&] { return !busy; }, 10000, QStringLiteral("the rest")));
+    EXPECT_TRUE(ended) << "a rest was seen while the handler still waited to start its job";
 }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 
@@ -85,16 +86,22 @@ inline bool waitEventLoopIdle(int ms, const QString &what)
 inline bool waitRestScaled(const std::function<bool()> &check, int ms, const QString &what = {})
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    // The wait's own loop runs one level below the caller's. A look or a turn taken deeper is inside the
+    // program's own nested wait (a handler half-way through, its job not made yet): no rest.
+    const int waitLevel = QThread::currentThread()->loopLevel() + 1;
+    const auto nested = [waitLevel] { return QThread::currentThread()->loopLevel() > waitLevel; };
     int turns = -1; // the loop's turns since the check was last seen failing
     QMetaObject::Connection watch;
     if (dispatcher)
-        watch = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&turns] {
-            if (turns >= 0)
+        watch = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&turns, &nested] {
+            if (nested())
+                turns = -1;
+            else if (turns >= 0)
                 ++turns;
         });
     const bool ok = waitScaled(
         [&] {
-            if (!check()) {
+            if (nested() || !check()) {
                 turns = -1;
                 return false;
             }
