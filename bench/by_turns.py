@@ -177,10 +177,15 @@ def run_answer(build, name):
     preview = r.get("preview_ms", nan)
     # The bare engine's own times on the editor's page against the preview's of the mail: how far the
     # page itself (not the editor) is from the preview.
-    return {"answer_ms": r.get("editor_ms", nan), "answer/preview": r.get("ratio", nan),
-            "answer/bare-new": r.get("ratio_floor_new", nan),
-            "bare-new/preview": r.get("floor_new_ms", nan) / preview if preview else nan,
-            "bare-read/preview": r.get("floor_read_ms", nan) / preview if preview else nan}
+    got = {"answer_ms": r.get("editor_ms", nan), "answer/preview": r.get("ratio", nan),
+           "answer/bare-new": r.get("ratio_floor_new", nan),
+           "bare-new/preview": r.get("floor_new_ms", nan) / preview if preview else nan,
+           "bare-read/preview": r.get("floor_read_ms", nan) / preview if preview else nan}
+    # With TOLVAR_BENCH_FLOOR_AHEAD: the bare engine's window made ahead, by each form, against the preview.
+    for k in sorted(r):
+        if k.startswith("floor_ahead_") and k.endswith("_ms"):
+            got["bare-ahead-%s/preview" % k[len("floor_ahead_"):-3]] = r[k] / preview if preview else nan
+    return got
 
 
 benches = []
@@ -212,15 +217,18 @@ for turn in range(args.turns):
             log("turn %d %-6s %s: %s  (load %s)" % (turn + 1, key, names[i],
                 ", ".join("%s %.1f" % (k, v) if "/" not in k else "%s %.2f" % (k, v) for k, v in got[names[i]].items()),
                 before))
-        for fig in got["A"]:
+        # A figure one build lacks counts as nan there (e.g. a form the older benchmark does not time).
+        for fig in dict.fromkeys(list(got["A"]) + list(got["B"])):
             for n in names:
+                got[n].setdefault(fig, float("nan"))
                 results.setdefault((key, fig), {}).setdefault(n, []).append(got[n][fig])
             if got["A"][fig] and got["A"][fig] == got["A"][fig]:
                 ratios.setdefault((key, fig), []).append(got["B"][fig] / got["A"][fig])
 
 log("\nmedians over %d turns (load %.1f-%.1f):" % (args.turns, min(loads), max(loads)))
 for (key, fig), per in results.items():
-    a_med, b_med = statistics.median(per["A"]), statistics.median(per["B"])
+    med = lambda v: statistics.median([x for x in v if x == x] or [float("nan")])
+    a_med, b_med = med(per["A"]), med(per["B"])
     r = ratios.get((key, fig), [])
     log("  %-6s %-20s A %8.2f  B %8.2f  B/A %.2fx (turns %s)" % (
         key, fig, a_med, b_med, b_med / a_med if a_med else float("nan"),

@@ -13,6 +13,8 @@
 //   BM_TypeInSubject, BM_TypeInAddress: a key in the subject and the "An" field until the field has
 //     painted it, against a bare line edit above a bare view;
 //   BM_TypeIn1MBDraft: typing into a 1 MB HTML draft against an empty draft.
+// TOLVAR_BENCH_FLOOR_AHEAD (e.g. "load,after,native,unmapped") times the bare engine also opening the
+// answer's page in a window made whole ahead of need, by each form named (see engine_floor.cpp).
 // TOLVAR_BENCH_FLOOR_WINDOW makes the bare typing view as big as the editor's window, not its body view.
 // TOLVAR_BENCH_TRACE prints the engine's load stages (for the answer also when the editor's handler of the
 // load ran and when what it queued had run); TOLVAR_BENCH_ANSWERS sets the number of answers (25);
@@ -236,6 +238,8 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     QTemporaryDir pages;
     QString pageFile; // the editor's page of the answer, for the bare engine
     std::vector<double> editor, shown, floorEdit, floorRead, floorNew;
+    const QStringList aheadForms = qEnvironmentVariable("TOLVAR_BENCH_FLOOR_AHEAD").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    std::vector<std::vector<double>> floorAhead(aheadForms.size());
     for (auto _ : state) {
         state.PauseTiming();
         QElapsedTimer p;
@@ -253,6 +257,8 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
             floorEdit.push_back(floor.time(QStringLiteral("open %1 edit").arg(pageFile)));
             floorRead.push_back(floor.time(QStringLiteral("open %1 read").arg(pageFile)));
             floorNew.push_back(floor.time(QStringLiteral("open %1 edit new").arg(pageFile)));
+            for (qsizetype i = 0; i < aheadForms.size(); ++i)
+                floorAhead[i].push_back(floor.time(QStringLiteral("open %1 edit ahead %2").arg(pageFile, aheadForms[i])));
         }
         state.ResumeTiming();
 
@@ -315,6 +321,8 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
     state.counters["ratio_floor_edit"] = median(editor) / std::max(0.001, median(floorEdit));
     state.counters["floor_new_ms"] = median(floorNew);
     state.counters["ratio_floor_new"] = median(editor) / std::max(0.001, median(floorNew));
+    for (qsizetype i = 0; i < aheadForms.size(); ++i)
+        state.counters[("floor_ahead_" + aheadForms[i] + "_ms").toStdString()] = median(floorAhead[i]);
     // Each answer against the floor's figures taken just before it: a drift of the machine's load
     // over the run falls out of these.
     auto pairs = [&editor](const std::vector<double> &floorTimes) {

@@ -13,6 +13,14 @@
 //                       loaded and a script has run after it; answers milliseconds
 //   open FILE edit new  the same in a new window around a view made ready ahead (as the editor opens an
 //                       answer); answers milliseconds
+//   open FILE edit ahead FORM  the same in a window made whole ahead and never shown before the load is
+//                       asked for; FORM: "load" (the load asked for, then the window shown), "after" (shown,
+//                       then the load asked for), "native" (its X window made ahead, unmapped, and the
+//                       engine's page told it is visible; "winid" and "visible" each alone), "viewvisible"
+//                       (as "open FILE edit new", the spare view's page told it is visible), "unmapped"
+//                       (shown ahead with Qt::WA_DontShowOnScreen, put on the screen when the load is asked
+//                       for; under X the window is mapped ahead all the same, so no choice for the program);
+//                       answers milliseconds until loaded, a script run after it and the window exposed
 //   quit
 #include "bench/KeyToPaint.h"
 
@@ -187,23 +195,27 @@ struct Floor {
     // As the editor opens an answer: a new window around a view made ready ahead (its page and process
     // up, an empty page loaded from a file as the next document comes), the load asked for before the
     // window shows, until the document has loaded and a script has run after it.
-    std::unique_ptr<QWebEngineView> spare;
+    std::unique_ptr<QWebEngineView> spare, visibleSpare;
     QTemporaryDir spareDir;
-    void makeSpare()
+    // pageVisible: the spare's page told it is visible before any window holds it.
+    void makeSpare(std::unique_ptr<QWebEngineView> &slot, bool pageVisible)
     {
         const QString empty = spareDir.filePath(QStringLiteral("empty.html"));
         QFile file(empty);
         if (!file.exists() && file.open(QIODevice::WriteOnly))
             file.write("<!DOCTYPE html><html><body></body></html>");
         file.close();
-        spare = std::make_unique<QWebEngineView>();
-        spare->resize(g_size);
-        loadAndWait(spare.get(), QUrl::fromLocalFile(empty));
+        slot = std::make_unique<QWebEngineView>();
+        slot->resize(g_size);
+        if (pageVisible)
+            slot->page()->setVisible(true);
+        loadAndWait(slot.get(), QUrl::fromLocalFile(empty));
     }
-    QString openInNewWindow(const QString &file, bool edit)
+    QString openInNewWindow(const QString &file, bool edit, bool pageVisible = false)
     {
+        std::unique_ptr<QWebEngineView> &spare = pageVisible ? visibleSpare : this->spare;
         if (!spare)
-            makeSpare();
+            makeSpare(spare, pageVisible);
         designModeFromStart(spare.get(), edit);
         QElapsedTimer t;
         t.start();
@@ -234,7 +246,85 @@ struct Floor {
         if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
             qWarning("floor new window %s: loaded %.0f, ready %.0f", edit ? "edit" : "read", loaded, ready);
         window.reset();
-        makeSpare();
+        makeSpare(spare, pageVisible);
+        return QString::number(ready, 'f', 2);
+    }
+
+    // A window made whole ahead of need (its layout, view, page and process; an empty page from a file
+    // loaded), by one of the forms above; nothing is mapped before the timed load.
+    std::unique_ptr<QWidget> aheadWindow;
+    QWebEngineView *aheadView = nullptr;
+    QString aheadForm;
+    void makeAhead(const QString &form)
+    {
+        const QString empty = spareDir.filePath(QStringLiteral("empty.html"));
+        QFile file(empty);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write("<!DOCTYPE html><html><body></body></html>");
+        file.close();
+        aheadWindow = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(aheadWindow.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        aheadView = new QWebEngineView;
+        layout->addWidget(aheadView);
+        aheadWindow->resize(g_windowSize);
+        aheadForm = form;
+        if (form == QLatin1String("native") || form == QLatin1String("winid"))
+            (void)aheadWindow->winId();
+        if (form == QLatin1String("native") || form == QLatin1String("visible"))
+            aheadView->page()->setVisible(true);
+        if (form == QLatin1String("unmapped")) {
+            aheadWindow->setAttribute(Qt::WA_DontShowOnScreen);
+            aheadWindow->show();
+        }
+        loadAndWait(aheadView, QUrl::fromLocalFile(empty));
+        QTest::qWait(50);
+    }
+    QString openAhead(const QString &file, bool edit, const QString &form)
+    {
+        if (form == QLatin1String("viewvisible"))
+            return openInNewWindow(file, edit, true);
+        if (!aheadWindow || aheadForm != form)
+            makeAhead(form);
+        designModeFromStart(aheadView, edit);
+        QWidget *window = aheadWindow.get();
+        QWebEngineView *view = aheadView;
+        bool ok = false, done = false;
+        QEventLoop loop;
+        QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
+            ok = result;
+            done = true;
+            loop.quit();
+        });
+        QElapsedTimer t;
+        t.start();
+        if (form == QLatin1String("after")) {
+            window->show();
+            view->load(QUrl::fromLocalFile(file));
+        } else if (form == QLatin1String("unmapped")) {
+            view->load(QUrl::fromLocalFile(file));
+            window->hide();
+            window->setAttribute(Qt::WA_DontShowOnScreen, false);
+            window->show();
+        } else {
+            view->load(QUrl::fromLocalFile(file));
+            window->show();
+        }
+        if (!done) {
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!ok)
+            return QStringLiteral("error load");
+        const double loaded = double(t.nsecsElapsed()) / 1e6;
+        runAndWait(view->page(), QStringLiteral("1"));
+        if (!QTest::qWaitForWindowExposed(window, 30000))
+            return QStringLiteral("error exposed");
+        const double ready = double(t.nsecsElapsed()) / 1e6;
+        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
+            qWarning("floor ahead %s: loaded %.0f, ready %.0f", qPrintable(form), loaded, ready);
+        aheadWindow.reset();
+        makeAhead(form);
         return QString::number(ready, 'f', 2);
     }
 
@@ -296,6 +386,8 @@ int main(int argc, char **argv)
                 answer(floor.type());
             } else if (command == QLatin1String("open") && words.size() == 4 && words[3] == QLatin1String("new")) {
                 answer(floor.openInNewWindow(words[1], words[2] == QLatin1String("edit")));
+            } else if (command == QLatin1String("open") && words.size() == 5 && words[3] == QLatin1String("ahead")) {
+                answer(floor.openAhead(words[1], words[2] == QLatin1String("edit"), words[4]));
             } else if (command == QLatin1String("open") && words.size() == 3) {
                 answer(floor.open(words[1], words[2] == QLatin1String("edit")));
             } else if (command == QLatin1String("quit")) {
