@@ -42,6 +42,7 @@
 #include <QWebEngineView>
 
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 #include <memory>
 
@@ -73,19 +74,28 @@ QVariant runAndWait(QWebEnginePage *page, const QString &script, int timeoutMs =
     return result;
 }
 
-bool loadAndWait(QWebEngineView *view, const QUrl &url, int timeoutMs = 30000)
+// Runs `begin` (which asks for a load, and may show the window) and waits for the view's load to end.
+bool beginAndWaitLoad(QWebEngineView *view, const std::function<void()> &begin, int timeoutMs = 30000)
 {
-    bool ok = false;
+    bool ok = false, done = false;
     QEventLoop loop;
     auto c = QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
         ok = result;
+        done = true;
         loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    view->load(url);
-    loop.exec();
+    begin();
+    if (!done) {
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     QObject::disconnect(c);
     return ok;
+}
+
+bool loadAndWait(QWebEngineView *view, const QUrl &url, int timeoutMs = 30000)
+{
+    return beginAndWaitLoad(view, [&] { view->load(url); }, timeoutMs);
 }
 
 void designModeFromStart(QWebEngineView *view, bool on)
@@ -225,19 +235,10 @@ struct Floor {
         QWebEngineView *view = spare.release();
         layout->addWidget(view);
         window->resize(g_windowSize);
-        bool ok = false, done = false;
-        QEventLoop loop;
-        QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
-            ok = result;
-            done = true;
-            loop.quit();
+        const bool ok = beginAndWaitLoad(view, [&] {
+            view->load(QUrl::fromLocalFile(file));
+            window->show();
         });
-        view->load(QUrl::fromLocalFile(file));
-        window->show();
-        if (!done) {
-            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
         if (!ok)
             return QStringLiteral("error load");
         const double loaded = double(t.nsecsElapsed()) / 1e6;
@@ -289,31 +290,22 @@ struct Floor {
         designModeFromStart(aheadView, edit);
         QWidget *window = aheadWindow.get();
         QWebEngineView *view = aheadView;
-        bool ok = false, done = false;
-        QEventLoop loop;
-        QObject::connect(view, &QWebEngineView::loadFinished, &loop, [&](bool result) {
-            ok = result;
-            done = true;
-            loop.quit();
-        });
         QElapsedTimer t;
         t.start();
-        if (form == QLatin1String("after")) {
-            window->show();
-            view->load(QUrl::fromLocalFile(file));
-        } else if (form == QLatin1String("unmapped")) {
-            view->load(QUrl::fromLocalFile(file));
-            window->hide();
-            window->setAttribute(Qt::WA_DontShowOnScreen, false);
-            window->show();
-        } else {
-            view->load(QUrl::fromLocalFile(file));
-            window->show();
-        }
-        if (!done) {
-            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        const bool ok = beginAndWaitLoad(view, [&] {
+            if (form == QLatin1String("after")) {
+                window->show();
+                view->load(QUrl::fromLocalFile(file));
+            } else if (form == QLatin1String("unmapped")) {
+                view->load(QUrl::fromLocalFile(file));
+                window->hide();
+                window->setAttribute(Qt::WA_DontShowOnScreen, false);
+                window->show();
+            } else {
+                view->load(QUrl::fromLocalFile(file));
+                window->show();
+            }
+        });
         if (!ok)
             return QStringLiteral("error load");
         const double loaded = double(t.nsecsElapsed()) / 1e6;
