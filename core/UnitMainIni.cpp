@@ -227,26 +227,48 @@ void DeleteUserFolder(const QString &userName)
     ini.deleteKey(kUserFiles, userName);
 }
 
+namespace {
+
+struct UserFolders
+{
+    QString user, folder, base;
+    bool moved = false; // the base became the data folder: the program folder holds no mail folder
+};
+
+// The user, the mail folder's name and its base folder as the settings file gives them.
+UserFolders readUserFolders(const Platform::IniFile &ini, const QString &userDefault, const QString &folderDefault)
+{
+    UserFolders f;
+    f.user = ini.readString(kUsers, QStringLiteral("Name"), userDefault);
+    if (f.user.isEmpty())
+        f.user = QStringLiteral("Benutzer");
+    f.folder = ini.readString(kUsers, QStringLiteral("Ordner"), folderDefault);
+    if (f.folder.isEmpty())
+        f.folder = QStringLiteral("Mails");
+    f.base = ini.readString(kUserFiles, f.user, GetProgramFolder());
+    const QString base = f.base.isEmpty() ? GetProgramFolder() : withSlash(f.base);
+    if (!QFileInfo(base + SafeUserFolderName(f.folder)).isDir()) {
+        // A program folder that is not ours to write: the mail folder goes into the data folder.
+        const QString dataFolder = GetDataFolderFile(QString());
+        if (dataFolder != f.base) {
+            f.base = dataFolder;
+            f.moved = true;
+        }
+    }
+    return f;
+}
+
+} // namespace
+
 void ReadUserSettings()
 {
     Platform::IniFile ini(GetMainIniName());
-    CurrentUser = ini.readString(kUsers, QStringLiteral("Name"), CurrentUser);
-    if (CurrentUser.isEmpty())
-        CurrentUser = QStringLiteral("Benutzer");
-    UserFolderName = ini.readString(kUsers, QStringLiteral("Ordner"), UserFolderName);
-    if (UserFolderName.isEmpty())
-        UserFolderName = QStringLiteral("Mails");
-    UserBaseFolder = ini.readString(kUserFiles, CurrentUser, GetProgramFolder());
-
-    const QString base = UserBaseFolder.isEmpty() ? GetProgramFolder() : withSlash(UserBaseFolder);
-    if (!QFileInfo(base + SafeUserFolderName(UserFolderName)).isDir()) {
-        // A program folder that is not ours to write: the mail folder goes into the data folder.
-        const QString dataFolder = GetDataFolderFile(QString());
-        if (dataFolder != UserBaseFolder) {
-            UserBaseFolder = dataFolder;
-            ini.writeString(kUserFiles, CurrentUser, UserBaseFolder);
-        }
-    }
+    const UserFolders f = readUserFolders(ini, CurrentUser, UserFolderName);
+    CurrentUser = f.user;
+    UserFolderName = f.folder;
+    UserBaseFolder = f.base;
+    if (f.moved)
+        ini.writeString(kUserFiles, CurrentUser, UserBaseFolder);
 
     DefaultClient = ini.readBool(QStringLiteral("Client"), QStringLiteral("Default Client"), true);
     NoClientQuestion = ini.readBool(QStringLiteral("Client"), QStringLiteral("No Client Question"), false);
@@ -255,22 +277,12 @@ void ReadUserSettings()
         UserBaseFolder = GetProgramFolder();
 }
 
-QString ProbableMailRoot(const QString &userDefault, const QString &folderDefault)
+QString ProbableMailRoot(const QString &userDefault, const QString &folderDefault, QString *user)
 {
-    const Platform::IniFile ini(GetMainIniName(), 1 << 20);
-    QString user = ini.readString(kUsers, QStringLiteral("Name"), userDefault);
-    if (user.isEmpty())
-        user = QStringLiteral("Benutzer");
-    QString folder = ini.readString(kUsers, QStringLiteral("Ordner"), folderDefault);
-    if (folder.isEmpty())
-        folder = QStringLiteral("Mails");
-    QString base = ini.readString(kUserFiles, user, GetProgramFolder());
-    base = base.isEmpty() ? GetProgramFolder() : withSlash(base);
-    if (!QFileInfo(base + SafeUserFolderName(folder)).isDir()) {
-        const QString data = GetDataFolderFile(QString());
-        base = data.isEmpty() ? GetProgramFolder() : withSlash(data);
-    }
-    const QString root = base + SafeUserFolderName(folder);
+    const UserFolders f = readUserFolders(Platform::IniFile(GetMainIniName(), 1 << 20), userDefault, folderDefault);
+    if (user)
+        *user = f.user;
+    const QString root = (f.base.isEmpty() ? GetProgramFolder() : withSlash(f.base)) + SafeUserFolderName(f.folder);
     return QFileInfo(root).isDir() ? root + QLatin1Char('/') : QString();
 }
 

@@ -59,7 +59,8 @@ void ReadUserSettings();
 // The mail folder (with its slash) that ReadUserSettings and GetMailRootFolder would give, the settings
 // file read only (nothing made or written; the user's own and the folder's name as given where it names
 // none); empty when there is no such folder. A guess for work started before the user is known.
-QString ProbableMailRoot(const QString &userDefault, const QString &folderDefault);
+// user: set to the user the settings name.
+QString ProbableMailRoot(const QString &userDefault, const QString &folderDefault, QString *user = nullptr);
 void WriteUserSettings();
 void ReadProxySettings(const QString &iniFile);
 // The stored HTTP proxy for one network manager (never set for the whole program); DefaultProxy when

@@ -28,6 +28,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -916,15 +917,24 @@ void TIndexImageParse::finish()
     m_doneChanged.wait(lock, [this] { return m_done == runs(); });
 }
 
+void TIndexImageParse::makeAll()
+{
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t t = 1; t < threads() && runsLeft(); ++t)
+            helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+        // Fewer helpers: the runs are taken by those there are.
+    }
+    finish();
+    for (std::thread &h : helpers)
+        h.join();
+}
+
 bool TMailIndex::LoadFromStream(const QByteArray &image)
 {
     TIndexImageParse parse(image);
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < parse.threads(); ++t)
-        pool.emplace_back([&parse] { parse.work(); });
-    parse.finish();
-    for (std::thread &th : pool)
-        th.join();
+    parse.makeAll();
     return LoadFromParse(parse);
 }
 

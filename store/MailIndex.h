@@ -95,6 +95,8 @@ public:
     bool runsLeft() const { return m_next.load() < runs(); }
     // work(), then waits until the runs other threads took are made too.
     void finish();
+    // Makes every run left, on this thread and as many helpers as threads() allows.
+    void makeAll();
     // After finish(): the block and its entries (the entries first in the vector's order of freeing).
     std::vector<std::unique_ptr<std::byte[]>> takeBlocks() { return std::move(m_blocks); }
     std::vector<TMIdxPtr> takeEntries() { return std::move(m_entries); }

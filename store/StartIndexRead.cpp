@@ -15,7 +15,6 @@
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -91,12 +90,8 @@ void markEnded(State &s)
 
 void readAhead(const std::shared_ptr<State> &s, QString mailRoot, QString user, const QString &folder)
 {
-    if (mailRoot.isEmpty()) {
-        mailRoot = ProbableMailRoot(user, folder);
-        user = Platform::IniFile(GetMainIniName(), 1 << 20).readString(QStringLiteral("Benutzer"), QStringLiteral("Name"), user);
-        if (user.isEmpty())
-            user = QStringLiteral("Benutzer");
-    }
+    if (mailRoot.isEmpty())
+        mailRoot = ProbableMailRoot(user, folder, &user);
     const QString base = startFolderBase(mailRoot, user);
     // A locked folder's index waits for its password: the index's own way.
     if (base.isEmpty() || QFileInfo::exists(base + QStringLiteral(".msc")))
@@ -208,16 +203,7 @@ std::optional<Taken> take(const QString &indexPath, int fd)
     if (!parse)
         return std::nullopt;
     // The runs left are made as a load makes them: here, with helpers.
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t t = 1; t < parse->threads() && parse->runsLeft(); ++t)
-            helpers.emplace_back([parse] { parse->work(); });
-    } catch (const std::system_error &) {
-        // Fewer helpers: the runs are taken by those there are.
-    }
-    parse->finish();
-    for (std::thread &h : helpers)
-        h.join();
+    parse->makeAll();
     // Looked at after the entries are made: a write meanwhile changed the file's times.
     struct stat now {};
     if (::fstat(fd, &now) != 0 || !sameFile(before, now)) {
