@@ -98,6 +98,23 @@ bool loadAndWait(QWebEngineView *view, const QUrl &url, int timeoutMs = 30000)
     return beginAndWaitLoad(view, [&] { view->load(url); }, timeoutMs);
 }
 
+// The load `begin` asks for, timed from t's start until the page has answered a script after it (and,
+// with `exposed`, that window is on the screen): the figure in ms, or "error ...".
+QString timeLoad(QWebEngineView *view, QWidget *exposed, const QElapsedTimer &t, const std::function<void()> &begin,
+                 const QString &trace)
+{
+    if (!beginAndWaitLoad(view, begin))
+        return QStringLiteral("error load");
+    const double loaded = double(t.nsecsElapsed()) / 1e6;
+    runAndWait(view->page(), QStringLiteral("1"));
+    if (exposed && !QTest::qWaitForWindowExposed(exposed, 30000))
+        return QStringLiteral("error exposed");
+    const double ready = double(t.nsecsElapsed()) / 1e6;
+    if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
+        qWarning("floor %s: loaded %.0f, ready %.0f", qPrintable(trace), loaded, ready);
+    return QString::number(ready, 'f', 2);
+}
+
 void designModeFromStart(QWebEngineView *view, bool on)
 {
     const QString name = QStringLiteral("design");
@@ -235,20 +252,18 @@ struct Floor {
         QWebEngineView *view = spare.release();
         layout->addWidget(view);
         window->resize(g_windowSize);
-        const bool ok = beginAndWaitLoad(view, [&] {
-            view->load(QUrl::fromLocalFile(file));
-            window->show();
-        });
-        if (!ok)
-            return QStringLiteral("error load");
-        const double loaded = double(t.nsecsElapsed()) / 1e6;
-        runAndWait(view->page(), QStringLiteral("1"));
-        const double ready = double(t.nsecsElapsed()) / 1e6;
-        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
-            qWarning("floor new window %s: loaded %.0f, ready %.0f", edit ? "edit" : "read", loaded, ready);
+        const QString ready = timeLoad(
+            view, nullptr, t,
+            [&] {
+                view->load(QUrl::fromLocalFile(file));
+                window->show();
+            },
+            QStringLiteral("new window ") + (edit ? QStringLiteral("edit") : QStringLiteral("read")));
+        if (ready.startsWith(QLatin1String("error")))
+            return ready;
         window.reset();
         makeSpare(spare, pageVisible);
-        return QString::number(ready, 'f', 2);
+        return ready;
     }
 
     // A window made whole ahead of need (its layout, view, page and process; an empty page from a file
@@ -292,32 +307,28 @@ struct Floor {
         QWebEngineView *view = aheadView;
         QElapsedTimer t;
         t.start();
-        const bool ok = beginAndWaitLoad(view, [&] {
-            if (form == QLatin1String("after")) {
-                window->show();
-                view->load(QUrl::fromLocalFile(file));
-            } else if (form == QLatin1String("unmapped")) {
-                view->load(QUrl::fromLocalFile(file));
-                window->hide();
-                window->setAttribute(Qt::WA_DontShowOnScreen, false);
-                window->show();
-            } else {
-                view->load(QUrl::fromLocalFile(file));
-                window->show();
-            }
-        });
-        if (!ok)
-            return QStringLiteral("error load");
-        const double loaded = double(t.nsecsElapsed()) / 1e6;
-        runAndWait(view->page(), QStringLiteral("1"));
-        if (!QTest::qWaitForWindowExposed(window, 30000))
-            return QStringLiteral("error exposed");
-        const double ready = double(t.nsecsElapsed()) / 1e6;
-        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
-            qWarning("floor ahead %s: loaded %.0f, ready %.0f", qPrintable(form), loaded, ready);
+        const QString ready = timeLoad(
+            view, window, t,
+            [&] {
+                if (form == QLatin1String("after")) {
+                    window->show();
+                    view->load(QUrl::fromLocalFile(file));
+                } else if (form == QLatin1String("unmapped")) {
+                    view->load(QUrl::fromLocalFile(file));
+                    window->hide();
+                    window->setAttribute(Qt::WA_DontShowOnScreen, false);
+                    window->show();
+                } else {
+                    view->load(QUrl::fromLocalFile(file));
+                    window->show();
+                }
+            },
+            QStringLiteral("ahead ") + form);
+        if (ready.startsWith(QLatin1String("error")))
+            return ready;
         aheadWindow.reset();
         makeAhead(form);
-        return QString::number(ready, 'f', 2);
+        return ready;
     }
 
     QString open(const QString &file, bool edit)
