@@ -190,7 +190,9 @@ struct IMAPOwnErrorReport
     IMAPOwnErrorReport(const IMAPOwnErrorReport &) = delete;
     IMAPOwnErrorReport &operator=(const IMAPOwnErrorReport &) = delete;
 };
-// The one-operation-at-a-time wait of the starters (main thread); true: the operation may start.
+// The one-operation-at-a-time wait of the starters (main thread); true: the operation may start. A
+// background fetch of the account's rows is stopped rather than waited for; the shown list asks for it
+// again (668), to follow once the connection is free.
 bool IMAPWaitForIdle(TIMAPConnection *connection);
 // Frees the node's connection (the account node's and the pointers of its mailboxes).
 void IMAPFreeConnection(TTreeNode *accountNode);
