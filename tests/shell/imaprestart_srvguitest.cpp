@@ -43,6 +43,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 // "subject uid" of the live entries of a folder's index file ("<folder>.idx", documented in MailIndex.h):
@@ -505,9 +507,10 @@ TEST_F(ImapRestart, ChangesOfAnotherClientComeWithEveryReceiveFromTheFirstRun)
     ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
 }
 
-// The background fetch of the shown mailbox's rows, stopped by another operation of the account (the
-// mailbox list a receive run begins with), follows once that operation has ended: the rows get their
-// local copies without waiting for new mail. The folder file is read as bytes.
+// The background fetch of the shown mailbox's rows, stopped by another operation of the account, follows
+// once that operation has ended: the rows get their local copies without waiting for new mail. The
+// operations: the mailbox list a receive run begins with, and a synchronisation of the same mailbox
+// (a click on it) that finds nothing new. The folder file is read as bytes.
 TEST_F(ImapRestart, RowsWhoseFetchAnotherOperationStoppedGetTheirCopiesAfterIt)
 {
     SERVERS_OR_SKIP();
@@ -515,30 +518,42 @@ TEST_F(ImapRestart, RowsWhoseFetchAnotherOperationStoppedGetTheirCopiesAfterIt)
     TTreeNode *inbox = mailbox(QStringLiteral("INBOX"));
     const QString inboxFile = GetFolderFilePath(inbox);
     TIMAPConnection *c = OrdnerDataOf(account())->Connection;
-    const auto stored = [&inboxFile](const char *subject) {
-        return fileBytes(inboxFile).contains(QByteArray("Subject: ") + subject + "\r\n");
+    const auto stored = [&inboxFile](const QString &subject) {
+        return fileBytes(inboxFile).contains("Subject: " + subject.toUtf8() + "\r\n");
     };
+    const struct
+    {
+        const char *operation;
+        std::function<bool()> start;
+    } cases[] = {
+        {"the mailbox list", [&] { return IMAPStartListAndStatus(c, account(), false, false); }},
+        {"a synchronisation of the mailbox", [&] { return IMAPStartSyncFolder(c, inbox, true); }},
+    };
+    int n = 2;
+    for (const auto &op : cases) {
+        SCOPED_TRACE(op.operation);
+        // New mail listed while another mailbox is shown: no fetch of its copies starts.
+        const QString first = QStringLiteral("Neu %1").arg(++n), second = QStringLiteral("Neu %1").arg(++n);
+        EXPECT_EQ(other(QStringLiteral("INBOX"), first.toLatin1()), QString::number(n - 1));
+        EXPECT_EQ(other(QStringLiteral("INBOX"), second.toLatin1()), QString::number(n));
+        ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("Projekte"))));
+        ASSERT_TRUE(waitScaled([this] { return listed() == QStringList{"Neu P1"}; }, 20000)) << listed().join(u'|').toStdString();
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(IMAPStartSyncFolder(c, inbox, true));
+        ASSERT_TRUE(waitScaled([&] { return c->BusyCount == 0 && indexEntries(inboxFile).size() == n; }, 20000))
+            << indexEntries(inboxFile).join(u'|').toStdString();
+        ASSERT_TRUE(w->treePane()->selectNode(inbox));
+        ASSERT_TRUE(waitScaled([&] { return listed().size() == n; }, 20000)) << listed().join(u'|').toStdString();
+        ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
+        ASSERT_FALSE(stored(first) && stored(second)) << "the copies came before the fetch was stopped";
 
-    // New mail listed while another mailbox is shown: no fetch of its copies starts.
-    EXPECT_EQ(other(QStringLiteral("INBOX"), "Neu 3"), QStringLiteral("3"));
-    EXPECT_EQ(other(QStringLiteral("INBOX"), "Neu 4"), QStringLiteral("4"));
-    ASSERT_TRUE(w->treePane()->selectNode(mailbox(QStringLiteral("Projekte"))));
-    ASSERT_TRUE(waitScaled([this] { return listed() == QStringList{"Neu P1"}; }, 20000)) << listed().join(u'|').toStdString();
-    ASSERT_TRUE(idle());
-    ASSERT_TRUE(IMAPStartSyncFolder(c, inbox, true));
-    ASSERT_TRUE(waitScaled([&] { return c->BusyCount == 0 && indexEntries(inboxFile).size() == 4; }, 20000))
-        << indexEntries(inboxFile).join(u'|').toStdString();
-    ASSERT_TRUE(w->treePane()->selectNode(inbox));
-    ASSERT_TRUE(waitScaled([this] { return listed().size() == 4; }, 20000)) << listed().join(u'|').toStdString();
-    ASSERT_TRUE(waitScaled([c] { return c->BusyCount == 0; }, 10000));
-    ASSERT_FALSE(stored("Neu 3") && stored("Neu 4")) << "the copies came before the fetch was stopped";
-
-    // The list's fetch, as a synchronisation with new mail asks for it, and at once a receive run's first step.
-    Platform::sendMessage(w->handle(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
-    ASSERT_TRUE(IMAPStartListAndStatus(c, account(), false, false));
-    EXPECT_TRUE(waitScaled([&] { return stored("Neu 3") && stored("Neu 4"); }, 20000))
-        << "the rows' copies did not come after the mailbox list";
-    EXPECT_TRUE(idle());
+        // The list's fetch, as a synchronisation with new mail asks for it, and at once the other operation.
+        Platform::sendMessage(w->handle(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+        ASSERT_TRUE(op.start());
+        EXPECT_TRUE(waitScaled([&] { return stored(first) && stored(second); }, 20000))
+            << "the rows' copies did not come after the operation";
+        ASSERT_TRUE(idle());
+    }
 }
 
 // Beside a POP3 account "Alle empfangen" receives that account and leaves the account of the shown mailbox

@@ -255,16 +255,17 @@ void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
     connection->StopRequested = false;
 }
 
-bool IMAPWaitForIdle(TIMAPConnection *connection)
+bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch)
 {
     if (!connection || !connection->OwnerNode)
         return true;
-    // A background fetch asked to stop ends at its next read: waited for only as long as it takes. The
-    // rows it had not stored yet are fetched after this operation: no later synchronisation need bring
-    // new mail for them (the list's start waits for the connection to be free).
+    // A background fetch asked to stop ends at its next read: waited for only as long as it takes. After
+    // a synchronisation or a list the rows it had not stored yet are fetched: no later synchronisation
+    // need bring new mail for them (the list's start waits for the connection to be free).
     if (IMAPStopAccountWorkers(connection->OwnerNode, true)) {
         Platform::waitWithMessages([connection] { return connection->BusyCount <= 0; }, 500);
-        Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+        if (resumeFetch)
+            Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
     }
     if (connection->StopRequested)
         return false;

@@ -191,8 +191,10 @@ struct IMAPOwnErrorReport
     IMAPOwnErrorReport &operator=(const IMAPOwnErrorReport &) = delete;
 };
 // The one-operation-at-a-time wait of the starters (main thread); true: the operation may start. A
-// background fetch of the account's rows is stopped rather than waited for; the shown list asks for it
-// again (668), to follow once the connection is free.
-bool IMAPWaitForIdle(TIMAPConnection *connection);
+// background fetch of the account's rows is stopped rather than waited for. resumeFetch (the operations
+// that bring rows: a synchronisation, the mailbox list): the shown list asks for that fetch again (668),
+// to follow once the connection is free. After the fetch of an opened message it is not asked again
+// (the person's next steps fetch ahead, and a server that failed the open is not tried once more).
+bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch = false);
 // Frees the node's connection (the account node's and the pointers of its mailboxes).
 void IMAPFreeConnection(TTreeNode *accountNode);

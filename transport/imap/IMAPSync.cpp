@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <type_traits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -864,7 +865,8 @@ namespace {
 template <class T> T *mailboxThread(TIMAPConnection *connection, TTreeNode *node)
 {
     TOrdnerData *d = OrdnerDataOf(node);
-    if (!d || !d->Connection || !IMAPWaitForIdle(connection))
+    // A synchronisation (the exact type; the others derive from it) lets a fetch it stops follow.
+    if (!d || !d->Connection || !IMAPWaitForIdle(connection, std::is_same_v<T, TIMAPMessagesThread>))
         return nullptr;
     auto *t = new T(node);
     t->MailboxName = d->Mailbox;
@@ -878,9 +880,12 @@ bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quie
     if (const TOrdnerData *d = OrdnerDataOf(node);
         d && d->Connection && d->Connection->FoldSyncStart(node, {quiet, d->SyncStatus, d->GetSize}))
         return true;
-    // The background fetch of this mailbox stops first; its end handler still runs.
-    if (IMAPStopNodeWorker(node, false))
+    // The background fetch of this mailbox stops first; its end handler still runs. What it had not
+    // stored yet follows the synchronisation, new mail or not (the list's start waits for the connection).
+    if (IMAPStopNodeWorker(node, false)) {
         QThread::msleep(1500);
+        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+    }
     auto *t = mailboxThread<TIMAPMessagesThread>(connection, node);
     if (!t)
         return false;

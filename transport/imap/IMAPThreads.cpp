@@ -450,7 +450,7 @@ template <class T> T *makeThread(TTreeNode *node)
 
 bool IMAPStartListAndStatus(TIMAPConnection *connection, TTreeNode *node, bool notifyPage, bool disconnectAfter)
 {
-    if (!IMAPWaitForIdle(connection))
+    if (!IMAPWaitForIdle(connection, true))
         return false;
     auto *t = makeThread<TIMAPLISTAndStatusThread>(node);
     if (!t)

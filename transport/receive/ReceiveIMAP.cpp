@@ -155,7 +155,7 @@ void TReceiptIMAPThread::receive()
     bool idle = false;
     synchronize([&] {
         OrdnerDataOf(m_accountNode)->NeedsSync = false;
-        idle = IMAPWaitForIdle(m_connection) && clientConnected();
+        idle = IMAPWaitForIdle(m_connection, true) && clientConnected();
     });
     if (!idle) {
         failFromClient();
@@ -225,7 +225,7 @@ void TReceiptIMAPThread::receive()
                 failFromClient();
                 return;
             }
-            synchronize([&] { idle = IMAPWaitForIdle(m_connection); });
+            synchronize([&] { idle = IMAPWaitForIdle(m_connection, true); });
             if (!idle || isTerminated()) {
                 synchronize([&] { OrdnerDataOf(m_node)->NeedsSync = false; });
                 break;
