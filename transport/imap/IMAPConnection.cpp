@@ -255,7 +255,7 @@ void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
     connection->StopRequested = false;
 }
 
-bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch)
+bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch, bool *stoppedFetch)
 {
     if (!connection || !connection->OwnerNode)
         return true;
@@ -264,7 +264,9 @@ bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch)
     // need bring new mail for them (the list's start waits for the connection to be free).
     if (IMAPStopAccountWorkers(connection->OwnerNode, true)) {
         Platform::waitWithMessages([connection] { return connection->BusyCount <= 0; }, 500);
-        if (resumeFetch)
+        if (stoppedFetch)
+            *stoppedFetch = true;
+        else if (resumeFetch)
             Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
     }
     if (connection->StopRequested)

@@ -448,9 +448,10 @@ template <class T> T *makeThread(TTreeNode *node)
 }
 } // namespace
 
-bool IMAPStartListAndStatus(TIMAPConnection *connection, TTreeNode *node, bool notifyPage, bool disconnectAfter)
+bool IMAPStartListAndStatus(TIMAPConnection *connection, TTreeNode *node, bool notifyPage, bool disconnectAfter,
+                            bool *stoppedFetch)
 {
-    if (!IMAPWaitForIdle(connection, true))
+    if (!IMAPWaitForIdle(connection, true, stoppedFetch))
         return false;
     auto *t = makeThread<TIMAPLISTAndStatusThread>(node);
     if (!t)

@@ -135,7 +135,9 @@ protected:
 };
 
 // Starters (main thread). Those that wait apply IMAPWaitForIdle first and start nothing when it says no.
-bool IMAPStartListAndStatus(TIMAPConnection *connection, TTreeNode *node, bool notifyPage, bool disconnectAfter);
+// stoppedFetch: see IMAPWaitForIdle (a receive run's list).
+bool IMAPStartListAndStatus(TIMAPConnection *connection, TTreeNode *node, bool notifyPage, bool disconnectAfter,
+                            bool *stoppedFetch = nullptr);
 bool IMAPStartCreateMailbox(TIMAPConnection *connection, TTreeNode *node, const QString &name, bool retryUnderInbox);
 bool IMAPStartRenameMailbox(TIMAPConnection *connection, TTreeNode *node, const QString &oldName, const QString &newName);
 bool IMAPStartDeleteMailbox(TIMAPConnection *connection, TTreeNode *node, const QString &name);

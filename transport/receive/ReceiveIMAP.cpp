@@ -150,12 +150,12 @@ void TReceiptIMAPThread::receive()
     }
 
     // The mailbox list with the counts of every mailbox.
-    synchronize([&] { IMAPStartListAndStatus(m_connection, m_accountNode, false, false); });
+    synchronize([&] { IMAPStartListAndStatus(m_connection, m_accountNode, false, false, &m_stoppedFetch); });
     waitIdle();
     bool idle = false;
     synchronize([&] {
         OrdnerDataOf(m_accountNode)->NeedsSync = false;
-        idle = IMAPWaitForIdle(m_connection, true) && clientConnected();
+        idle = IMAPWaitForIdle(m_connection, true, &m_stoppedFetch) && clientConnected();
     });
     if (!idle) {
         failFromClient();
@@ -225,7 +225,7 @@ void TReceiptIMAPThread::receive()
                 failFromClient();
                 return;
             }
-            synchronize([&] { idle = IMAPWaitForIdle(m_connection, true); });
+            synchronize([&] { idle = IMAPWaitForIdle(m_connection, true, &m_stoppedFetch); });
             if (!idle || isTerminated()) {
                 synchronize([&] { OrdnerDataOf(m_node)->NeedsSync = false; });
                 break;
@@ -245,5 +245,8 @@ void TReceiptIMAPThread::receive()
             m_connection->Connected = false;
         }
     }
+    // The shown list's background fetch, stopped for the run's steps, follows the run.
+    if (m_stoppedFetch)
+        Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
     report(kReceiptDone);
 }

@@ -181,6 +181,8 @@ private:
     TTreeNode *m_accountNode = nullptr;
     TTreeNode *m_node = nullptr; // the mailbox being synchronised
     TIMAPConnection *m_connection = nullptr;
+    // A background fetch of the account's rows that a step stopped: asked for again once the run has ended.
+    bool m_stoppedFetch = false;
     QString m_errorText;
     bool m_reported = false;
 };
