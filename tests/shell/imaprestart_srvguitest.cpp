@@ -32,6 +32,7 @@
 #include "transport/imap/IMAPAccountPage.h"
 #include "transport/imap/IMAPConnection.h"
 #include "transport/imap/IMAPSettings.h"
+#include "transport/imap/IMAPSync.h"
 #include "transport/imap/IMAPThreads.h"
 #include "transport/receive/TfmMainReceiptWindow.h"
 

@@ -255,6 +255,11 @@ void IMAPHandleDisconnectRequest(TIMAPConnection *connection)
     connection->StopRequested = false;
 }
 
+void IMAPAskForHeaderCache()
+{
+    Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+}
+
 bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch, bool *stoppedFetch)
 {
     if (!connection || !connection->OwnerNode)
@@ -267,7 +272,7 @@ bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch, bool *stoppe
         if (stoppedFetch)
             *stoppedFetch = true;
         else if (resumeFetch)
-            Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+            IMAPAskForHeaderCache();
     }
     if (connection->StopRequested)
         return false;

@@ -190,12 +190,15 @@ struct IMAPOwnErrorReport
     IMAPOwnErrorReport(const IMAPOwnErrorReport &) = delete;
     IMAPOwnErrorReport &operator=(const IMAPOwnErrorReport &) = delete;
 };
+// Asks the shown list for its background fetch of rows without a local copy (668); it starts once the
+// account's connection is free.
+void IMAPAskForHeaderCache();
 // The one-operation-at-a-time wait of the starters (main thread); true: the operation may start. A
 // background fetch of the account's rows is stopped rather than waited for. resumeFetch (the operations
-// that bring rows: a synchronisation, the mailbox list): the shown list asks for that fetch again (668),
-// to follow once the connection is free; with stoppedFetch the caller is told instead (a receive run,
-// which asks once it has ended, not between its steps). After the fetch of an opened message it is not
-// asked again (the person's next steps fetch ahead, and a server that failed the open is not tried once more).
+// that bring rows: a synchronisation, the mailbox list): that fetch is asked for again, to follow the
+// operation. stoppedFetch instead: the caller is told and asks itself (a receive run, once it has ended,
+// not between its steps). After the fetch of an opened message it is not asked again (the person's next
+// steps fetch ahead, and a server that failed the open is not tried once more).
 bool IMAPWaitForIdle(TIMAPConnection *connection, bool resumeFetch = false, bool *stoppedFetch = nullptr);
 // Frees the node's connection (the account node's and the pointers of its mailboxes).
 void IMAPFreeConnection(TTreeNode *accountNode);

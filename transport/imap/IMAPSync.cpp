@@ -399,7 +399,7 @@ void TIMAPMessagesThread::updateIndex()
     NewCount = added;
     if (added > 0 || changed) {
         postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapNewMail, Node);
-        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+        IMAPAskForHeaderCache();
     } else {
         if (!Quiet)
             postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapNoNewMail, Node);
@@ -884,7 +884,7 @@ bool IMAPStartSyncFolder(TIMAPConnection *connection, TTreeNode *node, bool quie
     // stored yet follows the synchronisation, new mail or not (the list's start waits for the connection).
     if (IMAPStopNodeWorker(node, false)) {
         QThread::msleep(1500);
-        postMessage(IMAPMainWindow(), WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+        IMAPAskForHeaderCache();
     }
     auto *t = mailboxThread<TIMAPMessagesThread>(connection, node);
     if (!t)

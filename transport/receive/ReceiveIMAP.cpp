@@ -155,7 +155,7 @@ void TReceiptIMAPThread::receive()
     bool idle = false;
     synchronize([&] {
         OrdnerDataOf(m_accountNode)->NeedsSync = false;
-        idle = IMAPWaitForIdle(m_connection, true, &m_stoppedFetch) && clientConnected();
+        idle = IMAPWaitForIdle(m_connection, false, &m_stoppedFetch) && clientConnected();
     });
     if (!idle) {
         failFromClient();
@@ -225,7 +225,7 @@ void TReceiptIMAPThread::receive()
                 failFromClient();
                 return;
             }
-            synchronize([&] { idle = IMAPWaitForIdle(m_connection, true, &m_stoppedFetch); });
+            synchronize([&] { idle = IMAPWaitForIdle(m_connection, false, &m_stoppedFetch); });
             if (!idle || isTerminated()) {
                 synchronize([&] { OrdnerDataOf(m_node)->NeedsSync = false; });
                 break;
@@ -247,6 +247,6 @@ void TReceiptIMAPThread::receive()
     }
     // The shown list's background fetch, stopped for the run's steps, follows the run.
     if (m_stoppedFetch)
-        Platform::postMessage(IMAPMainWindow(), Platform::WM_IMAPCOMMAND, kImapStartCache, qintptr(0));
+        IMAPAskForHeaderCache();
     report(kReceiptDone);
 }
