@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QInputMethodEvent>
@@ -384,10 +385,9 @@ void WebView::viewSource()
 
 void WebView::execCommand(const QString &command, const QString &value)
 {
-    const QString script = QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value));
     QWidget *target = focusProxy();
     if (!target || m_processGone) {
-        runScript(script);
+        runScript(QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value)));
         return;
     }
     // Keys go to the engine by its input path, the command by a script: on a busy machine a key typed
@@ -410,11 +410,33 @@ void WebView::execCommand(const QString &command, const QString &value)
     }
     ++m_commandsInFlight;
     m_keyCeiling->start(NetStream::scaledCeiling(3000));
+    QElapsedTimer since;
+    since.start();
+    sendCommand(command, value, since);
+}
+
+void WebView::sendCommand(const QString &command, const QString &value, QElapsedTimer since)
+{
+    // The click that put the caret into the page travels by the input path too and may still be on
+    // its way: a command that finds no caret yet is sent again until it does, and at last as it is.
+    const bool last = since.hasExpired(NetStream::scaledCeiling(1000));
+    const QString script = last ? QStringLiteral("document.execCommand(%1, false, %2); true;")
+                                : QStringLiteral("(function () { var s = window.getSelection();"
+                                                 " if (!s || !s.rangeCount) return false;"
+                                                 " document.execCommand(%1, false, %2); return true; })()");
     QPointer<WebView> self(this);
     const quint64 generation = m_commandGeneration;
-    runScript(script, [self, generation](const QVariant &) {
-        if (self)
+    runScript(script.arg(jsString(command), jsString(value)), [self, generation, command, value, since](const QVariant &done) {
+        if (!self)
+            return;
+        if (done.toBool() || generation != self->m_commandGeneration || self->m_processGone) {
             self->commandAnswered(generation);
+            return;
+        }
+        QTimer::singleShot(20, self, [self, generation, command, value, since] {
+            if (self && generation == self->m_commandGeneration && !self->m_processGone)
+                self->sendCommand(command, value, since);
+        });
     });
 }
 

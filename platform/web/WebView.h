@@ -6,6 +6,7 @@
 // editing (design mode, editing commands). The engine answers asynchronously: reads of the document
 // are one snapshot taken in one round trip, either with a callback or with a bounded wait that
 // keeps events flowing.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -106,6 +107,7 @@ protected:
 
 private:
     void removePageFile();
+    void sendCommand(const QString &command, const QString &value, QElapsedTimer since);
     void commandAnswered(quint64 generation);
     void releaseKeys();
 

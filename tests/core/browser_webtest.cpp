@@ -219,3 +219,26 @@ TEST(BrowserDocument, SourceWindowHasACaption)
     EXPECT_EQ(source->windowTitle(), QStringLiteral("Quelltext"));
     source->close();
 }
+
+// A format command that reaches the page before the click that puts the caret into it (the click goes
+// by the engine's input path, the command by a script) is carried out once the caret is there, once.
+TEST(BrowserDocument, ACommandAheadOfTheCaretWaitsForIt)
+{
+    WebView view(nullptr, WebView::Mode::Edit);
+    view.resize(400, 300);
+    view.show();
+    view.loadHtml(QStringLiteral("<html><body><p id=p>Hallo</p></body></html>"), QUrl(), false);
+    ASSERT_TRUE(view.waitForLoad(scaledMs(30000)));
+    ASSERT_TRUE(view.focusProxy());
+    ASSERT_EQ(scriptResult(&view, QStringLiteral("getSelection().removeAllRanges(); getSelection().rangeCount")).toInt(), 0);
+    view.execCommand(QStringLiteral("insertText"), QStringLiteral("X"));
+    // Scripts run in the order they were sent: this caret comes after the command's first try.
+    view.runScript(QStringLiteral("var t = document.getElementById('p').firstChild; getSelection().collapse(t, t.length);"));
+    const auto text = [&] { return scriptResult(&view, QStringLiteral("document.body.textContent")).toString(); };
+    ASSERT_TRUE(waitScaled([&] { return text() == QStringLiteral("HalloX"); }, 10000, QStringLiteral("the command's text")))
+        << text().toStdString();
+    // A second command finds the caret at once; its text follows the first's, which came once.
+    view.execCommand(QStringLiteral("insertText"), QStringLiteral("Y"));
+    ASSERT_TRUE(waitScaled([&] { return text().endsWith(QLatin1Char('Y')); }, 10000, QStringLiteral("the second command's text")));
+    EXPECT_EQ(text(), QStringLiteral("HalloXY"));
+}

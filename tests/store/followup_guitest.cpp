@@ -82,7 +82,8 @@ protected:
         QObject::disconnect(connect);
         MailList->model().clear();
         MailList = nullptr;
-        FreeFolderIndex(folder->data());
+        if (folder)
+            FreeFolderIndex(folder->data());
         SetNoteKeysProvider({});
         FolderTree = nullptr;
         StoreFixture::TearDown();
@@ -306,6 +307,8 @@ TEST_F(FollowUpUi, SearchWindowRefusesASearchFolderAndFindsByDecodedSubject)
     window.cNewSearchExecute();
     EXPECT_TRUE(window.cbSubject->currentText().isEmpty());
     FreeFolderIndex(window.search().ResultNode->data());
+    FreeFolderIndex(folder->data());
+    folder = nullptr; // the clear below deletes it
     tree.clear();
     EXPECT_FALSE(SearchRootNode);
 }
