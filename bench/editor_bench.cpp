@@ -273,7 +273,7 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
             // (the cleaning pass) has run when this script returns.
             QObject::connect(e->EWB, &Platform::WebView::documentLoaded, e, [&stamps, &t, e] {
                 stamps.text += QStringLiteral(" handled@%1").arg(t.elapsed());
-                e->EWB->runScript(QStringLiteral("1"), [&stamps, &t](const QVariant &) {
+                e->EWB->runScriptRaw(QStringLiteral("1"), [&stamps, &t](const QVariant &) {
                     stamps.text += QStringLiteral(" queued-done@%1").arg(t.elapsed());
                 });
             });
@@ -291,8 +291,9 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         const qint64 loaded = t.elapsed();
         if (!e->waitForBody(30000))
             state.SkipWithError("the body did not load");
-        // Ready for typing: the page has run what the editor queued after the load (the cleaning pass).
-        e->EWB->runScriptAndWait(QStringLiteral("1"), 30000);
+        // Ready for typing: the page has run what the editor queued after the load (the cleaning pass);
+        // a long quote may still be coming in behind it.
+        e->EWB->runScriptRawAndWait(QStringLiteral("1"), 30000);
         editor.push_back(double(t.nsecsElapsed()) / 1e6);
         if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
             qWarning("editor: made %lld, filled %lld, shown %lld,%s, loaded %lld, ready %.0f (%dx%d); preview:%s, shown %.0f",

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "store/MimeDecoder.h"
 
+#include <QRandomGenerator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -421,6 +422,15 @@ TEditorFill FillReply(const QByteArray &raw, const TReplyOptions &o, TEditorFold
     QString body = sourceBody(s, wasHtml);
     if (wasHtml)
         body = placeCidPictures(body, s.decoder.top(), folder, fill.pictures, nullptr);
+    if (!fill.plain && body.size() >= kQuoteTemplateFrom) {
+        // The empty element first makes the parser read the quote as it reads a body (a stray <td> at
+        // its start would otherwise decide the template's mode); the mover drops it. The name is new
+        // each time, so no quoted mail can carry it.
+        fill.quoteTemplate = QStringLiteral("tlv-quote-")
+            + QString::number(QRandomGenerator::global()->generate64(), 16);
+        body = QStringLiteral("<template id=\"") + fill.quoteTemplate + QStringLiteral("\"><span></span>") + body
+            + QStringLiteral("</template>");
+    }
     fill.body = QStringLiteral("<p></p>") + text + body;
     return fill;
 }

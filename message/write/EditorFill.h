@@ -53,7 +53,13 @@ struct TEditorFill
     int priority = 1;          // as the editor counts it: 0 low, 1 normal, 2 high
     QList<TFillAttachment> attachments;
     QStringList pictures;      // files written for cid: pictures of the body
+    // A long quote waits in <template id=quoteTemplate> at its place in body, so that the editor takes
+    // keys before the engine has laid it out; the editor moves it into the page after the load.
+    QString quoteTemplate;
 };
+
+// The size of a quote's markup from which it comes in after the load.
+constexpr qsizetype kQuoteTemplateFrom = 64 * 1024;
 
 struct TReplyOptions
 {

@@ -33,6 +33,8 @@ function tlvClean(root, own) {
     var walk = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
     for (var e = walk.nextNode(); e; e = walk.nextNode()) {
         var tag = e.localName;
+        // The quote still on its way into the page (see tlvQuoteRun) stays until it has been moved.
+        if (tag === 'template' && window.tlvQuote && window.tlvQuote.t === e) continue;
         if (active[tag] === 1) {
             var eq = tag === 'meta' ? (e.getAttribute('http-equiv') || '').toLowerCase() : '';
             if (tag !== 'meta' || eq === 'refresh' || eq === 'set-cookie') { drop.push(e); continue; }
@@ -146,7 +148,81 @@ function tlvText(root) {
 }
 )JS";
 
+// Moves a long quote, parked in a template at its place so that the engine lays out the rest first,
+// into the page: the template's top-level nodes go in front of it (a signature added after the quote
+// stays after it), each cleaned on its way, for budget milliseconds a run (below zero: all of it);
+// a large container is rebuilt piece by piece so that no single step holds the whole mail. The
+// state lives in the page between runs. True once nothing is left and the template is gone.
+const char kQuote[] = R"JS(
+function tlvQuoteRun(id, own, budget) {
+    var q = window.tlvQuote;
+    if (!q) {
+        // The parser may still be filling the template.
+        if (document.readyState === 'loading') return false;
+        var found = document.getElementById(id);
+        if (!found || found.localName !== 'template') return true;
+        // The empty element in front only set the parser's mode.
+        var first = found.content.firstChild;
+        if (first && first.nodeType === 1 && first.localName === 'span' && !first.hasAttributes() && !first.firstChild)
+            first.remove();
+        q = window.tlvQuote = {t: found, stack: [{src: found.content, dst: null, node: null}], last: null, done: false};
+    }
+    if (q.done) return true;
+    var t = q.t, stack = q.stack, end = budget < 0 ? Infinity : performance.now() + budget;
+    var split = {div: 1, table: 1, tbody: 1, thead: 1, tfoot: 1, tr: 1, td: 1, th: 1, blockquote: 1, center: 1,
+                 section: 1, article: 1, main: 1, ul: 1, ol: 1, dl: 1, font: 1, span: 1};
+    var frag = document.createDocumentFragment(), level = null;
+    function place() {
+        if (!frag.firstChild) return;
+        tlvClean(frag, own);
+        if (level.dst) { level.dst.appendChild(frag); return; }
+        var lastTop = frag.lastChild;
+        if (t.parentNode) t.parentNode.insertBefore(frag, t);
+        // The template itself was taken out with an edit: what is left follows what came in before.
+        else if (q.last && q.last.isConnected) q.last.parentNode.insertBefore(frag, q.last.nextSibling);
+        else if (document.body) document.body.appendChild(frag);
+        q.last = lastTop;
+    }
+    while (stack.length) {
+        var top = stack[stack.length - 1];
+        if (level !== top) { place(); level = top; }
+        var n = top.src.firstChild;
+        if (!n) {
+            stack.pop();
+            if (top.node) top.node.remove();
+            continue;
+        }
+        if (performance.now() >= end) break;
+        if (n.nodeType === 1 && split[n.localName] === 1 && n.childNodes.length > 16) {
+            var shell = n.cloneNode(false);
+            frag.appendChild(shell);
+            place();
+            stack.push({src: n, dst: shell, node: n});
+            continue;
+        }
+        frag.appendChild(n);
+    }
+    place();
+    if (stack.length) return false;
+    if (t.parentNode) t.remove();
+    q.done = true;
+    return true;
+}
+)JS";
+
 } // namespace
+
+QString EditorQuoteScript(const QString &templateId, const QString &ownPrefix, int budgetMs)
+{
+    return EditorCleanScript() + QString::fromUtf8(kQuote)
+        + QStringLiteral("tlvQuoteRun(%1, %2, %3);\n").arg(js(templateId), js(ownPrefix), QString::number(budgetMs));
+}
+
+QString EditorQuoteFinishPrefix(const QString &templateId, const QString &ownPrefix)
+{
+    return EditorCleanScript() + QString::fromUtf8(kQuote)
+        + QStringLiteral("void tlvQuoteRun(%1, %2, -1);\n").arg(js(templateId), js(ownPrefix));
+}
 
 QString EditorCleanScript()
 {

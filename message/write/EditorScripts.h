@@ -8,6 +8,11 @@
 // every on* attribute, script and data links, and pictures that are neither embedded (cid:, data:image)
 // nor files under ownPrefix (the editor's own folder as a file URL).
 QString EditorCleanScript();
+// A long quote parked in <template id=templateId> at its place: moves it into the page for budgetMs
+// (0: only takes note of it; below 0: all of it), cleaning it on its way; answers true once all of it is
+// in. The finish prefix moves the rest at once, before whatever script follows it.
+QString EditorQuoteScript(const QString &templateId, const QString &ownPrefix, int budgetMs);
+QString EditorQuoteFinishPrefix(const QString &templateId, const QString &ownPrefix);
 // Cleans the loaded document in place; sets the paragraph separator so that Enter makes a paragraph.
 QString EditorPrepareScript(const QString &ownPrefix);
 // Inserts markup at the caret, or at the end of the body when there is no caret in it.

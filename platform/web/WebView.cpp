@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -333,6 +334,11 @@ int WebView::blockedRemoteRequests() const
 
 void WebView::runScript(const QString &script, const std::function<void(const QVariant &)> &done)
 {
+    runScriptRaw(m_prefix.isEmpty() ? script : m_prefix + script, done);
+}
+
+void WebView::runScriptRaw(const QString &script, const std::function<void(const QVariant &)> &done)
+{
     if (done)
         m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, done);
     else
@@ -340,6 +346,16 @@ void WebView::runScript(const QString &script, const std::function<void(const QV
 }
 
 QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *ok)
+{
+    return waitForScript(m_prefix.isEmpty() ? script : m_prefix + script, timeoutMs, ok);
+}
+
+QVariant WebView::runScriptRawAndWait(const QString &script, int timeoutMs, bool *ok)
+{
+    return waitForScript(script, timeoutMs, ok);
+}
+
+QVariant WebView::waitForScript(const QString &script, int timeoutMs, bool *ok)
 {
     struct State {
         bool done = false;
@@ -354,7 +370,7 @@ QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *o
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
-    runScript(script, [state](const QVariant &result) {
+    runScriptRaw(script, [state](const QVariant &result) {
         state->done = true;
         state->result = result;
         if (state->loop)
@@ -374,24 +390,40 @@ QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *o
 
 void WebView::setEditable(bool editable)
 {
-    runScript(editable ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';"));
+    // Reads nothing of the document: never waits for the prefix.
+    runScriptRaw(editable ? QStringLiteral("document.designMode = 'on';") : QStringLiteral("document.designMode = 'off';"));
 }
 
 void WebView::viewSource()
 {
+    if (!m_prefix.isEmpty())
+        runScriptAndWait(QStringLiteral("void 0"));
     m_page->m_viewSourceAllowed = true;
     m_page->triggerAction(QWebEnginePage::ViewSource);
 }
 
-void WebView::execCommand(const QString &command, const QString &value)
+void WebView::execCommand(const QString &command, const QString &value, bool raw)
 {
     QWidget *target = focusProxy();
     if (!target || m_processGone) {
-        runScript(QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value)));
+        const QString script = QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value));
+        if (raw)
+            runScriptRaw(script);
+        else
+            runScript(script);
         return;
     }
     // Keys go to the engine by its input path, the command by a script: on a busy machine a key typed
     // right after "bold" would overtake it. The view's keys wait here until the page has answered.
+    holdKeys();
+    QElapsedTimer since;
+    since.start();
+    sendCommand(command, value, since, raw);
+}
+
+void WebView::holdKeys()
+{
+    QWidget *target = focusProxy();
     if (target != m_keyTarget) {
         if (m_keyTarget)
             m_keyTarget->removeEventFilter(this);
@@ -410,12 +442,27 @@ void WebView::execCommand(const QString &command, const QString &value)
     }
     ++m_commandsInFlight;
     m_keyCeiling->start(NetStream::scaledCeiling(3000));
-    QElapsedTimer since;
-    since.start();
-    sendCommand(command, value, since);
 }
 
-void WebView::sendCommand(const QString &command, const QString &value, QElapsedTimer since)
+bool WebView::runPrefixBeforeKey(const QKeyEvent &key, const std::function<void()> &answered)
+{
+    // A key handed on after the wait goes its way.
+    if (m_releasing || !focusProxy() || m_processGone || m_prefix.isEmpty())
+        return false;
+    holdKeys();
+    m_heldKeys.push_back(std::unique_ptr<QEvent>(key.clone()));
+    QPointer<WebView> self(this);
+    const quint64 generation = m_commandGeneration;
+    runScript(QStringLiteral("void 0"), [self, generation, answered](const QVariant &) {
+        if (answered)
+            answered();
+        if (self)
+            self->commandAnswered(generation);
+    });
+    return true;
+}
+
+void WebView::sendCommand(const QString &command, const QString &value, QElapsedTimer since, bool raw)
 {
     // The click that put the caret into the page travels by the input path too and may still be on
     // its way: a command that finds no caret yet is sent again until it does, and at last as it is.
@@ -426,18 +473,22 @@ void WebView::sendCommand(const QString &command, const QString &value, QElapsed
                                                  " document.execCommand(%1, false, %2); return true; })()");
     QPointer<WebView> self(this);
     const quint64 generation = m_commandGeneration;
-    runScript(script.arg(jsString(command), jsString(value)), [self, generation, command, value, since](const QVariant &done) {
+    auto answered = [self, generation, command, value, since, raw](const QVariant &done) {
         if (!self)
             return;
         if (done.toBool() || generation != self->m_commandGeneration || self->m_processGone) {
             self->commandAnswered(generation);
             return;
         }
-        QTimer::singleShot(20, self, [self, generation, command, value, since] {
+        QTimer::singleShot(20, self, [self, generation, command, value, since, raw] {
             if (self && generation == self->m_commandGeneration && !self->m_processGone)
-                self->sendCommand(command, value, since);
+                self->sendCommand(command, value, since, raw);
         });
-    });
+    };
+    if (raw)
+        runScriptRaw(script.arg(jsString(command), jsString(value)), answered);
+    else
+        runScript(script.arg(jsString(command), jsString(value)), answered);
 }
 
 void WebView::commandAnswered(quint64 generation)
@@ -453,6 +504,7 @@ void WebView::commandAnswered(quint64 generation)
 void WebView::releaseKeys()
 {
     // In their order; a key handed on may start a command of its own, which holds the rest again.
+    const QScopedValueRollback releasing(m_releasing, true);
     while (m_commandsInFlight == 0 && !m_heldKeys.empty()) {
         std::unique_ptr<QEvent> event = std::move(m_heldKeys.front());
         m_heldKeys.pop_front();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QTimer;
 class QWebEngineProfile;
 
@@ -77,11 +78,23 @@ public:
     void runScript(const QString &script, const std::function<void(const QVariant &)> &done = {});
     // The same, waiting for the answer at most timeoutMs while events run; ok tells if it came.
     QVariant runScriptAndWait(const QString &script, int timeoutMs = 5000, bool *ok = nullptr);
+    // A script run first, in the same round trip, by every script, command and snapshot of this view
+    // (a document that must be made whole before anything reads or changes it); empty for none.
+    void setScriptPrefix(const QString &prefix) { m_prefix = prefix; }
+    bool hasScriptPrefix() const { return !m_prefix.isEmpty(); }
+    // Without the prefix: only for scripts written to know what it makes whole.
+    void runScriptRaw(const QString &script, const std::function<void(const QVariant &)> &done = {});
+    QVariant runScriptRawAndWait(const QString &script, int timeoutMs = 5000, bool *ok = nullptr);
+    // Runs the prefix alone, holding the view's keys, this one first, until the page has answered (then
+    // answered runs, before the keys go on): an engine shortcut (select all, copy) acts on the whole
+    // document. False when the key is to go on as it is (no prefix, or the key is being handed on).
+    bool runPrefixBeforeKey(const QKeyEvent &key, const std::function<void()> &answered);
 
     // Editing. A command reaches the page by a script, beside the keys' own way to the engine: until
     // its answer has come, the keys meant for the view wait, so what is typed next has its format.
     void setEditable(bool editable);
-    void execCommand(const QString &command, const QString &value = QString());
+    // raw: without the script prefix (a command that acts at the caret only).
+    void execCommand(const QString &command, const QString &value = QString(), bool raw = false);
 
     // Opens the engine's source view of the current document in a window of its own.
     void viewSource();
@@ -107,15 +120,18 @@ protected:
 
 private:
     void removePageFile();
-    void sendCommand(const QString &command, const QString &value, QElapsedTimer since);
+    void sendCommand(const QString &command, const QString &value, QElapsedTimer since, bool raw);
     void commandAnswered(quint64 generation);
     void releaseKeys();
+    void holdKeys();
+    QVariant waitForScript(const QString &script, int timeoutMs, bool *ok);
 
     Mode m_mode;
     WebPage *m_page = nullptr;
     LinkHandler m_linkHandler;
     qsizetype m_inlineLimit = 1536 * 1024;
     QString m_pageFile;
+    QString m_prefix;
     bool m_loading = false;
     bool m_loaded = false;
     bool m_processGone = false; // its page process ended and no new one has started
@@ -123,6 +139,7 @@ private:
     QPointer<QWidget> m_keyTarget;
     std::deque<std::unique_ptr<QEvent>> m_heldKeys;
     int m_commandsInFlight = 0;
+    bool m_releasing = false;
     quint64 m_commandGeneration = 0;
     QTimer *m_keyCeiling = nullptr;
 };

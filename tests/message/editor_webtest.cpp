@@ -898,3 +898,182 @@ TEST_F(EditorAssemblyTest, DraftsComeBackExactlyAsStored)
         }
     }
 }
+
+namespace {
+
+// The numbers of the "Absatz N:" paragraphs in a text, in their order.
+QList<int> paragraphNumbers(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("Absatz (\\d+):"));
+    QList<int> out;
+    for (auto it = number.globalMatch(text); it.hasNext();)
+        out << it.next().captured(1).toInt();
+    return out;
+}
+
+QList<int> upTo(int count)
+{
+    QList<int> out;
+    for (int i = 0; i < count; ++i)
+        out << i;
+    return out;
+}
+
+} // namespace
+
+// The answer to a large HTML mail takes keys before the engine has laid out the whole quote; the quote
+// comes in behind. Whatever is stored meanwhile (right after the window is ready, after typing at the
+// top) holds every paragraph of the quote once and in order, the typed text at the top; what comes in
+// is cleaned; nothing of it counts as a change of the person's.
+TEST_F(EditorAssemblyTest, LongQuoteIsWholeInEveryStoreWhileItComesIn)
+{
+    constexpr int kParagraphs = 3000;
+    // 8-bit Latin-1 text, a table, a container of a thousand paragraphs, active content to be cleaned.
+    auto paragraphs = [](int from, int to) {
+        QByteArray html;
+        for (int i = from; i < to; ++i) {
+            html += (i % 500 == 7 ? "<p onclick=\"steal()\">" : "<p>") + QByteArray("Absatz ") + QByteArray::number(i)
+                + ": Gr\xfc\xdf" "e aus K\xf6ln, \xe4\xf6\xfc und noch ein wenig Text dazu.</p>\r\n";
+            if (i == 1000)
+                html += "<table border=\"1\"><tr><td>Zelle links</td><td>Zelle rechts</td></tr></table>\r\n"
+                        "<script>steal()</script><img src=\"https://example.org/spy.png\">\r\n";
+        }
+        return html;
+    };
+    struct Case {
+        const char *name;
+        QByteArray html;
+    };
+    const Case cases[] = {
+        {"paragraphs and a table",
+         "<html><body>" + paragraphs(0, 2000) + "<div class=\"rest\">" + paragraphs(2000, kParagraphs) + "</div></body></html>"},
+        // A cell first: read as the body reads it, not as the start of a table.
+        {"a stray cell first", "<html><body><td>Zelle vorn</td>" + paragraphs(0, kParagraphs) + "</body></html>"},
+        // No <body> tag, so the quote is the whole text: an end of the body and of a template inside it.
+        {"an end of body and template inside",
+         paragraphs(0, 1200) + "</body>" + paragraphs(1200, 2400) + "</template>" + paragraphs(2400, kParagraphs)},
+    };
+    auto source = [](const QByteArray &html) {
+        return "From: Bob <bob@example.org>\r\nTo: ich@example.org\r\nSubject: Rundbrief\r\n"
+               "Message-ID: <big@example.org>\r\nDate: Mon, 14 Dec 2026 10:00:00 +0100\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/html; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+            + html + "\r\n";
+    };
+    auto raw = [](TfmMainWrite7 *e, const QString &script) {
+        bool ok = false;
+        const QVariant v = e->EWB->runScriptRawAndWait(script, scaledMs(15000), &ok);
+        if (!ok)
+            ADD_FAILURE() << "no answer to " << script.toStdString();
+        return v;
+    };
+    auto clearDrafts = [this] {
+        for (const MailRecord &r : records(NodeDrafts)) {
+            if (!r.deleted) {
+                ASSERT_TRUE(DeleteMailItem(OrdnerDataOf(NodeDrafts), r.position, false));
+            }
+        }
+    };
+    // Stores a draft ("Entwurf", which closes the window) and reads it back with Python's email: every
+    // paragraph once, in order, in both parts.
+    auto storeAndCheck = [&](QPointer<TfmMainWrite7> &e, const char *name, const char *when, bool typed) {
+        clearDrafts();
+        e->findChild<QAction *>(QStringLiteral("cSaveEntWurf"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return e.isNull(); })) << name << ", " << when;
+        const auto drafts = live(NodeDrafts);
+        ASSERT_EQ(drafts.size(), 1u) << name << ", " << when << ": " << questions.join(QStringLiteral(" | ")).toStdString();
+        const QJsonObject parts = readParts(drafts.front());
+        const QString plain = parts[QStringLiteral("plain")].toString();
+        const QString html = parts[QStringLiteral("body")].toString();
+        EXPECT_FALSE(html.contains(QStringLiteral("<template"), Qt::CaseInsensitive)) << name << ", " << when;
+        EXPECT_EQ(paragraphNumbers(plain), upTo(kParagraphs)) << name << ", " << when;
+        EXPECT_EQ(paragraphNumbers(html), upTo(kParagraphs)) << name << ", " << when;
+        EXPECT_TRUE(plain.contains(QStringLiteral("Absatz 17: Grüße aus Köln, äöü und noch"))) << name << ", " << when;
+        EXPECT_TRUE(plain.contains(QStringLiteral("Zelle links\tZelle rechts"))) << name << ", " << when;
+        if (QByteArray(name).contains("cell")) {
+            EXPECT_TRUE(plain.contains(QStringLiteral("Zelle vorn\nAbsatz 0:"))) << name << ", " << when;
+        }
+        const qsizetype top = plain.indexOf(QStringLiteral("Oben getippt"));
+        if (typed) {
+            EXPECT_GE(top, 0) << name << ", " << when;
+            EXPECT_LT(top, plain.indexOf(QStringLiteral("Betreff"))) << name << ", " << when;
+        } else {
+            EXPECT_LT(top, 0) << name << ", " << when;
+        }
+    };
+
+    // What an answer to a small mail says about its changes, untouched.
+    QPointer<TfmMainWrite7> small = new TfmMainWrite7;
+    small->SourceRef.mode = 1;
+    ASSERT_TRUE(small->LoadReply(source("<html><body><p>Kurz</p></body></html>"), true, QString(), QStringLiteral("Privat")));
+    small->InitWindow(false, false);
+    small->show();
+    ASSERT_TRUE(small->waitForBody(scaledMs(30000)));
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the small answer settled")));
+    const bool smallModified = small->IsModified();
+    small->close();
+    ASSERT_TRUE(waitUntil([&] { return small.isNull(); }));
+
+    for (const Case &c : cases) {
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        e->SourceRef.mode = 1;
+        ASSERT_TRUE(e->LoadReply(source(c.html), true, QString(), QStringLiteral("Privat")));
+        auto *mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
+        ASSERT_TRUE(mover);
+        const int pause = mover->interval();
+        // Held: nothing of the quote is in the page when the draft is stored.
+        mover->setInterval(3600000);
+        e->InitWindow(false, false);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+        ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+        ASSERT_TRUE(raw(e, QStringLiteral("document.querySelectorAll('template').length === 1 && "
+                                          "document.body.innerText.indexOf('Absatz 5:') < 0")).toBool())
+            << c.name;
+        storeAndCheck(e, c.name, "stored while ready", false);
+
+        // Typed at the top while the quote waits; then stored while it comes in.
+        e = new TfmMainWrite7;
+        e->SourceRef.mode = 1;
+        ASSERT_TRUE(e->LoadReply(source(c.html), true, QString(), QStringLiteral("Privat")));
+        mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
+        mover->setInterval(3600000);
+        e->InitWindow(false, false);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+        ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+        e->activateWindow();
+        e->EWB->setFocus();
+        QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
+        QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(target, QStringLiteral("Oben getippt"));
+        ASSERT_TRUE(waitScaled([&] { return raw(e, QStringLiteral("document.body.innerText.indexOf('Oben getippt') >= 0")).toBool(); },
+                               15000, QStringLiteral("the typed text in the page")));
+        ASSERT_TRUE(raw(e, QStringLiteral("document.querySelectorAll('template').length === 1")).toBool()) << c.name;
+        mover->setInterval(pause);
+        mover->start();
+        ASSERT_TRUE(waitScaled([&] { return raw(e, QStringLiteral("document.body.innerText.indexOf('Absatz 20:') >= 0")).toBool(); },
+                               30000, QStringLiteral("the quote's first part in the page")));
+        storeAndCheck(e, c.name, "typed while the quote came in", true);
+
+        // Left alone until the quote is in: cleaned, and no change of the person's.
+        e = new TfmMainWrite7;
+        e->SourceRef.mode = 1;
+        ASSERT_TRUE(e->LoadReply(source(c.html), true, QString(), QStringLiteral("Privat")));
+        mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
+        e->InitWindow(false, false);
+        e->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+        ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+        EXPECT_EQ(mover->interval(), pause);
+        ASSERT_TRUE(waitScaled([&] { return raw(e, QStringLiteral("document.querySelectorAll('template').length === 0 && "
+                                                                 "document.body.innerText.indexOf('Absatz 2999:') >= 0")).toBool()
+                                            && !mover->isActive(); },
+                               60000, QStringLiteral("the whole quote in the page")));
+        EXPECT_EQ(paragraphNumbers(raw(e, QStringLiteral("document.body.innerText")).toString()), upTo(kParagraphs)) << c.name;
+        EXPECT_EQ(raw(e, QStringLiteral("document.querySelectorAll('[onclick], script, img').length")).toInt(), 0) << c.name;
+        ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the answer settled")));
+        EXPECT_EQ(e->IsModified(), smallModified) << c.name;
+        storeAndCheck(e, c.name, "stored after the quote came in", false);
+    }
+}

@@ -148,6 +148,10 @@ int readSectionInt(const QString &section, const QString &key, int def)
 // takes it instead of waiting while the engine makes a page of its own. It is made a while after an
 // editor's body has loaded (never during the program's start) and is never reused after an editor.
 constexpr int kSpareDelayMs = 400;
+// The long quote goes into the page in runs of a few milliseconds, with a pause between them for the
+// engine's layout of what came in and for the person's keys.
+constexpr int kQuoteStepMs = 6;
+constexpr int kQuoteStepPauseMs = 12;
 // The longest a new window's first show waits for its body's page to reach the page process.
 constexpr int kFirstShowWaitMs = 100;
 
@@ -254,8 +258,10 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
     findLayout->addWidget(closeFind);
     FindBar->hide();
     connect(FindEdit, &QLineEdit::returnPressed, this, [this] {
-        if (BodyPages->currentWidget() == EWB)
+        if (BodyPages->currentWidget() == EWB) {
+            finishQuote();
             EWB->findText(FindEdit->text());
+        }
         else
             PlainEdit->find(FindEdit->text());
     });
@@ -303,16 +309,30 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
         if (ok) {
             if (!std::exchange(m_spareAsked, true))
                 QTimer::singleShot(kSpareDelayMs, qApp, &makeSpareView);
-            EWB->runScript(EditorPrepareScript(ownPrefix()));
+            // These know the waiting quote: the mover takes note of it before the cleaning pass, which
+            // leaves it to the mover; a pending insert goes to the caret or after the quote's place.
+            const QString prepare = m_quoteTemplate.isEmpty()
+                ? EditorPrepareScript(ownPrefix())
+                : EditorQuoteScript(m_quoteTemplate, ownPrefix(), 0) + EditorPrepareScript(ownPrefix());
+            EWB->runScriptRaw(prepare);
             watchBodyInput();
             if (!m_pendingInsert.isEmpty()) {
                 const QString pending = m_pendingInsert;
                 m_pendingInsert.clear();
-                EWB->runScript(EditorInsertScript(pending, ownPrefix()));
+                EWB->runScriptRaw(EditorInsertScript(pending, ownPrefix()));
             }
+            if (!m_quoteTemplate.isEmpty())
+                m_quoteTimer->start();
+        } else {
+            endQuote();
         }
         emit bodyLoaded(ok);
     });
+    m_quoteTimer = new QTimer(this);
+    m_quoteTimer->setObjectName(QStringLiteral("QuoteTimer"));
+    m_quoteTimer->setSingleShot(true);
+    m_quoteTimer->setInterval(kQuoteStepPauseMs);
+    connect(m_quoteTimer, &QTimer::timeout, this, &TfmMainWrite7::quoteStep);
     connect(EWB, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         if (QMenu *menu = findChild<QMenu *>(QStringLiteral("AdvPMBody")))
             menu->popup(EWB->mapToGlobal(pos));
@@ -1091,7 +1111,9 @@ void TfmMainWrite7::InitWindow(bool focusRecipient, bool focusStep)
         // The default text colour, when one is set, for what is typed.
         if (States.FontColorNew != -1 && self->BodyPages->currentWidget() == self->EWB && self->bodyReady()) {
             const int c = States.FontColorNew;
-            self->EWB->execCommand(QStringLiteral("foreColor"), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF).name().toUpper());
+            // At the caret only: the quote may still be coming in.
+            self->EWB->execCommand(QStringLiteral("foreColor"), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF).name().toUpper(),
+                                   true);
         }
         self->m_recordSignature = true;
         self->ReadSignatureInfo(true);
@@ -1439,8 +1461,10 @@ QString TfmMainWrite7::ownPrefix()
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path + QLatin1Char('/')).toString();
 }
 
-void TfmMainWrite7::loadBody(const QString &html, bool isPage)
+void TfmMainWrite7::loadBody(const QString &html, bool isPage, const QString &quoteTemplate)
 {
+    endQuote();
+    startQuote(quoteTemplate);
     m_bodyLoaded = false;
     m_bodyFailed = false;
     BodyPages->setCurrentWidget(m_sendFormat == 0 ? static_cast<QWidget *>(PlainEdit) : EWB);
@@ -1455,6 +1479,53 @@ void TfmMainWrite7::loadBody(const QString &html, bool isPage)
     EWB->loadHtml(page, folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder + QLatin1Char('/')));
 }
 
+void TfmMainWrite7::startQuote(const QString &quoteTemplate)
+{
+    if (quoteTemplate.isEmpty())
+        return;
+    m_quoteTemplate = quoteTemplate;
+    EWB->setScriptPrefix(EditorQuoteFinishPrefix(quoteTemplate, ownPrefix()));
+}
+
+void TfmMainWrite7::quoteStep()
+{
+    if (m_quoteTemplate.isEmpty() || m_quoteStepping)
+        return;
+    m_quoteStepping = true;
+    const QString name = m_quoteTemplate;
+    EWB->runScriptRaw(EditorQuoteScript(name, ownPrefix(), kQuoteStepMs),
+                      [self = QPointer<TfmMainWrite7>(this), name](const QVariant &done) {
+                          if (!self)
+                              return;
+                          self->m_quoteStepping = false;
+                          if (self->m_quoteTemplate != name)
+                              return; // another document by now
+                          // No answer (the page's process went): the prefix stays, nothing reads a half.
+                          if (!done.isValid())
+                              return;
+                          if (done.toBool())
+                              self->endQuote();
+                          else
+                              self->m_quoteTimer->start();
+                      });
+}
+
+void TfmMainWrite7::endQuote()
+{
+    m_quoteTemplate.clear();
+    m_quoteTimer->stop();
+    EWB->setScriptPrefix(QString());
+}
+
+void TfmMainWrite7::finishQuote()
+{
+    if (m_quoteTemplate.isEmpty() || !bodyReady())
+        return;
+    bool ok = false;
+    if (EWB->runScriptAndWait(QStringLiteral("void 0"), 60000, &ok), ok)
+        endQuote();
+}
+
 bool TfmMainWrite7::bodyReady() const
 {
     return m_bodyLoaded && EWB->isDocumentLoaded();
@@ -1465,8 +1536,9 @@ bool TfmMainWrite7::waitForBody(int timeoutMs)
     if (bodyReady())
         return true;
     EWB->waitForLoad(timeoutMs);
-    // The prepare script was queued by the load signal; a round trip makes sure it ran.
-    EWB->runScriptAndWait(QStringLiteral("1"), timeoutMs);
+    // The prepare script was queued by the load signal; a round trip makes sure it ran (the quote's
+    // mover may go on).
+    EWB->runScriptRawAndWait(QStringLiteral("1"), timeoutMs);
     return bodyReady();
 }
 
@@ -1513,6 +1585,15 @@ bool TfmMainWrite7::eventFilter(QObject *watched, QEvent *event)
                 PasteFromClipboard();
                 return true;
             }
+            // The engine's shortcuts that read the document see the whole quote.
+            if (!m_quoteTemplate.isEmpty()
+                && (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+                    || key->matches(QKeySequence::Find) || key->matches(QKeySequence::Print))
+                && EWB->runPrefixBeforeKey(*key, [self = QPointer<TfmMainWrite7>(this)] {
+                       if (self)
+                           self->endQuote();
+                   }))
+                return true;
             if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
                 SetModified(true);
             break;
@@ -1599,6 +1680,8 @@ void TfmMainWrite7::EditFocused(EditCommand command)
     }
     if (focus && focus != EWB && !EWB->isAncestorOf(focus) && focus != m_watchedProxy.data())
         return; // a button or another control: nothing of the text is meant
+    // The engine's own copy and select all see only what is in the page.
+    finishQuote();
     switch (command) {
     case EditCommand::Cut: EWB->triggerPageAction(QWebEnginePage::Cut); break;
     case EditCommand::Copy: EWB->triggerPageAction(QWebEnginePage::Copy); break;

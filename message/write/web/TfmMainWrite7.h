@@ -261,7 +261,14 @@ private:
     bool fontSizeKeyRefused(QObject *watched, QKeyEvent *key);
     void FillFromAccounts();
     int FindFromEntry(const QString &address);
-    void loadBody(const QString &html, bool isPage);
+    // quoteTemplate: the name of the template a long quote waits in (see TEditorFill).
+    void loadBody(const QString &html, bool isPage, const QString &quoteTemplate = QString());
+    // The long quote: moved into the page in steps after the load; every other script and engine
+    // operation makes it whole first (the view's script prefix).
+    void startQuote(const QString &quoteTemplate);
+    void quoteStep();
+    void endQuote();
+    void finishQuote();
     void setBodyPlainText(const QString &text);
     void applyFill(const TEditorFill &fill);
     void watchBodyInput();
@@ -308,6 +315,9 @@ private:
     bool m_bodyFailed = false;
     bool m_spareAsked = false;
     QString m_pendingInsert;
+    QString m_quoteTemplate; // a long quote still waiting in its template
+    QTimer *m_quoteTimer = nullptr;
+    bool m_quoteStepping = false;
     TEditorFolder m_folder;
     QSplitter *m_split = nullptr;
     QPointer<QObject> m_watchedProxy;

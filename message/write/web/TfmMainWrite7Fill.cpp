@@ -130,7 +130,7 @@ void TfmMainWrite7::applyFill(const TEditorFill &fill)
             SetHtmlMode();
         if (fill.htmlOnly)
             SetHtmlOnlyMode();
-        loadBody(fill.body, false);
+        loadBody(fill.body, false, fill.quoteTemplate);
     }
 }
 

@@ -885,7 +885,7 @@ void TfmMainWrite7::UpdateActionStates()
     if (BodyPages->currentWidget() == EWB && bodyReady() && !m_hoverQuery && EWB->underMouse()) {
         // The address of the link under the pointer in the status bar, its tag as the hint.
         m_hoverQuery = true;
-        EWB->runScript(QStringLiteral(R"JS(window.tlvHover || ['', ''])JS"), [self = QPointer<TfmMainWrite7>(this)](const QVariant &v) {
+        EWB->runScriptRaw(QStringLiteral(R"JS(window.tlvHover || ['', ''])JS"), [self = QPointer<TfmMainWrite7>(this)](const QVariant &v) {
             if (!self)
                 return;
             self->m_hoverQuery = false;
@@ -896,9 +896,9 @@ void TfmMainWrite7::UpdateActionStates()
     }
     if (!inBody || !bodyReady() || m_stateQuery)
         return;
-    // The style commands show their state at the caret.
+    // The style commands show their state at the caret (a quote still coming in does not matter to it).
     m_stateQuery = true;
-    EWB->runScript(QStringLiteral(R"JS((function () {
+    EWB->runScriptRaw(QStringLiteral(R"JS((function () {
         var names = ['bold', 'italic', 'underline', 'strikethrough', 'insertUnorderedList', 'insertOrderedList',
                      'justifyLeft', 'justifyCenter', 'justifyRight'], out = {};
         for (var i = 0; i < names.length; ++i) {
