@@ -1076,4 +1076,28 @@ TEST_F(EditorAssemblyTest, LongQuoteIsWholeInEveryStoreWhileItComesIn)
         EXPECT_EQ(e->IsModified(), smallModified) << c.name;
         storeAndCheck(e, c.name, "stored after the quote came in", false);
     }
+
+    // The engine's own select all and copy, typed while the quote waits, take all of it.
+    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+    e->SourceRef.mode = 1;
+    ASSERT_TRUE(e->LoadReply(source(cases[0].html), true, QString(), QStringLiteral("Privat")));
+    e->findChild<QTimer *>(QStringLiteral("QuoteTimer"))->setInterval(3600000);
+    e->InitWindow(false, false);
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+    ASSERT_TRUE(raw(e, QStringLiteral("document.querySelectorAll('template').length === 1")).toBool());
+    QApplication::clipboard()->clear();
+    e->activateWindow();
+    e->EWB->setFocus();
+    QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
+    ASSERT_TRUE(waitEventLoopIdle(5000, QStringLiteral("the focus to reach the page")));
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(waitScaled([] { return QApplication::clipboard()->text().contains(QStringLiteral("Rundbrief")); }, 30000,
+                           QStringLiteral("the copied text on the clipboard")));
+    EXPECT_EQ(paragraphNumbers(QApplication::clipboard()->text()), upTo(kParagraphs));
+    e->SetModified(false);
+    e->close();
+    ASSERT_TRUE(waitUntil([&] { return e.isNull(); }));
 }
