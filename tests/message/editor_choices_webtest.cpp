@@ -141,6 +141,11 @@ public:
                 ADD_FAILURE() << "the window active again";
         }
         if (m_x.ok()) {
+            // Qt may call the window active before the window manager has handed the X focus back from
+            // the dialog: keys sent then go to no window of the program.
+            const unsigned long id = w->window()->winId();
+            if (!waitScaled([&] { return m_x.inputFocus() == id; }, 10000, QStringLiteral("the X focus back on the window")))
+                return;
             type(text);
             return;
         }

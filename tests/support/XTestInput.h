@@ -36,8 +36,9 @@ public:
         setInputFocus = reinterpret_cast<int (*)(void *, unsigned long, int, unsigned long)>(dlsym(m_x11, "XSetInputFocus"));
         moveResizeWindow = reinterpret_cast<int (*)(void *, unsigned long, int, int, unsigned, unsigned)>(
             dlsym(m_x11, "XMoveResizeWindow"));
+        getInputFocus = reinterpret_cast<int (*)(void *, unsigned long *, int *)>(dlsym(m_x11, "XGetInputFocus"));
         if (!openDisplay || !closeDisplay || !flush || !stringToKeysym || !keysymToKeycode || !fakeKey || !fakeButton
-            || !fakeMotion || !setInputFocus || !moveResizeWindow)
+            || !fakeMotion || !setInputFocus || !moveResizeWindow || !getInputFocus)
             return;
         // A connection of its own: the program's reads its events as from any other client.
         m_display = openDisplay(qgetenv("DISPLAY").constData());
@@ -99,6 +100,17 @@ public:
         return true;
     }
 
+    // The window the X server sends keys to now (0 without a display).
+    unsigned long inputFocus()
+    {
+        if (!m_display)
+            return 0;
+        unsigned long window = 0;
+        int revert = 0;
+        getInputFocus(m_display, &window, &revert);
+        return window;
+    }
+
     // Moves and sizes a window from outside the program, as a window manager does for a person who drags
     // its title bar or its edge (with one, the request goes to it, and it moves the frame).
     bool moveResize(unsigned long window, const QRect &to)
@@ -124,4 +136,5 @@ private:
     int (*fakeMotion)(void *, int, int, int, unsigned long) = nullptr;
     int (*setInputFocus)(void *, unsigned long, int, unsigned long) = nullptr;
     int (*moveResizeWindow)(void *, unsigned long, int, int, unsigned, unsigned) = nullptr;
+    int (*getInputFocus)(void *, unsigned long *, int *) = nullptr;
 };
