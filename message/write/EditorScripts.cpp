@@ -150,8 +150,9 @@ function tlvText(root) {
 
 // Moves a long quote, parked in a template at its place so that the engine lays out the rest first,
 // into the page: the template's top-level nodes go in front of it (a signature added after the quote
-// stays after it), each cleaned on its way, for budget milliseconds a run (below zero: all of it);
-// a large container is rebuilt piece by piece so that no single step holds the whole mail. The
+// stays after it), each cleaned on its way, for budget milliseconds and at most a few hundred nodes a
+// run (below zero: all of it); a container of many elements is rebuilt piece by piece so that no single
+// run holds the whole mail. The
 // state lives in the page between runs. True once nothing is left and the template is gone.
 const char kQuote[] = R"JS(
 function tlvQuoteRun(id, own, budget) {
@@ -169,6 +170,8 @@ function tlvQuoteRun(id, own, budget) {
     }
     if (q.done) return true;
     var t = q.t, stack = q.stack, end = budget < 0 ? Infinity : performance.now() + budget;
+    // The engine lays out what came in after the run: a few hundred nodes a run keep that short too.
+    var left = budget < 0 ? Infinity : 200;
     var split = {div: 1, table: 1, tbody: 1, thead: 1, tfoot: 1, tr: 1, td: 1, th: 1, blockquote: 1, center: 1,
                  section: 1, article: 1, main: 1, ul: 1, ol: 1, dl: 1, font: 1, span: 1};
     var frag = document.createDocumentFragment(), level = null;
@@ -192,8 +195,9 @@ function tlvQuoteRun(id, own, budget) {
             if (top.node) top.node.remove();
             continue;
         }
-        if (performance.now() >= end) break;
-        if (n.nodeType === 1 && split[n.localName] === 1 && n.childNodes.length > 16) {
+        if (left <= 0 || performance.now() >= end) break;
+        --left;
+        if (n.nodeType === 1 && split[n.localName] === 1 && n.childElementCount > 8) {
             var shell = n.cloneNode(false);
             frag.appendChild(shell);
             place();
