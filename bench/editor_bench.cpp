@@ -43,6 +43,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <algorithm>
@@ -295,10 +296,26 @@ void BM_OpenReplyTo1MBHtml(benchmark::State &state)
         // a long quote may still be coming in behind it.
         e->EWB->runScriptRawAndWait(QStringLiteral("1"), 30000);
         editor.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE"))
+        if (qEnvironmentVariableIsSet("TOLVAR_BENCH_TRACE")) {
+            // The quote coming in behind: the page answered every 10 ms until all of it is in; the
+            // longest answer is how long a key would have waited at worst.
+            qint64 longest = 0;
+            const QTimer *mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
+            while (e->EWB->hasScriptPrefix() && t.elapsed() < 60000) {
+                QElapsedTimer ping;
+                ping.start();
+                e->EWB->runScriptRawAndWait(QStringLiteral("1"), 30000);
+                longest = std::max(longest, ping.elapsed());
+                QTest::qWait(10);
+            }
+            stamps.text += QStringLiteral(" quote-in@%1 (longest answer %2 ms, mover %3)")
+                               .arg(t.elapsed())
+                               .arg(longest)
+                               .arg(mover && mover->isActive() ? QStringLiteral("on") : QStringLiteral("off"));
             qWarning("editor: made %lld, filled %lld, shown %lld,%s, loaded %lld, ready %.0f (%dx%d); preview:%s, shown %.0f",
                      made, filled, shownAt, qPrintable(stamps.text), loaded, editor.back(), e->EWB->width(), e->EWB->height(),
                      qPrintable(previewStamps.text), shown.back());
+        }
         state.PauseTiming();
         if (pageFile.isEmpty()) {
             // The first answer is not counted: its page file goes to the bare engine, which then takes
