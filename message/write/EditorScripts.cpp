@@ -152,8 +152,8 @@ function tlvText(root) {
 // into the page: the template's top-level nodes go in front of it (a signature added after the quote
 // stays after it), each cleaned on its way, for budget milliseconds and at most a few hundred nodes a
 // run (below zero: all of it); a container of many elements is rebuilt piece by piece so that no single
-// run holds the whole mail. The
-// state lives in the page between runs. True once nothing is left and the template is gone.
+// run holds the whole mail. The state lives in the page between runs. True once nothing is left and the
+// template is gone.
 const char kQuote[] = R"JS(
 function tlvQuoteRun(id, own, budget) {
     var q = window.tlvQuote;
@@ -178,9 +178,10 @@ function tlvQuoteRun(id, own, budget) {
     function place() {
         if (!frag.firstChild) return;
         tlvClean(frag, own);
-        if (level.dst) { level.dst.appendChild(frag); return; }
+        if (level.dst && level.dst.isConnected) { level.dst.appendChild(frag); return; }
+        // A container taken out with an edit: its rest goes in as the top level's does.
         var lastTop = frag.lastChild;
-        if (t.parentNode) t.parentNode.insertBefore(frag, t);
+        if (t.isConnected) t.parentNode.insertBefore(frag, t);
         // The template itself was taken out with an edit: what is left follows what came in before.
         else if (q.last && q.last.isConnected) q.last.parentNode.insertBefore(frag, q.last.nextSibling);
         else if (document.body) document.body.appendChild(frag);

@@ -261,9 +261,9 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
         if (BodyPages->currentWidget() == EWB) {
             finishQuote();
             EWB->findText(FindEdit->text());
-        }
-        else
+        } else {
             PlainEdit->find(FindEdit->text());
+        }
     });
     connect(closeFind, &QToolButton::clicked, FindBar, &QWidget::hide);
     rightLayout->addWidget(FindBar);
@@ -323,8 +323,6 @@ TfmMainWrite7::TfmMainWrite7(QWidget *owner) : QMainWindow(owner, Qt::Window)
             }
             if (!m_quoteTemplate.isEmpty())
                 m_quoteTimer->start();
-        } else {
-            endQuote();
         }
         emit bodyLoaded(ok);
     });
@@ -1522,7 +1520,8 @@ void TfmMainWrite7::finishQuote()
     if (m_quoteTemplate.isEmpty() || !bodyReady())
         return;
     bool ok = false;
-    if (EWB->runScriptAndWait(QStringLiteral("void 0"), 60000, &ok), ok)
+    EWB->runScriptAndWait(QStringLiteral("void 0"), 60000, &ok);
+    if (ok)
         endQuote();
 }
 
