@@ -240,6 +240,9 @@ pop3_uidl_format = %08Xu%08Xv
 # The running IMAP command in each session's process title: tests wait for a client to reach IDLE.
 verbose_proctitle = yes
 auth_failure_delay = 0
+# IDLE hears of new mail by inotify; where the machine's inotify instances run out (many servers and
+# programs of one user at once) it falls back to this look, 30 s by default: longer than a test waits.
+mailbox_idle_check_interval = 1 secs
 # As Dovecot's own, with the port the client came in on.
 login_log_format_elements = user=<%u> method=%m rip=%r lip=%l lport=%{{lport}} mpid=%e %c session=<%{{session}}>
 # As Dovecot would make it unnamed; named so that a userdb can move it below "INBOX.".

@@ -8,7 +8,6 @@
 
 #include <future>
 #include <thread>
-#include <QElapsedTimer>
 #include <QFile>
 
 using Platform::WM_IMAPCOMMAND;
@@ -195,14 +194,12 @@ TEST_F(ImapEngineTest, ConnectionCutMidReplyFailsAndNextOperationReconnects)
     Konten[0].HostIMAPPort = QString::number(proxy.port());
     Konten[0].DoTLS_POP = false;
     IMAPEnsureConnection(account);
-    connection()->Client->ReadTimeout = 10000;
+    // Far beyond the wait below: the cut must be noticed as a cut, not when a read gives up.
+    connection()->Client->ReadTimeout = 3600 * 1000;
 
-    QElapsedTimer timer;
-    timer.start();
     ASSERT_TRUE(IMAPStartListAndStatus(connection(), account, true, false));
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(proxy.cut);
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(countOf(WM_IMAPCOMMAND, kImapListDone), 0); // a half-read reply is no result
     EXPECT_GE(countOf(WM_IMAPCOMMAND, kImapDisconnectRequest), 1);
     EXPECT_FALSE(connection()->Client->ErrorText().isEmpty());
