@@ -334,7 +334,12 @@ int WebView::blockedRemoteRequests() const
 
 void WebView::runScript(const QString &script, const std::function<void(const QVariant &)> &done)
 {
-    runScriptRaw(m_prefix.isEmpty() ? script : m_prefix + script, done);
+    runScriptRaw(withPrefix(script, false), done);
+}
+
+QString WebView::withPrefix(const QString &script, bool raw) const
+{
+    return raw || m_prefix.isEmpty() ? script : m_prefix + script;
 }
 
 void WebView::runScriptRaw(const QString &script, const std::function<void(const QVariant &)> &done)
@@ -347,7 +352,7 @@ void WebView::runScriptRaw(const QString &script, const std::function<void(const
 
 QVariant WebView::runScriptAndWait(const QString &script, int timeoutMs, bool *ok)
 {
-    return waitForScript(m_prefix.isEmpty() ? script : m_prefix + script, timeoutMs, ok);
+    return waitForScript(withPrefix(script, false), timeoutMs, ok);
 }
 
 QVariant WebView::runScriptRawAndWait(const QString &script, int timeoutMs, bool *ok)
@@ -406,11 +411,7 @@ void WebView::execCommand(const QString &command, const QString &value, bool raw
 {
     QWidget *target = focusProxy();
     if (!target || m_processGone) {
-        const QString script = QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value));
-        if (raw)
-            runScriptRaw(script);
-        else
-            runScript(script);
+        runScriptRaw(withPrefix(QStringLiteral("document.execCommand(%1, false, %2);").arg(jsString(command), jsString(value)), raw));
         return;
     }
     // Keys go to the engine by its input path, the command by a script: on a busy machine a key typed
@@ -485,10 +486,7 @@ void WebView::sendCommand(const QString &command, const QString &value, QElapsed
                 self->sendCommand(command, value, since, raw);
         });
     };
-    if (raw)
-        runScriptRaw(script.arg(jsString(command), jsString(value)), answered);
-    else
-        runScript(script.arg(jsString(command), jsString(value)), answered);
+    runScriptRaw(withPrefix(script.arg(jsString(command), jsString(value)), raw), answered);
 }
 
 void WebView::commandAnswered(quint64 generation)

@@ -124,6 +124,7 @@ private:
     void commandAnswered(quint64 generation);
     void releaseKeys();
     void holdKeys();
+    QString withPrefix(const QString &script, bool raw) const;
     QVariant waitForScript(const QString &script, int timeoutMs, bool *ok);
 
     Mode m_mode;

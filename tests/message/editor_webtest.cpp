@@ -1001,6 +1001,25 @@ TEST_F(EditorAssemblyTest, LongQuoteIsWholeInEveryStoreWhileItComesIn)
         }
     };
 
+    // An answer to the mail in a shown window, ready for typing; held: the quote stays in its template.
+    int pause = -1; // the mover's own interval
+    auto openAnswer = [&](const QByteArray &html, bool held) {
+        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
+        e->SourceRef.mode = 1;
+        EXPECT_TRUE(e->LoadReply(source(html), true, QString(), QStringLiteral("Privat")));
+        auto *mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
+        EXPECT_TRUE(mover);
+        if (mover && pause < 0)
+            pause = mover->interval();
+        if (mover && held)
+            mover->setInterval(3600000);
+        e->InitWindow(false, false);
+        e->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(e));
+        EXPECT_TRUE(e->waitForBody(scaledMs(60000)));
+        return std::make_pair(e, mover);
+    };
+
     // What an answer to a small mail says about its changes, untouched.
     QPointer<TfmMainWrite7> small = new TfmMainWrite7;
     small->SourceRef.mode = 1;
@@ -1014,33 +1033,17 @@ TEST_F(EditorAssemblyTest, LongQuoteIsWholeInEveryStoreWhileItComesIn)
     ASSERT_TRUE(waitUntil([&] { return small.isNull(); }));
 
     for (const Case &c : cases) {
-        QPointer<TfmMainWrite7> e = new TfmMainWrite7;
-        e->SourceRef.mode = 1;
-        ASSERT_TRUE(e->LoadReply(source(c.html), true, QString(), QStringLiteral("Privat")));
-        auto *mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
-        ASSERT_TRUE(mover);
-        const int pause = mover->interval();
         // Held: nothing of the quote is in the page when the draft is stored.
-        mover->setInterval(3600000);
-        e->InitWindow(false, false);
-        e->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
-        ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+        auto [e, mover] = openAnswer(c.html, true);
+        ASSERT_TRUE(e && mover);
         ASSERT_TRUE(raw(e, QStringLiteral("document.querySelectorAll('template').length === 1 && "
                                           "document.body.innerText.indexOf('Absatz 5:') < 0")).toBool())
             << c.name;
         storeAndCheck(e, c.name, "stored while ready", false);
 
         // Typed at the top while the quote waits; then stored while it comes in.
-        e = new TfmMainWrite7;
-        e->SourceRef.mode = 1;
-        ASSERT_TRUE(e->LoadReply(source(c.html), true, QString(), QStringLiteral("Privat")));
-        mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
-        mover->setInterval(3600000);
-        e->InitWindow(false, false);
-        e->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
-        ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+        std::tie(e, mover) = openAnswer(c.html, true);
+        ASSERT_TRUE(e && mover);
         e->activateWindow();
         e->EWB->setFocus();
         QWidget *target = e->EWB->focusProxy() ? e->EWB->focusProxy() : e->EWB;
@@ -1057,14 +1060,8 @@ TEST_F(EditorAssemblyTest, LongQuoteIsWholeInEveryStoreWhileItComesIn)
         storeAndCheck(e, c.name, "typed while the quote came in", true);
 
         // Left alone until the quote is in: cleaned, and no change of the person's.
-        e = new TfmMainWrite7;
-        e->SourceRef.mode = 1;
-        ASSERT_TRUE(e->LoadReply(source(c.html), true, QString(), QStringLiteral("Privat")));
-        mover = e->findChild<QTimer *>(QStringLiteral("QuoteTimer"));
-        e->InitWindow(false, false);
-        e->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
-        ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+        std::tie(e, mover) = openAnswer(c.html, false);
+        ASSERT_TRUE(e && mover);
         EXPECT_EQ(mover->interval(), pause);
         ASSERT_TRUE(waitScaled([&] { return raw(e, QStringLiteral("document.querySelectorAll('template').length === 0 && "
                                                                  "document.body.innerText.indexOf('Absatz 2999:') >= 0")).toBool()
@@ -1078,14 +1075,8 @@ TEST_F(EditorAssemblyTest, LongQuoteIsWholeInEveryStoreWhileItComesIn)
     }
 
     // The engine's own select all and copy, typed while the quote waits, take all of it.
-    QPointer<TfmMainWrite7> e = new TfmMainWrite7;
-    e->SourceRef.mode = 1;
-    ASSERT_TRUE(e->LoadReply(source(cases[0].html), true, QString(), QStringLiteral("Privat")));
-    e->findChild<QTimer *>(QStringLiteral("QuoteTimer"))->setInterval(3600000);
-    e->InitWindow(false, false);
-    e->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
-    ASSERT_TRUE(e->waitForBody(scaledMs(60000)));
+    QPointer<TfmMainWrite7> e = openAnswer(cases[0].html, true).first;
+    ASSERT_TRUE(e);
     ASSERT_TRUE(raw(e, QStringLiteral("document.querySelectorAll('template').length === 1")).toBool());
     QApplication::clipboard()->clear();
     e->activateWindow();
